@@ -1,0 +1,26 @@
+// Hostile text through ParseJson: it must never crash, throw or recurse without bound, and
+// whatever it accepts must dump and parse back to the same document.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "base/json.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    base::JsonLimits limits;
+    limits.maxDepth = 64;
+    limits.maxBytes = 1 << 20;
+    const base::JsonParseResult r = base::ParseJson(text, limits);
+    if (!r.Ok()) {
+        if (!r.value.is_null() || r.errorOffset > size + 1) std::abort();
+        return 0;
+    }
+    const std::string dumped = base::DumpJson(r.value);
+    const base::JsonParseResult again = base::ParseJson(dumped, limits);
+    if (!again.Ok()) std::abort();
+    // NaN never comes out of the parser, so equality is exact for what it accepts.
+    if (again.value != r.value) std::abort();
+    return 0;
+}

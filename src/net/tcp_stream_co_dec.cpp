@@ -1,0 +1,154 @@
+#include "net/tcp_stream_co_dec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace shell {
+
+namespace {
+
+std::int32_t ReadBigEndian32(const std::uint8_t* p) {
+    const std::uint32_t u = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+                            std::uint32_t{p[3]};
+    return static_cast<std::int32_t>(u);
+}
+
+void WriteBigEndian32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
+}
+
+}  // namespace
+
+TcpStreamCoDec::TcpStreamCoDec(int maxFrameSize)
+    : maxFrameSize_(std::clamp(maxFrameSize, 0, std::numeric_limits<int>::max() - msgLengthSize)),
+      _splitBuff(std::make_unique_for_overwrite<std::uint8_t[]>(InitialBufferSize)),
+      _splitBuffSize(InitialBufferSize),
+      _sendingBytes(std::make_unique_for_overwrite<std::uint8_t[]>(InitialBufferSize)),
+      _sendingBytesSize(InitialBufferSize) {}
+
+void TcpStreamCoDec::Encode(std::vector<std::uint8_t> data) {
+    if (data.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() - msgLengthSize)) {
+        throw std::length_error("payload of " + std::to_string(data.size()) + " bytes does not fit a frame");
+    }
+    _sendMsg.push_back(std::move(data));
+}
+
+int TcpStreamCoDec::GetSendingBytes(const std::uint8_t*& bytes) {
+    if (_leftSendingBytes == 0 && !_sendMsg.empty()) {
+        std::vector<std::uint8_t> data = std::move(_sendMsg.front());
+        _sendMsg.pop_front();
+        _leftSendingBytes = encodeStream(data);
+    }
+    bytes = _sendingBytes.get() + _sendOffset;
+    return _leftSendingBytes;
+}
+
+void TcpStreamCoDec::FinishSendingBytes(int len) {
+    if (len <= 0) return;
+    len = std::min(len, _leftSendingBytes);
+    _leftSendingBytes -= len;
+    // The unsent rest is handed out from where it lies instead of being moved to the front,
+    // so writing a large frame in small pieces stays linear in its size.
+    _sendOffset = _leftSendingBytes > 0 ? _sendOffset + len : 0;
+}
+
+int TcpStreamCoDec::encodeStream(const std::vector<std::uint8_t>& data) {
+    const int n = static_cast<int>(data.size());
+    const int frameSize = n + msgLengthSize;
+    if (_sendingBytesSize < frameSize) {
+        _sendingBytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(frameSize));
+        _sendingBytesSize = frameSize;
+    }
+    WriteBigEndian32(_sendingBytes.get(), static_cast<std::uint32_t>(n));
+    if (n > 0) std::memcpy(_sendingBytes.get() + msgLengthSize, data.data(), static_cast<std::size_t>(n));
+    return frameSize;
+}
+
+bool TcpStreamCoDec::Decode(const std::vector<std::uint8_t>& recvBuffer, int recvLen) {
+    if (recvLen < 0 || static_cast<std::size_t>(recvLen) > recvBuffer.size()) {
+        throw std::out_of_range("receive length " + std::to_string(recvLen) + " outside a buffer of " +
+                                std::to_string(recvBuffer.size()) + " bytes");
+    }
+    return Decode(recvBuffer.data(), recvLen);
+}
+
+bool TcpStreamCoDec::Decode(const std::uint8_t* recvBuffer, int recvLen) {
+    if (recvLen < 0) throw std::out_of_range("negative receive length");
+    if (failed_) return false;
+    if (recvLen == 0) return true;
+
+    const std::int64_t needed = std::int64_t{_curSplitPos} + recvLen;
+    if (needed > std::numeric_limits<int>::max()) {
+        // Only reachable with a maximum frame size near 2 GiB; refuse rather than overflow.
+        failed_ = true;
+        invalidFrameLength_ = needed - msgLengthSize;
+        _curSplitPos = 0;
+        return false;
+    }
+    if (needed > _splitBuffSize) {
+        std::int64_t newSize = needed;
+        // Growing to exactly what is held would copy a large frame read in small pieces over
+        // and over (quadratic in its size). Doubling, but never past the end of the frame in
+        // progress, keeps that linear and still ends at the frame's exact size.
+        const std::int64_t frameEnd = PendingFrameEnd(recvBuffer, recvLen);
+        if (frameEnd > needed) newSize = std::max(needed, std::min<std::int64_t>(std::int64_t{_splitBuffSize} * 2, frameEnd));
+        auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(newSize));
+        if (_curSplitPos > 0) std::memcpy(grown.get(), _splitBuff.get(), static_cast<std::size_t>(_curSplitPos));
+        _splitBuff = std::move(grown);
+        _splitBuffSize = static_cast<int>(newSize);
+    }
+    std::memcpy(_splitBuff.get() + _curSplitPos, recvBuffer, static_cast<std::size_t>(recvLen));
+    _curSplitPos += recvLen;
+
+    // Frames are cut from a moving read position and the rest is moved to the front once at
+    // the end, so many small frames in one read cost one move instead of one each.
+    const std::uint8_t* buf = _splitBuff.get();
+    int pos = 0;
+    while (_curSplitPos - pos >= msgLengthSize) {
+        const std::int32_t n = ReadBigEndian32(buf + pos);
+        if (n < 0 || n > maxFrameSize_) {
+            failed_ = true;
+            invalidFrameLength_ = n;
+            _curSplitPos = 0;
+            return false;
+        }
+        if (_curSplitPos - pos - msgLengthSize < n) break;
+        const std::uint8_t* payload = buf + pos + msgLengthSize;
+        _recvMsg.emplace_back(payload, payload + n);
+        pos += msgLengthSize + n;
+    }
+    if (pos > 0) {
+        _curSplitPos -= pos;
+        if (_curSplitPos > 0) MemMove(_splitBuff.get(), pos, 0, _curSplitPos);
+    }
+    return true;
+}
+
+std::int64_t TcpStreamCoDec::PendingFrameEnd(const std::uint8_t* recvBuffer, int recvLen) const {
+    if (std::int64_t{_curSplitPos} + recvLen < msgLengthSize) return -1;
+    std::uint8_t header[msgLengthSize];
+    for (int i = 0; i < msgLengthSize; ++i) header[i] = i < _curSplitPos ? _splitBuff[i] : recvBuffer[i - _curSplitPos];
+    const std::int32_t n = ReadBigEndian32(header);
+    if (n < 0 || n > maxFrameSize_) return -1;  // reported by the frame loop, nothing grown for it
+    return std::int64_t{n} + msgLengthSize;
+}
+
+std::optional<std::vector<std::uint8_t>> TcpStreamCoDec::GetReceivedObject() {
+    if (_recvMsg.empty()) return std::nullopt;
+    std::vector<std::uint8_t> data = std::move(_recvMsg.front());
+    _recvMsg.pop_front();
+    return data;
+}
+
+void TcpStreamCoDec::MemMove(std::uint8_t* buff, int sourceIndex, int destIndex, int len) {
+    if (len <= 0) return;
+    std::memmove(buff + destIndex, buff + sourceIndex, static_cast<std::size_t>(len));
+}
+
+}  // namespace shell

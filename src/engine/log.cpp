@@ -1,54 +1,337 @@
 #include "engine/log.h"
 
-#include <cstdio>
-#include <map>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace engine {
 namespace {
-struct State {
-    std::mutex mutex;
-    std::map<Log::ListenerId, Log::Listener> listeners;
-    Log::ListenerId next = 1;
-};
-State& S() {
-    static State s;
-    return s;
-}
+
 const char* Tag(LogType t) {
     switch (t) {
-        case LogType::Error: return "E";
-        case LogType::Assert: return "A";
-        case LogType::Warning: return "W";
-        case LogType::Log: return "I";
-        case LogType::Exception: return "X";
+        case LogType::Error:
+            return "E";
+        case LogType::Assert:
+            return "A";
+        case LogType::Warning:
+            return "W";
+        case LogType::Log:
+            return "I";
+        case LogType::Exception:
+            return "X";
     }
     return "?";
 }
+
+// Folds runs of identical lines for one sink. The caller holds the stream's lock.
+struct Folder {
+    bool has = false;
+    LogType type = LogType::Log;
+    std::string message;
+    std::string stackTrace;
+    long repeats = 0;
+
+    // True when the line is a repeat of the previous one and must not be written now.
+    bool Swallow(LogType t, const std::string& msg, const std::string& st) {
+        if (has && t == type && msg == message && st == stackTrace) {
+            ++repeats;
+            return true;
+        }
+        return false;
+    }
+    void Remember(LogType t, const std::string& msg, const std::string& st) {
+        has = true;
+        type = t;
+        message = msg;
+        stackTrace = st;
+        repeats = 0;
+    }
+    // The summary line of the run that just ended, if it had repeats.
+    std::optional<std::string> TakeSummary() {
+        if (!has || repeats == 0) return std::nullopt;
+        std::string line = message + " (repeated " + std::to_string(repeats) +
+                           (repeats == 1 ? " time)" : " times)");
+        repeats = 0;
+        return line;
+    }
+};
+
+using ListenerList = std::vector<std::pair<Log::ListenerId, Log::Listener>>;
+
+struct State {
+    std::mutex mutex;
+    std::shared_ptr<const ListenerList> listeners = std::make_shared<ListenerList>();
+    Log::ListenerId next = 1;
+
+    LogLevel consoleLevel = LogLevel::Info;
+    ColourMode colourMode = ColourMode::Auto;
+    std::FILE* console = nullptr;  // nullptr: stderr
+    Folder consoleFold;
+
+    std::FILE* file = nullptr;
+    std::filesystem::path filePath;
+    Folder fileFold;
+
+    ~State() {
+        if (file) std::fclose(file);
+    }
+};
+
+State& S() {
+    // Leaked on purpose: log lines may be written from static destructors of other objects.
+    static State* s = new State;
+    return *s;
+}
+
+std::FILE* ConsoleStream(State& s) {
+    return s.console ? s.console : stderr;
+}
+
+bool UseColour(State& s) {
+    switch (s.colourMode) {
+        case ColourMode::Always:
+            return true;
+        case ColourMode::Never:
+            return false;
+        case ColourMode::Auto:
+            break;
+    }
+    if (s.console) return false;
+    const char* noColour = std::getenv("NO_COLOR");
+    if (noColour && *noColour) return false;
+    const char* term = std::getenv("TERM");
+    if (term && std::string_view(term) == "dumb") return false;
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+const char* ColourOf(LogType t) {
+    switch (Log::LevelOf(t)) {
+        case LogLevel::Error:
+            return "\x1b[31m";
+        case LogLevel::Warning:
+            return "\x1b[33m";
+        default:
+            return "";
+    }
+}
+
+void ConsoleLine(State& s, LogType type, const std::string& text, const std::string& stackTrace) {
+    std::FILE* out = ConsoleStream(s);
+    bool colour = UseColour(s) && *ColourOf(type);
+    std::string line;
+    if (colour) line += ColourOf(type);
+    line += '[';
+    line += Tag(type);
+    line += "] ";
+    line += text;
+    if (!stackTrace.empty()) {
+        line += '\n';
+        line += stackTrace;
+        if (stackTrace.back() == '\n') line.pop_back();
+    }
+    if (colour) line += "\x1b[0m";
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fflush(out);
+}
+
+std::string Timestamp() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    char out[48];
+    std::snprintf(out, sizeof out, "%s.%03d", buf, static_cast<int>(ms));
+    return out;
+}
+
+void FileLine(State& s, LogType type, const std::string& text, const std::string& stackTrace) {
+    if (!s.file) return;
+    std::string line = Timestamp();
+    line += " [";
+    line += Tag(type);
+    line += "] ";
+    line += text;
+    line += '\n';
+    if (!stackTrace.empty()) {
+        line += stackTrace;
+        if (stackTrace.back() != '\n') line += '\n';
+    }
+    std::fwrite(line.data(), 1, line.size(), s.file);
+    // Flushed per line so the file is complete up to a crash.
+    std::fflush(s.file);
+}
+
+void FlushFolds(State& s) {
+    if (auto summary = s.consoleFold.TakeSummary())
+        ConsoleLine(s, s.consoleFold.type, *summary, {});
+    if (auto summary = s.fileFold.TakeSummary()) FileLine(s, s.fileFold.type, *summary, {});
+}
+
+void ToSinks(State& s, LogType type, const std::string& msg, const std::string& st) {
+    if (Log::LevelOf(type) >= s.consoleLevel && s.consoleLevel != LogLevel::Off) {
+        if (!s.consoleFold.Swallow(type, msg, st)) {
+            if (auto summary = s.consoleFold.TakeSummary())
+                ConsoleLine(s, s.consoleFold.type, *summary, {});
+            ConsoleLine(s, type, msg, st);
+            s.consoleFold.Remember(type, msg, st);
+        }
+    }
+    if (s.file && !s.fileFold.Swallow(type, msg, st)) {
+        if (auto summary = s.fileFold.TakeSummary()) FileLine(s, s.fileFold.type, *summary, {});
+        FileLine(s, type, msg, st);
+        s.fileFold.Remember(type, msg, st);
+    }
+}
+
 }  // namespace
 
-void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
-    std::map<ListenerId, Listener> copy;
-    {
-        std::lock_guard lock(S().mutex);
-        copy = S().listeners;
+LogLevel Log::LevelOf(LogType type) {
+    switch (type) {
+        case LogType::Log:
+            return LogLevel::Info;
+        case LogType::Warning:
+            return LogLevel::Warning;
+        case LogType::Error:
+        case LogType::Assert:
+        case LogType::Exception:
+            return LogLevel::Error;
     }
+    return LogLevel::Error;
+}
+
+std::optional<LogLevel> Log::ParseLevel(std::string_view text) {
+    if (text == "info") return LogLevel::Info;
+    if (text == "warning" || text == "warn") return LogLevel::Warning;
+    if (text == "error") return LogLevel::Error;
+    if (text == "off" || text == "none") return LogLevel::Off;
+    return std::nullopt;
+}
+
+void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
     std::string msg(message), st(stackTrace);
-    std::fprintf(stderr, "[%s] %s\n", Tag(type), msg.c_str());
-    if (!st.empty()) std::fprintf(stderr, "%s\n", st.c_str());
-    for (auto& [id, l] : copy) l(msg, st, type);
+    std::shared_ptr<const ListenerList> listeners;
+    {
+        State& s = S();
+        std::lock_guard lock(s.mutex);
+        ToSinks(s, type, msg, st);
+        listeners = s.listeners;
+    }
+    for (auto& [id, listener] : *listeners) {
+        try {
+            listener(msg, st, type);
+        } catch (...) {
+            // A faulty listener must not take the stream (or the other listeners) down with it.
+        }
+    }
 }
 
 Log::ListenerId Log::AddListener(Listener listener) {
-    std::lock_guard lock(S().mutex);
-    auto id = S().next++;
-    S().listeners[id] = std::move(listener);
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    auto copy = std::make_shared<ListenerList>(*s.listeners);
+    auto id = s.next++;
+    copy->emplace_back(id, std::move(listener));
+    s.listeners = std::move(copy);
     return id;
 }
 
 void Log::RemoveListener(ListenerId id) {
-    std::lock_guard lock(S().mutex);
-    S().listeners.erase(id);
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    auto copy = std::make_shared<ListenerList>(*s.listeners);
+    std::erase_if(*copy, [id](const auto& entry) { return entry.first == id; });
+    s.listeners = std::move(copy);
+}
+
+void Log::SetConsoleLevel(LogLevel level) {
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    s.consoleLevel = level;
+}
+
+LogLevel Log::ConsoleLevel() {
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.consoleLevel;
+}
+
+void Log::SetConsoleColour(ColourMode mode) {
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    s.colourMode = mode;
+}
+
+void Log::SetConsoleStream(std::FILE* stream) {
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    if (auto summary = s.consoleFold.TakeSummary())
+        ConsoleLine(s, s.consoleFold.type, *summary, {});
+    s.consoleFold = Folder{};
+    s.console = stream;
+}
+
+bool Log::OpenFile(const std::filesystem::path& file, std::string* error) {
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    if (s.file) {
+        if (auto summary = s.fileFold.TakeSummary()) FileLine(s, s.fileFold.type, *summary, {});
+        std::fclose(s.file);
+        s.file = nullptr;
+    }
+    s.fileFold = Folder{};
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+        auto previous = file;
+        previous.replace_filename(file.stem().string() + ".1" + file.extension().string());
+        std::filesystem::rename(file, previous, ec);
+    }
+    s.file = std::fopen(file.c_str(), "w");
+    if (!s.file) {
+        if (error) *error = "cannot open log file " + file.string() + ": " + std::strerror(errno);
+        s.filePath.clear();
+        return false;
+    }
+    s.filePath = file;
+    return true;
+}
+
+void Log::CloseFile() {
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    if (!s.file) return;
+    if (auto summary = s.fileFold.TakeSummary()) FileLine(s, s.fileFold.type, *summary, {});
+    std::fclose(s.file);
+    s.file = nullptr;
+    s.filePath.clear();
+    s.fileFold = Folder{};
+}
+
+std::filesystem::path Log::FilePath() {
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.filePath;
+}
+
+void Log::Flush() {
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    FlushFolds(s);
+    std::fflush(ConsoleStream(s));
+    if (s.file) std::fflush(s.file);
 }
 
 }  // namespace engine

@@ -1,0 +1,119 @@
+#include "command_line.h"
+
+#include <cstdio>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#ifndef BRAKMOR_DEFAULT_PACKAGE
+#define BRAKMOR_DEFAULT_PACKAGE "demo/package"
+#endif
+#ifndef BRAKMOR_VERSION
+#define BRAKMOR_VERSION "0.0.0"
+#endif
+
+namespace brakmor {
+namespace {
+
+// The library's own range checks print the type's limits; these say what the option wants.
+CLI::Validator NonNegative() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            try {
+                std::size_t used = 0;
+                long long v = std::stoll(text, &used);
+                if (used == text.size() && v >= 0) return {};
+            } catch (...) {
+            }
+            return "must be a whole number of 0 or more, got \"" + text + "\"";
+        },
+        "N>=0");
+}
+
+CLI::Validator PositiveSeconds() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            try {
+                std::size_t used = 0;
+                double v = std::stod(text, &used);
+                if (used == text.size() && v > 0 && v <= 10) return {};
+            } catch (...) {
+            }
+            return "must be seconds above 0 (at most 10), got \"" + text + "\"";
+        },
+        "S>0");
+}
+
+}  // namespace
+
+ParseOutcome ParseCommandLine(int argc, char** argv) {
+    ParseOutcome outcome;
+    CommandLine& cl = outcome.commandLine;
+    cl.package = BRAKMOR_DEFAULT_PACKAGE;
+
+    CLI::App app{
+        "brakmor: the native client shell of the Brakmor game. Boots the installed package,\n"
+        "keeps its resources current, runs its Lua scripts and talks to the game servers,\n"
+        "headless, on a virtual (--fixed-dt) or real-time clock.",
+        "brakmor"};
+    app.set_version_flag("--version", std::string("brakmor ") + BRAKMOR_VERSION);
+    app.add_option("--package", cl.package,
+                   "installed package: a directory or a zip file (default: the demo package of "
+                   "the build tree)")
+        ->capture_default_str();
+    app.add_option("--home", cl.home,
+                   "application home holding files/, prefs/ and logs/ "
+                   "(default: $XDG_DATA_HOME/brakmor, else ~/.local/share/brakmor)");
+    app.add_option("--platform", cl.platform,
+                   "platform to report (default: the device profile's, else android)")
+        ->check(CLI::IsMember({"android", "ios", "editor", "linux"}));
+    app.add_option("--device", cl.device, "device profile (JSON; see docs/device-profile.md)");
+    app.add_option("--frames", cl.frames, "quit after N frames (default: run until quit)")
+        ->check(NonNegative());
+    app.add_option("--fixed-dt", cl.fixedDt,
+                   "virtual clock: advance S seconds per frame without sleeping (deterministic)")
+        ->check(PositiveSeconds());
+    app.add_option("--fps", cl.fps, "real-time clock: frames per second (default 60; 0: no limit)")
+        ->check(CLI::Range(0, 10000))
+        ->capture_default_str();
+    app.add_option("--log-level", cl.logLevel, "console threshold: info, warning, error or off")
+        ->check(CLI::IsMember({"info", "warning", "error", "off"}))
+        ->capture_default_str();
+    app.add_flag("--battle-test", cl.battleTest, "start with the battle-test start component");
+    app.add_option("--pref", cl.prefs,
+                   "set a settings store value before start, KEY=VALUE (an int, a float or a "
+                   "string by its look); repeatable");
+    app.footer(
+        "Examples:\n"
+        "  brakmor                                  run the demo package in real time\n"
+        "  brakmor --fixed-dt 0.02 --frames 300     six seconds of virtual time, then quit\n"
+        "  brakmor --package game.zip --home /tmp/h --device phone.json\n"
+        "  brakmor --platform ios --log-level warning --pref default_lan=5\n"
+        "\n"
+        "Ctrl-C quits cleanly (quit hooks run, settings saved); a second Ctrl-C exits at once.\n"
+        "Exit status: 0 after a quit, 2 when start-up fails or the command line is wrong.");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        outcome.exitCode = 0;
+    } catch (const CLI::CallForVersion&) {
+        std::printf("brakmor %s\n", BRAKMOR_VERSION);
+        outcome.exitCode = 0;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "brakmor: %s (see --help)\n", e.what());
+        outcome.exitCode = 2;
+    }
+    for (const std::string& pref : cl.prefs) {
+        if (outcome.exitCode) break;
+        if (pref.find('=') == std::string::npos || pref.front() == '=') {
+            std::fprintf(stderr, "brakmor: --pref takes KEY=VALUE, got \"%s\" (see --help)\n",
+                         pref.c_str());
+            outcome.exitCode = 2;
+        }
+    }
+    return outcome;
+}
+
+}  // namespace brakmor

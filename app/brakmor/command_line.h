@@ -1,0 +1,34 @@
+#pragma once
+// brakmor's command line. Parsing lives in its own source file because the option library's
+// headers are slow to compile.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brakmor {
+
+struct CommandLine {
+    std::filesystem::path package;
+    std::filesystem::path home;  // empty: the default home
+    std::string platform;        // empty: the device profile's
+    std::filesystem::path device;
+    std::int64_t frames = -1;  // negative: until quit
+    double fixedDt = 0;        // 0: real time at fps
+    int fps = 60;
+    std::string logLevel = "info";
+    bool battleTest = false;
+    std::vector<std::string> prefs;  // KEY=VALUE
+};
+
+struct ParseOutcome {
+    CommandLine commandLine;
+    // Set when the program must end now (after --help, --version or a usage error).
+    std::optional<int> exitCode;
+};
+
+ParseOutcome ParseCommandLine(int argc, char** argv);
+
+}  // namespace brakmor

@@ -1,0 +1,134 @@
+// brakmor: boots the installed package on the engine layer and runs the frame loop until the
+// scripts quit, --frames runs out, or Ctrl-C.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "command_line.h"
+#include "engine/app.h"
+#include "engine/log.h"
+#include "engine/runtime.h"
+
+#ifndef BRAKMOR_VERSION
+#define BRAKMOR_VERSION "0.0.0"
+#endif
+
+namespace {
+
+volatile sig_atomic_t g_interrupts = 0;
+
+void OnInterrupt(int) {
+    // The first signal only raises the flag the frame loop polls; a second one means the
+    // user does not want to wait for the clean quit.
+    if (g_interrupts > 0) {
+        static const char kMsg[] = "brakmor: interrupted again, exiting at once\n";
+        ssize_t ignored = ::write(STDERR_FILENO, kMsg, sizeof kMsg - 1);
+        (void)ignored;
+        ::_exit(130);
+    }
+    g_interrupts = 1;
+}
+
+void InstallInterruptHandlers() {
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+// "KEY=VALUE": an int when the value reads as one, else a float, else a string.
+void ApplyPref(engine::Settings& settings, const std::string& pref) {
+    auto eq = pref.find('=');
+    std::string key = pref.substr(0, eq);
+    std::string value = pref.substr(eq + 1);
+    const char* begin = value.data();
+    const char* end = begin + value.size();
+    int i = 0;
+    if (auto [p, ec] = std::from_chars(begin, end, i);
+        ec == std::errc() && p == end && !value.empty()) {
+        settings.SetInt(key, i);
+        return;
+    }
+    char* stop = nullptr;
+    float f = std::strtof(value.c_str(), &stop);
+    if (!value.empty() && stop == value.c_str() + value.size() &&
+        value.find_first_of(".eE") != std::string::npos) {
+        settings.SetFloat(key, f);
+        return;
+    }
+    settings.SetString(key, value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto parsed = brakmor::ParseCommandLine(argc, argv);
+    if (parsed.exitCode) return *parsed.exitCode;
+    const brakmor::CommandLine& cl = parsed.commandLine;
+
+    engine::Log::SetConsoleLevel(
+        engine::Log::ParseLevel(cl.logLevel).value_or(engine::LogLevel::Info));
+    InstallInterruptHandlers();
+
+    engine::AppOptions options;
+    options.packagePath = cl.package;
+    options.home = cl.home;
+    options.deviceProfile = cl.device;
+    if (!cl.platform.empty()) options.platform = engine::App::ParsePlatform(cl.platform);
+    options.battleTest = cl.battleTest;
+
+    try {
+        engine::App app(options);
+        for (const std::string& pref : cl.prefs) ApplyPref(app.Settings(), pref);
+
+        engine::RuntimeOptions runtimeOptions;
+        if (cl.fixedDt > 0) {
+            runtimeOptions.clock = engine::ClockMode::Fixed;
+            runtimeOptions.fixedDt = cl.fixedDt;
+        } else {
+            runtimeOptions.clock = engine::ClockMode::RealTime;
+            runtimeOptions.targetFps = cl.fps;
+        }
+        engine::Runtime runtime(runtimeOptions);
+        app.AttachTo(runtime);
+        bool interruptSeen = false;
+        runtime.AddFrameStartListener([&] {
+            if (g_interrupts > 0 && !interruptSeen) {
+                interruptSeen = true;
+                engine::Log::Info("Interrupted: quitting (Ctrl-C again exits at once)");
+                app.Quit();
+            }
+        });
+
+        engine::Log::Info(std::string("brakmor ") + BRAKMOR_VERSION + " started: package " +
+                          app.DataPath() + ", home " + app.Home().Root().string() + ", platform " +
+                          engine::App::PlatformName(app.GetPlatform()));
+        app.LoadFirstScene(runtime);
+        std::int64_t frames = runtime.Run(cl.frames);
+        // Quit hooks (OnApplicationQuit) run here when --frames ended the run; after a quit
+        // they already ran and this only tears the scenes down.
+        runtime.Shutdown();
+        app.Shutdown();
+        engine::Log::Info("brakmor quit after " + std::to_string(frames) + " frames");
+        engine::Log::Flush();
+        return 0;
+    } catch (const engine::StartUpError& e) {
+        engine::Log::Flush();
+        std::fprintf(stderr, "brakmor: %s\n", e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        // Faults inside frames are reported by the frame loop; this is one outside them.
+        engine::Log::Exception(std::string("brakmor stopped: ") + e.what());
+        engine::Log::Flush();
+        return 1;
+    }
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The frame loop: owns the clock, the scenes and their objects, the component step lists, the
+// routine scheduler, the GUI recorder and the host-message queue. One Runtime is current per
+// thread of control (the newest one constructed); the engine's static accessors (Time,
+// SceneObject::Find, Object::Destroy, Gui ...) act on it.
+//
+// One frame (Step):
+//   1. clock advance; frame-start listeners (input); host messages; the due asynchronous scene
+//      load; fixed steps from the accumulator (FixedUpdate of started, active, enabled
+//      components)
+//   2. Start of every component that became active and enabled before this frame began
+//   3. Update of every started, active, enabled component, in creation order
+//   4. routines: those waiting a frame, then those whose time or waitable is due
+//   5. LateUpdate; the GUI pass (OnGUI, recorded); routines waiting for the end of the frame;
+//      deferred destroys; frame-end listeners; the quit sequence when a quit was requested.
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/clock.h"
+
+namespace engine {
+
+class GuiRecorder;
+class HostMessageQueue;
+class RoutineScheduler;
+class SceneManager;
+class World;
+
+struct RuntimeOptions {
+    ClockMode clock = ClockMode::Fixed;
+    // Seconds per frame in the fixed mode (the command line's --fixed-dt).
+    double fixedDt = 1.0 / 60.0;
+    // Frames per second in the real-time mode (--fps); 0 runs as fast as possible.
+    int targetFps = 60;
+    // The clock's time source for the real-time mode; empty means the steady system clock.
+    // Tests hand in a fake source (and a sleeper that advances it).
+    std::function<double()> timeSource;
+    std::function<void(double seconds)> sleeper;
+};
+
+class Runtime {
+  public:
+    // Receives every exception that escapes a component hook or a routine. `where` reads like
+    // "GameManager.Update on 'GameManager'". The default logs it with Log::Exception; the
+    // scripting layer installs one that adds the Lua traceback of script errors.
+    using ExceptionReporter =
+        std::function<void(std::exception_ptr error, const std::string& where)>;
+    using FrameListener = std::function<void()>;
+
+    explicit Runtime(RuntimeOptions options = {});
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // The runtime the engine's static accessors use, or nullptr.
+    static Runtime* Current();
+
+    // Runs one frame.
+    void Step();
+    // Steps until a quit has been carried out or maxFrames frames ran (negative: no limit).
+    // Returns the number of frames run. A quit ends the run after the frame it was requested
+    // in; it does not tear the scenes down (Shutdown does).
+    std::int64_t Run(std::int64_t maxFrames = -1);
+
+    // Asks for a quit at the end of the current frame (or of the next one when no frame is
+    // running). Safe from any thread and from a signal handler (one lock-free atomic store).
+    void RequestQuit();
+    bool QuitRequested() const { return quitRequested_.load(std::memory_order_relaxed); }
+    // True once OnApplicationQuit has gone to every component.
+    bool HasQuit() const { return quitDone_; }
+    // The quit sequence (OnApplicationQuit on every awoken component, once), then every
+    // object of every scene destroyed with OnDisable/OnDestroy. Idempotent; the destructor
+    // calls it.
+    void Shutdown();
+
+    // Application focus and pause, dispatched at once to every awoken component.
+    void SetFocus(bool focused);
+    void SetPause(bool paused);
+    bool HasFocus() const { return focused_; }
+    bool IsPaused() const { return paused_; }
+
+    // Queues a host message from any thread; it is delivered on the main thread in the next
+    // frame step to the handler named `method` on every component of the active scene object
+    // named `objectName`.
+    void SendMessage(std::string objectName, std::string method, std::string text);
+
+    Clock& GetClock() { return clock_; }
+    const Clock& GetClock() const { return clock_; }
+    SceneManager& Scenes() { return *scenes_; }
+    World& GetWorld() { return *world_; }
+    RoutineScheduler& Routines() { return *routines_; }
+    GuiRecorder& Gui() { return *gui_; }
+
+    void SetExceptionReporter(ExceptionReporter reporter);
+    // Hands an escaped exception to the reporter; the engine's steps call it from their catch.
+    void ReportException(std::exception_ptr error, const std::string& where);
+
+    // Called right after the clock advance / at the very end of every frame.
+    void AddFrameStartListener(FrameListener listener);
+    void AddFrameEndListener(FrameListener listener);
+
+    // True while Step is running (hooks called from inside a frame).
+    bool InFrame() const { return inFrame_; }
+
+  private:
+    void DeliverHostMessages();
+    void RunQuitSequence();
+
+    Runtime* previous_ = nullptr;
+    Clock clock_;
+    std::unique_ptr<World> world_;
+    std::unique_ptr<SceneManager> scenes_;
+    std::unique_ptr<RoutineScheduler> routines_;
+    std::unique_ptr<GuiRecorder> gui_;
+    std::unique_ptr<HostMessageQueue> messages_;
+    ExceptionReporter reporter_;
+    std::vector<FrameListener> frameStart_;
+    std::vector<FrameListener> frameEnd_;
+    std::atomic<bool> quitRequested_{false};
+    bool quitDone_ = false;
+    bool shutDown_ = false;
+    bool inFrame_ = false;
+    bool focused_ = true;
+    bool paused_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#pragma once
+// Position, rotation and scale of a scene object, local to its parent, and the hierarchy
+// itself: the parent and the children in sibling order. World values are composed from the
+// parents on demand (no shear: the world scale is the product of the local scales).
+
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/quaternion.h"
+#include "engine/vector3.h"
+
+namespace engine {
+
+class Transform : public Component {
+  public:
+    Transform();
+    ~Transform() override;
+
+    virtual Vector3 LocalPosition() const { return localPosition_; }
+    virtual void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
+    Quaternion LocalRotation() const { return localRotation_; }
+    void SetLocalRotation(const Quaternion& q) { localRotation_ = q.Normalized(); }
+    Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
+    void SetLocalEulerAngles(const Vector3& e) { localRotation_ = Quaternion::Euler(e); }
+    Vector3 LocalScale() const { return localScale_; }
+    void SetLocalScale(const Vector3& s) { localScale_ = s; }
+
+    Vector3 Position() const;
+    void SetPosition(const Vector3& p);
+    Quaternion Rotation() const;
+    void SetRotation(const Quaternion& q);
+    Vector3 EulerAngles() const { return Rotation().EulerAngles(); }
+    void SetEulerAngles(const Vector3& e) { SetRotation(Quaternion::Euler(e)); }
+    Vector3 LossyScale() const;
+
+    Vector3 TransformPoint(const Vector3& local) const;
+    Vector3 InverseTransformPoint(const Vector3& world) const;
+    Vector3 TransformDirection(const Vector3& local) const { return Rotation() * local; }
+    void Translate(const Vector3& delta) { SetLocalPosition(LocalPosition() + delta); }
+    void Rotate(const Vector3& eulerDegrees) {
+        localRotation_ = (localRotation_ * Quaternion::Euler(eulerDegrees)).Normalized();
+    }
+
+    Transform* Parent() const { return parent_; }
+    // Moves the object under `parent` (nullptr: a root of its scene), last among the siblings.
+    // With worldPositionStays the world position, rotation and scale are kept; otherwise the
+    // local ones. Parenting under oneself or a descendant is refused (false, logged).
+    bool SetParent(Transform* parent, bool worldPositionStays = true);
+    Transform& Root();
+    std::size_t ChildCount() const { return children_.size(); }
+    Transform* GetChild(std::size_t index) const {
+        return index < children_.size() ? children_[index] : nullptr;
+    }
+    const std::vector<Transform*>& Children() const { return children_; }
+    // The child reached by a '/'-separated path of names, inactive objects included.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform& ancestor) const;
+
+    std::size_t GetSiblingIndex() const;
+    void SetSiblingIndex(std::size_t index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling() { SetSiblingIndex(SIZE_MAX); }
+    // Destroys every child (at the end of the frame).
+    void DestroyChildren();
+
+  protected:
+    Vector3 localPosition_;
+    Quaternion localRotation_;
+    Vector3 localScale_ = Vector3::One();
+
+  private:
+    friend class World;
+    friend class SceneObject;
+    std::vector<Transform*>& SiblingList();
+
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+}  // namespace engine

@@ -1,0 +1,309 @@
+// Whole-program tests of the brakmor executable: command line, start-up failures, clean quits.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/json.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ProcessResult;
+using testsupport::ReadFile;
+using testsupport::RunProcess;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+const std::string kBrakmor = std::string(BRAKMOR_BINARY_DIR) + "/bin/brakmor";
+const fs::path kDemoPackage = fs::path(BRAKMOR_BINARY_DIR) / "demo" / "package";
+
+ProcessResult Brakmor(std::vector<std::string> args) {
+    args.insert(args.begin(), kBrakmor);
+    return RunProcess(args);
+}
+
+std::size_t LineCount(const std::string& text) {
+    std::size_t n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+// A package directory with the given config/shell.json text.
+fs::path MakePackage(const fs::path& dir, const std::string& shellJson) {
+    WriteFile(dir / "config" / "shell.json", shellJson);
+    WriteFile(dir / "assets" / "data" / "lua64" / "Main.lua", "-- empty\n");
+    return dir;
+}
+
+TEST(BrakmorTest, HelpListsEveryOptionWithExamples) {
+    auto r = Brakmor({"--help"});
+    ASSERT_TRUE(r.Exited(0)) << r.err;
+    for (const char* option :
+         {"--package", "--home", "--platform", "--device", "--frames", "--fixed-dt", "--fps",
+          "--log-level", "--battle-test", "--version", "Examples:"}) {
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(BrakmorTest, VersionPrintsOneLine) {
+    auto r = Brakmor({"--version"});
+    ASSERT_TRUE(r.Exited(0)) << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(R"(brakmor \d+\.\d+\.\d+\n)"))) << r.out;
+}
+
+TEST(BrakmorTest, UsageErrorsExitWithStatusTwoAndOneLine) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--no-such-option"},
+                                               {"--frames", "-3"},
+                                               {"--platform", "windows-phone"},
+                                               {"--log-level", "loud"},
+                                               {"--pref", "novalue"}}) {
+        auto r = Brakmor(args);
+        EXPECT_TRUE(r.Exited(2)) << args[0] << ": " << r.err;
+        EXPECT_EQ(LineCount(r.err), 1u) << r.err;
+    }
+}
+
+struct StartUpFailure {
+    const char* name;
+    // Prepares the case below `dir`; returns the extra arguments (the home is always given).
+    std::function<std::vector<std::string>(const fs::path& dir)> prepare;
+    const char* expected;  // part of the one-line reason
+};
+
+class BrakmorStartUpFailureTest : public ::testing::TestWithParam<StartUpFailure> {};
+
+TEST_P(BrakmorStartUpFailureTest, EndsWithStatusTwoAOneLineReasonAndLosesNothing) {
+    TempDir dir;
+    const fs::path home = dir / "home";
+    WriteFile(home / "files" / "keep.txt", "persistent data");
+    WriteFile(home / "files" / "data" / "res" / "version.txt", "7");
+
+    std::vector<std::string> args = GetParam().prepare(dir.Path());
+    if (std::find(args.begin(), args.end(), "--home") == args.end()) {
+        args.insert(args.begin(), {"--home", home.string()});
+    }
+    args.insert(args.end(), {"--fixed-dt", "0.02", "--frames", "5"});
+    auto r = Brakmor(args);
+    EXPECT_TRUE(r.Exited(2)) << "exit " << r.exitCode << ": " << r.err;
+    EXPECT_EQ(LineCount(r.err), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind("brakmor: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(GetParam().expected), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(home / "files" / "keep.txt"), "persistent data");
+    EXPECT_EQ(ReadFile(home / "files" / "data" / "res" / "version.txt"), "7");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrakmorStartUpFailureTest,
+    ::testing::Values(
+        StartUpFailure{
+            "MissingPackage",
+            [](const fs::path& d) {
+                return std::vector<std::string>{"--package", (d / "no-such-package").string()};
+            },
+            "no such package"},
+        StartUpFailure{"HomeIsAFile",
+                       [](const fs::path& d) {
+                           WriteFile(d / "plain-file", "x");
+                           return std::vector<std::string>{"--home", (d / "plain-file").string(),
+                                                           "--package", kDemoPackage.string()};
+                       },
+                       "plain-file"},
+        StartUpFailure{"HomeBelowAFile",
+                       [](const fs::path& d) {
+                           WriteFile(d / "plain-file", "x");
+                           return std::vector<std::string>{"--home",
+                                                           (d / "plain-file" / "home").string(),
+                                                           "--package", kDemoPackage.string()};
+                       },
+                       "home directory"},
+        StartUpFailure{"MalformedShellJson",
+                       [](const fs::path& d) {
+                           auto pkg = MakePackage(d / "pkg", R"({"gatewayHost": })");
+                           return std::vector<std::string>{"--package", pkg.string()};
+                       },
+                       "config/shell.json"},
+        StartUpFailure{"WrongTypeInShellJson",
+                       [](const fs::path& d) {
+                           auto pkg = MakePackage(d / "pkg", R"({"sdkKeys": ["a"]})");
+                           return std::vector<std::string>{"--package", pkg.string()};
+                       },
+                       "sdkKeys"},
+        StartUpFailure{"MissingDeviceProfile",
+                       [](const fs::path& d) {
+                           return std::vector<std::string>{"--package", kDemoPackage.string(),
+                                                           "--device", (d / "phone.json").string()};
+                       },
+                       "no such device profile"},
+        StartUpFailure{"MalformedDeviceProfile",
+                       [](const fs::path& d) {
+                           WriteFile(d / "phone.json", R"({"internetReachability": 7})");
+                           return std::vector<std::string>{"--package", kDemoPackage.string(),
+                                                           "--device", (d / "phone.json").string()};
+                       },
+                       "internetReachability"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BrakmorTest, UnwritableHomeDirectoryEndsStartUp) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
+    TempDir dir;
+    fs::create_directories(dir / "home");
+    fs::permissions(dir / "home", fs::perms::owner_read | fs::perms::owner_exec);
+    auto r = Brakmor(
+        {"--home", (dir / "home").string(), "--package", kDemoPackage.string(), "--frames", "1"});
+    EXPECT_TRUE(r.Exited(2)) << r.err;
+    EXPECT_EQ(LineCount(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find("not"), std::string::npos) << r.err;
+}
+
+TEST(BrakmorTest, FramesRunsTheDemoPackageAndQuitsCleanly) {
+    TempDir dir;
+    const fs::path home = dir / "home";
+    // No --package: the demo package of the build tree is the default.
+    auto r = Brakmor({"--home", home.string(), "--fixed-dt", "0.02", "--frames", "50", "--pref",
+                      "Brakmor_BackSound=0", "--pref", "ratio=0.5", "--pref", "name=demo"});
+    ASSERT_TRUE(r.Exited(0)) << r.err;
+    for (const char* sub : {"files", "prefs", "logs"})
+        EXPECT_TRUE(fs::is_directory(home / sub)) << sub;
+
+    const std::string log = ReadFile(home / "logs" / "brakmor.log");
+    EXPECT_NE(log.find("started: package " + kDemoPackage.string()), std::string::npos) << log;
+    EXPECT_NE(log.find("quit after 50 frames"), std::string::npos) << log;
+    EXPECT_NE(r.err.find("quit after 50 frames"), std::string::npos) << r.err;
+
+    auto prefs = base::ParseJson(ReadFile(home / "prefs" / "settings.json"));
+    ASSERT_TRUE(prefs) << prefs.error;
+    EXPECT_EQ(prefs.value["values"]["Brakmor_BackSound"]["int"], 0);
+    EXPECT_EQ(prefs.value["values"]["ratio"]["float"], 0.5);
+    EXPECT_EQ(prefs.value["values"]["name"]["string"], "demo");
+}
+
+TEST(BrakmorTest, LogLevelQuietsTheConsoleButNotTheFile) {
+    TempDir dir;
+    auto r = Brakmor({"--home", (dir / "h").string(), "--fixed-dt", "0.02", "--frames", "2",
+                      "--log-level", "error"});
+    ASSERT_TRUE(r.Exited(0)) << r.err;
+    EXPECT_EQ(r.err.find("started"), std::string::npos) << r.err;
+    EXPECT_NE(ReadFile(dir / "h" / "logs" / "brakmor.log").find("started"), std::string::npos);
+}
+
+TEST(BrakmorTest, ZippedPackageRuns) {
+    TempDir dir;
+    const fs::path zip = dir / "game.zip";
+    auto zipped = RunProcess(
+        {"sh", "-c", "cd '" + kDemoPackage.string() + "' && zip -qr '" + zip.string() + "' ."});
+    ASSERT_TRUE(zipped.Exited(0)) << zipped.err;
+    auto r = Brakmor({"--package", zip.string(), "--home", (dir / "h").string(), "--fixed-dt",
+                      "0.02", "--frames", "3"});
+    ASSERT_TRUE(r.Exited(0)) << r.err;
+    EXPECT_NE(r.err.find("started: package " + zip.string()), std::string::npos) << r.err;
+}
+
+// A brakmor started in the background with stderr in a file, for the signal tests.
+class Running {
+  public:
+    Running(const std::vector<std::string>& args, const fs::path& errFile) : errFile_(errFile) {
+        std::vector<std::string> argv{kBrakmor};
+        argv.insert(argv.end(), args.begin(), args.end());
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, STDERR_FILENO);
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            std::vector<char*> cargv;
+            for (auto& a : argv) cargv.push_back(a.data());
+            cargv.push_back(nullptr);
+            ::execv(cargv[0], cargv.data());
+            ::_exit(127);
+        }
+    }
+    ~Running() {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Polls stderr until `text` appears; false after about 30 s or when the program ended.
+    bool WaitFor(const std::string& text) {
+        for (int i = 0; i < 3000; ++i) {
+            std::error_code ec;
+            if (fs::exists(errFile_, ec) && ReadFile(errFile_).find(text) != std::string::npos)
+                return true;
+            if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+                reaped_ = true;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    void Signal(int sig) { ::kill(pid_, sig); }
+    // The wait status, or -1 when it has not ended within about 60 s.
+    int Wait() {
+        for (int i = 0; !reaped_ && i < 6000; ++i) {
+            if (::waitpid(pid_, &status_, WNOHANG) == pid_)
+                reaped_ = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return reaped_ ? status_ : -1;
+    }
+    std::string Err() const { return ReadFile(errFile_); }
+
+  private:
+    fs::path errFile_;
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool reaped_ = false;
+};
+
+TEST(BrakmorTest, InterruptQuitsCleanlyAndSavesTheSettings) {
+    TempDir dir;
+    const fs::path home = dir / "home";
+    // No frame limit: only the interrupt ends this run.
+    Running brakmor({"--home", home.string(), "--fixed-dt", "0.02", "--pref", "saved_on_quit=42"},
+                    dir / "err.txt");
+    ASSERT_TRUE(brakmor.WaitFor("started")) << brakmor.Err();
+    EXPECT_FALSE(fs::exists(home / "prefs" / "settings.json")) << "settings are written at quit";
+    brakmor.Signal(SIGINT);
+    int status = brakmor.Wait();
+    ASSERT_NE(status, -1) << "did not quit: " << brakmor.Err();
+    ASSERT_TRUE(WIFEXITED(status)) << brakmor.Err();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << brakmor.Err();
+    EXPECT_NE(brakmor.Err().find("Interrupted: quitting"), std::string::npos) << brakmor.Err();
+    EXPECT_NE(brakmor.Err().find("quit after"), std::string::npos) << brakmor.Err();
+
+    auto prefs = base::ParseJson(ReadFile(home / "prefs" / "settings.json"));
+    ASSERT_TRUE(prefs) << prefs.error;
+    EXPECT_EQ(prefs.value["values"]["saved_on_quit"]["int"], 42);
+}
+
+TEST(BrakmorTest, KilledProcessLeavesTheOldSettingsUntouched) {
+    TempDir dir;
+    const fs::path home = dir / "home";
+    auto first =
+        Brakmor({"--home", home.string(), "--fixed-dt", "0.02", "--frames", "1", "--pref", "k=1"});
+    ASSERT_TRUE(first.Exited(0)) << first.err;
+    const std::string before = ReadFile(home / "prefs" / "settings.json");
+
+    Running brakmor({"--home", home.string(), "--fixed-dt", "0.02", "--pref", "k=2"},
+                    dir / "err.txt");
+    ASSERT_TRUE(brakmor.WaitFor("started")) << brakmor.Err();
+    brakmor.Signal(SIGKILL);
+    int status = brakmor.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadFile(home / "prefs" / "settings.json"), before);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "base/json.h"
 #include "engine/clock.h"
 #include "engine/log.h"
+#include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/scene_object.h"
 #include "engine/scene_source.h"
@@ -13,6 +14,21 @@
 #include "engine/world.h"
 
 namespace engine {
+
+namespace {
+// Listener faults are reported like hook faults: the load itself has happened.
+template <class Fn>
+void Guarded(const char* what, Fn&& fn) {
+    try {
+        fn();
+    } catch (...) {
+        if (Runtime* rt = Runtime::Current())
+            rt->ReportException(std::current_exception(), what);
+        else
+            Log::Error(std::string(what) + " failed");
+    }
+}
+}  // namespace
 
 struct SceneManager::Prepared {
     std::string name;
@@ -137,7 +153,7 @@ Scene& SceneManager::Activate(Prepared p, LoadSceneMode mode) {
     for (auto& [id, fn] : listeners) {
         // The listener may have closed the scene again.
         if (!raw->IsLoaded()) break;
-        fn(*raw, mode);
+        Guarded("scene loaded listener", [&] { fn(*raw, mode); });
     }
     return *raw;
 }
@@ -171,7 +187,7 @@ void SceneManager::ProcessAsyncLoads() {
     auto load = std::move(async_.front());
     async_.pop_front();
     Activate(std::move(load->data), load->mode);
-    load->op->Complete();
+    Guarded("scene load completion listener", [&] { load->op->Complete(); });
 }
 
 bool SceneManager::UnloadScene(Scene& scene) {

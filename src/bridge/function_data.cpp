@@ -1,0 +1,151 @@
+#include "bridge/function_data.h"
+
+#include <string>
+
+#include "bridge/invoke.h"
+#include "bridge/object_box.h"
+#include "bridge/state_data.h"
+
+namespace bridge::detail {
+
+namespace {
+
+FunctionData* DataOfClosure(lua_State* L, int idx) {
+    if (lua_tocfunction(L, idx) == nullptr) return nullptr;
+    if (lua_getupvalue(L, idx, 1) == nullptr) return nullptr;
+    FunctionData* f = nullptr;
+    if (void* p = lua_touserdata(L, -1); p != nullptr && lua_objlen(L, -1) >= sizeof(FunctionData)) {
+        auto* c = static_cast<FunctionData*>(p);
+        if (c->magic == FunctionData::kMagic) f = c;
+    }
+    lua_pop(L, 1);
+    return f;
+}
+
+int FinalizeBinding(lua_State* L) {
+    auto* f = static_cast<FunctionData*>(lua_touserdata(L, 1));
+    if (f != nullptr && f->magic == FunctionData::kMagic && f->destroy != nullptr) {
+        auto destroy = f->destroy;
+        f->destroy = nullptr;
+        destroy(f);
+    }
+    return 0;
+}
+
+}  // namespace
+
+FunctionData* CurrentFunction(lua_State* L) {
+    void* p = lua_touserdata(L, lua_upvalueindex(1));
+    if (p == nullptr || lua_objlen(L, lua_upvalueindex(1)) < sizeof(FunctionData)) return nullptr;
+    auto* f = static_cast<FunctionData*>(p);
+    return f->magic == FunctionData::kMagic ? f : nullptr;
+}
+
+void ArgError(lua_State* L, int idx, const char* expected) {
+    FunctionData* f = CurrentFunction(L);
+    const int n = idx - (f ? f->selfArgs : 0);
+    luaL_error(L, "bad argument #%d to '%s' (%s expected, got %s)", n, f ? f->name : "?", expected,
+               TypeNameAt(L, idx));
+    std::abort();  // luaL_error does not return
+}
+
+void ArgErrorDetail(lua_State* L, int idx, const char* detail) {
+    FunctionData* f = CurrentFunction(L);
+    const int n = idx - (f ? f->selfArgs : 0);
+    luaL_error(L, "bad argument #%d to '%s' (%s)", n, f ? f->name : "?", detail);
+    std::abort();
+}
+
+void RaiseDestroyed(lua_State* L) {
+    luaL_error(L, "object was destroyed");
+    std::abort();
+}
+
+void RaiseMessage(lua_State* L, const std::string& message) {
+    lua_pushlstring(L, message.data(), message.size());
+    lua_error(L);
+    std::abort();
+}
+
+void PushBindingMeta(lua_State* L) {
+    StateData* d = Data(L);
+    if (d->bindingMetaRef == LUA_NOREF) {
+        lua_createtable(L, 0, 1);
+        lua_pushcfunction(L, &FinalizeBinding);
+        lua_setfield(L, -2, "__gc");
+        d->bindingMetaRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, d->bindingMetaRef);
+}
+
+void* CheckSelfSlow(lua_State* L, FunctionData* d, const std::type_info& type) {
+    ObjectBox* b = ToBox(L, 1);
+    if (d == nullptr) d = CurrentFunction(L);
+    if (b == nullptr || !Derives(b->cls, type)) {
+        const char* expected = d && d->cls ? d->cls->name.c_str() : ClassNameOf(L, type);
+        luaL_error(L, "bad self to '%s' (%s expected, got %s; call instance members with ':')", d ? d->name : "?",
+                   expected, TypeNameAt(L, 1));
+    }
+    if (!b->Alive()) RaiseDestroyed(L);
+    return CastBox(b, type);
+}
+
+int OverloadSet::Invoke(lua_State* L, FunctionData* d) {
+    auto* set = static_cast<OverloadSet*>(d);
+    for (FunctionData* c : set->candidates) {
+        if (c->match != nullptr && c->match(L, c)) return c->invoke(L, c);
+    }
+    {
+        std::string got;
+        const int top = lua_gettop(L);
+        for (int i = 1 + d->selfArgs; i <= top; ++i) {
+            if (!got.empty()) got += ", ";
+            got += TypeNameAt(L, i);
+        }
+        lua_pushfstring(L, "no overload of '%s' takes (%s)", d->name, got.c_str());
+    }
+    return lua_error(L);
+}
+
+void AddFunction(lua_State* L, int t, const char* name) {
+    if (t < 0 && t > LUA_REGISTRYINDEX) t = lua_gettop(L) + t + 1;
+    const int fn = lua_gettop(L);
+    FunctionData* added = DataOfClosure(L, fn);
+    lua_pushstring(L, name);
+    lua_rawget(L, t);
+    FunctionData* existing = lua_type(L, -1) == LUA_TFUNCTION ? DataOfClosure(L, -1) : nullptr;
+    if (existing == nullptr || added == nullptr) {
+        lua_pop(L, 1);
+        lua_pushstring(L, name);
+        lua_pushvalue(L, fn);
+        lua_rawset(L, t);
+        lua_pop(L, 1);
+        return;
+    }
+    if (existing->invoke == &OverloadSet::Invoke) {
+        auto* set = static_cast<OverloadSet*>(existing);
+        set->candidates.push_back(added);
+        lua_getupvalue(L, -1, 2);  // the anchor table
+        lua_pushvalue(L, fn);
+        lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+        lua_pop(L, 3);
+        return;
+    }
+    auto* set = NewBinding<OverloadSet>(L);
+    set->name = existing->name;
+    set->cls = existing->cls;
+    set->selfArgs = existing->selfArgs;
+    set->candidates = {existing, added};
+    lua_createtable(L, 2, 0);
+    lua_pushvalue(L, -3);  // existing closure
+    lua_rawseti(L, -2, 1);
+    lua_pushvalue(L, fn);
+    lua_rawseti(L, -2, 2);
+    lua_pushcclosure(L, &Thunk<OverloadSet>, 2);
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, t);
+    lua_pop(L, 2);
+}
+
+}  // namespace bridge::detail

@@ -1,0 +1,71 @@
+#pragma once
+// The data behind every bound C function: its upvalue 1 is a userdata that starts with this
+// header. Error messages read the name from it, overload sets list their candidates in it,
+// and bindings with state (lambdas, defaults) are finalized through `destroy`.
+
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include <lua.hpp>
+
+#include "bridge/class_info.h"
+
+namespace bridge::detail {
+
+struct FunctionData {
+    static constexpr std::uint32_t kMagic = 0xB7A1F0DDu;
+
+    std::uint32_t magic = kMagic;
+    int selfArgs = 0;          // 1 for instance members: argument numbers in messages skip self
+    const char* name = "?";    // "Class.Function" or "Class:Method"
+    ClassInfo* cls = nullptr;  // the class of instance members
+    int (*invoke)(lua_State*, FunctionData*) = nullptr;
+    bool (*match)(lua_State*, FunctionData*) = nullptr;  // for overload resolution
+    void (*destroy)(FunctionData*) = nullptr;
+    int minArgs = 0;  // arguments after self, counting defaults as optional
+    int maxArgs = 0;
+};
+
+// The FunctionData of the running C function, or nullptr when it is not a bound one.
+FunctionData* CurrentFunction(lua_State* L);
+
+// Raises "bad argument #n to 'name' (expected expected, got actual)" for the running function.
+[[noreturn]] void ArgError(lua_State* L, int idx, const char* expected);
+[[noreturn]] void ArgErrorDetail(lua_State* L, int idx, const char* detail);
+[[noreturn]] void RaiseDestroyed(lua_State* L);
+[[noreturn]] void RaiseMessage(lua_State* L, const std::string& message);
+
+// Pushes the metatable that finalizes binding userdata (created once per VM).
+void PushBindingMeta(lua_State* L);
+
+// Pushes a new userdata holding a B constructed from args; B derives from FunctionData.
+template <class B, class... A>
+B* NewBinding(lua_State* L, A&&... args) {
+    static_assert(std::is_base_of_v<FunctionData, B>);
+    void* mem = lua_newuserdata(L, sizeof(B));
+    B* b = new (mem) B(std::forward<A>(args)...);
+    if constexpr (!std::is_trivially_destructible_v<B>) {
+        b->destroy = [](FunctionData* d) { static_cast<B*>(d)->~B(); };
+        PushBindingMeta(L);
+        lua_setmetatable(L, -2);
+    }
+    return b;
+}
+
+// Runs a bound call, turning a C++ exception into a Lua error carrying its message. The error
+// is raised after the catch block is left, so no C++ exception is live while Lua unwinds.
+template <class F>
+inline int Protect(lua_State* L, F&& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        lua_pushstring(L, e.what());
+    }
+    return lua_error(L);
+}
+
+}  // namespace bridge::detail

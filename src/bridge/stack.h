@@ -1,0 +1,635 @@
+#pragma once
+// Every conversion between C++ values and Lua values, in one place. Stack<T> has:
+//   Push(L, v)       pushes v (never raises a Lua error; throws std::logic_error for an
+//                    object whose class is not bound);
+//   Check(L, idx)    the argument at idx, raising "bad argument #n to 'name' (...)" when it has
+//                    the wrong type; used inside bound calls only;
+//   Is(L, idx)       whether the Lua type fits, for overload resolution;
+//   Read(L, idx)     lenient, for C++ reading results and fields: nullopt on a mismatch.
+//
+// The rules, as the scripts see them:
+//   integers (8 to 64 bit)  Lua numbers, truncated toward zero, range-checked; 64-bit values
+//                           beyond 2^53 cross as decimal strings, which 64-bit arguments accept
+//   float, double           numbers
+//   bool                    booleans only (nil is not false)
+//   std::string, string_view, const char*   strings
+// Arguments coerce as the Lua standard library does (luaL_checknumber, luaL_checkstring): a
+// numeric string passes for a number and a number for a string. Overload resolution (Is) goes
+// by the Lua type alone, so such a coercion never picks an overload.
+//   Bytes (vector<uint8_t>) Lua strings, byte for byte
+//   std::vector<T>          fresh tables 1..n (copies both ways); vector<string> is the
+//                           string list the scripts build with {"a", "b"}
+//   std::map/unordered_map<string, T>   tables keyed by string
+//   enums                   integers
+//   std::optional<T>        nil for none
+//   bound classes           userdata (or FFI cdata for tracked objects); T*, T&, WeakRef<T>,
+//                           shared_ptr<T>, or T by value for copyable value types
+//   LuaFunction, LuaTable, LuaRef, std::function<R(A...)>   references to Lua values
+//   std::tuple<...>         several results
+//   nullptr                 nil
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "base/trackable.h"
+#include "bridge/function_data.h"
+#include "bridge/object_box.h"
+
+namespace bridge {
+
+using Bytes = std::vector<std::uint8_t>;
+
+template <class T, class Enable = void>
+struct Stack;
+
+class LuaRef;
+class LuaFunction;
+class LuaTable;
+
+// Declared here so that using one of them without its header fails to compile instead of
+// falling back to the bound-object conversion. Defined in lua_ref.h, lua_function.h,
+// lua_table.h and invoke.h.
+template <>
+struct Stack<LuaRef>;
+template <>
+struct Stack<LuaFunction>;
+template <>
+struct Stack<LuaTable>;
+template <class R, class... A>
+struct Stack<std::function<R(A...)>>;
+
+namespace detail {
+
+template <class T>
+using Bare = std::remove_cv_t<std::remove_reference_t<T>>;
+
+template <class T>
+concept BoundObject = std::is_class_v<T> && requires { Stack<T>::kObject; };
+
+template <class T>
+constexpr bool kTracked = std::is_base_of_v<base::Trackable, T>;
+
+template <class T>
+std::optional<T> ReadOr(lua_State* L, int idx) {
+    return Stack<T>::Read(L, idx);
+}
+
+// Reads a result leniently: the type's empty value on a mismatch.
+template <class T>
+T ReadResult(lua_State* L, int idx) {
+    auto v = Stack<T>::Read(L, idx);
+    if (v) return std::move(*v);
+    return T{};
+}
+
+// A bound object at idx as T*: nil gives nullptr when allowed; a destroyed object raises
+// "object was destroyed"; anything else raises a bad-argument error.
+template <class T>
+T* CheckObject(lua_State* L, int idx, bool nilOk) {
+    ObjectBox* b = ToBox(L, idx);
+    if (b == nullptr) {
+        if (nilOk && lua_isnoneornil(L, idx)) return nullptr;
+        ArgError(L, idx, ClassNameOf(L, typeid(T)));
+    }
+    const bool exact = b->type == &typeid(T) || *b->type == typeid(T);
+    if (!b->Alive()) {
+        if (exact || Derives(b->cls, typeid(T))) RaiseDestroyed(L);
+        ArgError(L, idx, ClassNameOf(L, typeid(T)));
+    }
+    void* p = exact ? b->ptr : CastBox(b, typeid(T));
+    if (p == nullptr) ArgError(L, idx, ClassNameOf(L, typeid(T)));
+    return static_cast<T*>(p);
+}
+
+// Lenient form: nullptr for anything that is not a live T.
+template <class T>
+T* ReadObject(lua_State* L, int idx) {
+    ObjectBox* b = ToBox(L, idx);
+    if (b == nullptr || !b->Alive()) return nullptr;
+    return static_cast<T*>(b->type == &typeid(T) ? b->ptr : CastBox(b, typeid(T)));
+}
+
+template <class T>
+bool IsObject(lua_State* L, int idx) {
+    ObjectBox* b = ToBox(L, idx);
+    return b != nullptr && Derives(b->cls, typeid(T));
+}
+
+template <class T>
+void PushPointer(lua_State* L, T* p) {
+    using U = std::remove_const_t<T>;
+    U* q = const_cast<U*>(p);
+    if (q == nullptr) {
+        lua_pushnil(L);
+    } else if constexpr (kTracked<U>) {
+        if (!q->IsAlive()) {
+            lua_pushnil(L);
+            return;
+        }
+        PushObject(L, q, typeid(U), static_cast<base::Trackable*>(q), nullptr);
+    } else if constexpr (requires { q->weak_from_this(); }) {
+        auto sp = q->weak_from_this().lock();
+        if (!sp) throw std::logic_error("bridge: object is not owned by a shared_ptr");
+        PushObject(L, q, typeid(U), nullptr, std::shared_ptr<void>(sp, q));
+    } else {
+        static_assert(kTracked<U>,
+                      "a raw pointer to an untracked object cannot cross into Lua: return a "
+                      "value, a shared_ptr, or derive from base::Trackable");
+    }
+}
+
+template <class T>
+void PushValue(lua_State* L, T&& v) {
+    using U = Bare<T>;
+    void* mem = PushValueBox(L, typeid(U), sizeof(U), alignof(U),
+                             [](void* p) { static_cast<U*>(p)->~U(); });
+    new (mem) U(std::forward<T>(v));
+}
+
+
+std::optional<std::int64_t> ParseInt64(lua_State* L, int idx);
+std::optional<std::uint64_t> ParseUint64(lua_State* L, int idx);
+
+}  // namespace detail
+
+// Bound classes by value (the primary template: any class without its own conversion).
+template <class T, class Enable>
+struct Stack {
+    static_assert(std::is_class_v<T>, "no Lua conversion for this type");
+    static constexpr bool kObject = true;
+
+    static void Push(lua_State* L, const T& v) {
+        static_assert(!detail::kTracked<T>, "tracked objects cross by pointer or handle");
+        detail::PushValue(L, v);
+    }
+    static void Push(lua_State* L, T&& v) {
+        static_assert(!detail::kTracked<T>, "tracked objects cross by pointer or handle");
+        detail::PushValue(L, std::move(v));
+    }
+    static T Check(lua_State* L, int idx) { return *detail::CheckObject<T>(L, idx, false); }
+    static bool Is(lua_State* L, int idx) { return detail::IsObject<T>(L, idx); }
+    static std::optional<T> Read(lua_State* L, int idx) {
+        if constexpr (std::is_copy_constructible_v<T>) {
+            if (T* p = detail::ReadObject<T>(L, idx)) return *p;
+        }
+        return std::nullopt;
+    }
+    static const char* Name(lua_State* L) { return detail::ClassNameOf(L, typeid(T)); }
+};
+
+template <class T>
+struct Stack<T*, std::enable_if_t<detail::BoundObject<std::remove_const_t<T>>>> {
+    using U = std::remove_const_t<T>;
+    static void Push(lua_State* L, T* p) { detail::PushPointer(L, p); }
+    static T* Check(lua_State* L, int idx) { return detail::CheckObject<U>(L, idx, true); }
+    static bool Is(lua_State* L, int idx) { return lua_isnil(L, idx) || detail::IsObject<U>(L, idx); }
+    static std::optional<T*> Read(lua_State* L, int idx) {
+        if (lua_isnil(L, idx)) return static_cast<T*>(nullptr);
+        if (U* p = detail::ReadObject<U>(L, idx)) return p;
+        return std::nullopt;
+    }
+    static const char* Name(lua_State* L) { return detail::ClassNameOf(L, typeid(U)); }
+};
+
+template <class T>
+struct Stack<base::WeakRef<T>> {
+    static void Push(lua_State* L, const base::WeakRef<T>& h) { detail::PushPointer(L, h.Get()); }
+    // A destroyed object reads as an empty handle; the C++ side checks it as it would any.
+    static base::WeakRef<T> Check(lua_State* L, int idx) {
+        if (lua_isnoneornil(L, idx)) return {};
+        detail::ObjectBox* b = detail::ToBox(L, idx);
+        if (b == nullptr || !detail::Derives(b->cls, typeid(T)))
+            detail::ArgError(L, idx, detail::ClassNameOf(L, typeid(T)));
+        return base::WeakRef<T>(detail::ReadObject<T>(L, idx));
+    }
+    static bool Is(lua_State* L, int idx) { return lua_isnil(L, idx) || detail::IsObject<T>(L, idx); }
+    static std::optional<base::WeakRef<T>> Read(lua_State* L, int idx) {
+        return base::WeakRef<T>(detail::ReadObject<T>(L, idx));
+    }
+    static const char* Name(lua_State* L) { return detail::ClassNameOf(L, typeid(T)); }
+};
+
+template <class T>
+struct Stack<std::shared_ptr<T>> {
+    using U = std::remove_const_t<T>;
+    static void Push(lua_State* L, const std::shared_ptr<T>& p) {
+        if (!p) {
+            lua_pushnil(L);
+            return;
+        }
+        U* q = const_cast<U*>(p.get());
+        if constexpr (detail::kTracked<U>) {
+            if (!q->IsAlive()) {
+                lua_pushnil(L);
+                return;
+            }
+            detail::PushObject(L, q, typeid(U), static_cast<base::Trackable*>(q), std::shared_ptr<void>(p, q));
+        } else {
+            detail::PushObject(L, q, typeid(U), nullptr, std::shared_ptr<void>(p, q));
+        }
+    }
+    static std::shared_ptr<T> Check(lua_State* L, int idx) {
+        if (lua_isnoneornil(L, idx)) return nullptr;
+        U* p = detail::CheckObject<U>(L, idx, false);
+        detail::ObjectBox* b = detail::ToBox(L, idx);
+        if (!b->owner) detail::ArgErrorDetail(L, idx, "object is not shared (held by value or by handle)");
+        return std::shared_ptr<T>(b->owner, p);
+    }
+    static bool Is(lua_State* L, int idx) { return lua_isnil(L, idx) || detail::IsObject<U>(L, idx); }
+    static std::optional<std::shared_ptr<T>> Read(lua_State* L, int idx) {
+        if (lua_isnil(L, idx)) return std::shared_ptr<T>();
+        U* p = detail::ReadObject<U>(L, idx);
+        detail::ObjectBox* b = detail::ToBox(L, idx);
+        if (p == nullptr || !b->owner) return std::nullopt;
+        return std::shared_ptr<T>(b->owner, p);
+    }
+    static const char* Name(lua_State* L) { return detail::ClassNameOf(L, typeid(U)); }
+};
+
+template <>
+struct Stack<bool> {
+    static void Push(lua_State* L, bool v) { lua_pushboolean(L, v ? 1 : 0); }
+    static bool Check(lua_State* L, int idx) {
+        if (lua_type(L, idx) != LUA_TBOOLEAN) detail::ArgError(L, idx, "boolean");
+        return lua_toboolean(L, idx) != 0;
+    }
+    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TBOOLEAN; }
+    static std::optional<bool> Read(lua_State* L, int idx) {
+        if (lua_type(L, idx) != LUA_TBOOLEAN) return std::nullopt;
+        return lua_toboolean(L, idx) != 0;
+    }
+    static const char* Name(lua_State*) { return "boolean"; }
+};
+
+// Integers up to 32 bits (and 64-bit ones through the specialisation below).
+template <class T>
+struct Stack<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && (sizeof(T) < 8)>> {
+    static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
+    static T Check(lua_State* L, int idx) {
+        int isnum = 0;
+        lua_Number n = lua_tonumberx(L, idx, &isnum);
+        if (!isnum) detail::ArgError(L, idx, "number");
+        if (!(n > static_cast<lua_Number>(std::numeric_limits<T>::min()) - 1.0 &&
+              n < static_cast<lua_Number>(std::numeric_limits<T>::max()) + 1.0))
+            detail::ArgErrorDetail(L, idx, "number out of range");
+        return static_cast<T>(n);
+    }
+    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
+    static std::optional<T> Read(lua_State* L, int idx) {
+        int isnum = 0;
+        lua_Number n = lua_tonumberx(L, idx, &isnum);
+        if (!isnum) return std::nullopt;
+        if (!(n > static_cast<lua_Number>(std::numeric_limits<T>::min()) - 1.0 &&
+              n < static_cast<lua_Number>(std::numeric_limits<T>::max()) + 1.0))
+            return std::nullopt;
+        return static_cast<T>(n);
+    }
+    static const char* Name(lua_State*) { return "number"; }
+};
+
+template <class T>
+struct Stack<T, std::enable_if_t<std::is_integral_v<T> && (sizeof(T) == 8)>> {
+    static constexpr bool kSigned = std::is_signed_v<T>;
+    static void Push(lua_State* L, T v) {
+        constexpr T kLimit = T{1} << 53;
+        bool exact = false;
+        if constexpr (kSigned)
+            exact = v <= kLimit && v >= -kLimit;
+        else
+            exact = v <= kLimit;
+        if (exact) {
+            lua_pushnumber(L, static_cast<lua_Number>(v));
+        } else {
+            std::string s = std::to_string(v);
+            lua_pushlstring(L, s.data(), s.size());
+        }
+    }
+    static T Check(lua_State* L, int idx) {
+        auto v = Read(L, idx);
+        if (!v) {
+            int t = lua_type(L, idx);
+            if (t == LUA_TNUMBER || t == LUA_TSTRING) detail::ArgErrorDetail(L, idx, "integer out of range");
+            detail::ArgError(L, idx, "number");
+        }
+        return *v;
+    }
+    static bool Is(lua_State* L, int idx) {
+        int t = lua_type(L, idx);
+        return t == LUA_TNUMBER || (t == LUA_TSTRING && Read(L, idx).has_value());
+    }
+    static std::optional<T> Read(lua_State* L, int idx) {
+        if constexpr (kSigned)
+            return detail::ParseInt64(L, idx);
+        else
+            return detail::ParseUint64(L, idx);
+    }
+    static const char* Name(lua_State*) { return "number"; }
+};
+
+template <class T>
+struct Stack<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
+    static T Check(lua_State* L, int idx) {
+        int isnum = 0;
+        lua_Number n = lua_tonumberx(L, idx, &isnum);
+        if (!isnum) detail::ArgError(L, idx, "number");
+        return static_cast<T>(n);
+    }
+    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
+    static std::optional<T> Read(lua_State* L, int idx) {
+        int isnum = 0;
+        lua_Number n = lua_tonumberx(L, idx, &isnum);
+        if (!isnum) return std::nullopt;
+        return static_cast<T>(n);
+    }
+    static const char* Name(lua_State*) { return "number"; }
+};
+
+template <class T>
+struct Stack<T, std::enable_if_t<std::is_enum_v<T>>> {
+    using I = std::underlying_type_t<T>;
+    static void Push(lua_State* L, T v) { Stack<I>::Push(L, static_cast<I>(v)); }
+    static T Check(lua_State* L, int idx) { return static_cast<T>(Stack<I>::Check(L, idx)); }
+    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
+    static std::optional<T> Read(lua_State* L, int idx) {
+        auto v = Stack<I>::Read(L, idx);
+        if (!v) return std::nullopt;
+        return static_cast<T>(*v);
+    }
+    static const char* Name(lua_State*) { return "number"; }
+};
+
+template <>
+struct Stack<std::string_view> {
+    static void Push(lua_State* L, std::string_view v) { lua_pushlstring(L, v.data(), v.size()); }
+    // The view stays valid while the value is on the stack: for the length of a bound call.
+    static std::string_view Check(lua_State* L, int idx) {
+        std::size_t n = 0;
+        const char* s = lua_tolstring(L, idx, &n);
+        if (s == nullptr) detail::ArgError(L, idx, "string");
+        return {s, n};
+    }
+    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TSTRING; }
+    static std::optional<std::string_view> Read(lua_State* L, int idx) {
+        std::size_t n = 0;
+        const char* s = lua_tolstring(L, idx, &n);
+        if (s == nullptr) return std::nullopt;
+        return std::string_view(s, n);
+    }
+    static const char* Name(lua_State*) { return "string"; }
+};
+
+template <>
+struct Stack<std::string> {
+    static void Push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
+    static std::string Check(lua_State* L, int idx) { return std::string(Stack<std::string_view>::Check(L, idx)); }
+    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TSTRING; }
+    static std::optional<std::string> Read(lua_State* L, int idx) {
+        auto v = Stack<std::string_view>::Read(L, idx);
+        if (!v) return std::nullopt;
+        return std::string(*v);
+    }
+    static const char* Name(lua_State*) { return "string"; }
+};
+
+template <>
+struct Stack<const char*> {
+    static void Push(lua_State* L, const char* v) {
+        if (v == nullptr)
+            lua_pushnil(L);
+        else
+            lua_pushstring(L, v);
+    }
+    static const char* Check(lua_State* L, int idx) {
+        const char* s = lua_tostring(L, idx);
+        if (s == nullptr) detail::ArgError(L, idx, "string");
+        return s;
+    }
+    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TSTRING; }
+    static std::optional<const char*> Read(lua_State* L, int idx) {
+        const char* s = lua_tostring(L, idx);
+        if (s == nullptr) return std::nullopt;
+        return s;
+    }
+    static const char* Name(lua_State*) { return "string"; }
+};
+
+template <>
+struct Stack<char*> : Stack<const char*> {};
+
+template <>
+struct Stack<Bytes> {
+    static void Push(lua_State* L, const Bytes& v) {
+        lua_pushlstring(L, reinterpret_cast<const char*>(v.data()), v.size());
+    }
+    static Bytes Check(lua_State* L, int idx) {
+        auto s = Stack<std::string_view>::Check(L, idx);
+        return Bytes(reinterpret_cast<const std::uint8_t*>(s.data()),
+                     reinterpret_cast<const std::uint8_t*>(s.data()) + s.size());
+    }
+    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TSTRING; }
+    static std::optional<Bytes> Read(lua_State* L, int idx) {
+        auto s = Stack<std::string_view>::Read(L, idx);
+        if (!s) return std::nullopt;
+        return Bytes(reinterpret_cast<const std::uint8_t*>(s->data()),
+                     reinterpret_cast<const std::uint8_t*>(s->data()) + s->size());
+    }
+    static const char* Name(lua_State*) { return "string"; }
+};
+
+template <>
+struct Stack<std::nullptr_t> {
+    static void Push(lua_State* L, std::nullptr_t) { lua_pushnil(L); }
+    static std::nullptr_t Check(lua_State*, int) { return nullptr; }
+    static bool Is(lua_State* L, int idx) { return lua_isnoneornil(L, idx); }
+    static std::optional<std::nullptr_t> Read(lua_State*, int) { return nullptr; }
+    static const char* Name(lua_State*) { return "nil"; }
+};
+
+template <class T>
+struct Stack<std::optional<T>> {
+    static void Push(lua_State* L, const std::optional<T>& v) {
+        if (v)
+            Stack<T>::Push(L, *v);
+        else
+            lua_pushnil(L);
+    }
+    static std::optional<T> Check(lua_State* L, int idx) {
+        if (lua_isnoneornil(L, idx)) return std::nullopt;
+        return Stack<T>::Check(L, idx);
+    }
+    static bool Is(lua_State* L, int idx) { return lua_isnoneornil(L, idx) || Stack<T>::Is(L, idx); }
+    static std::optional<std::optional<T>> Read(lua_State* L, int idx) {
+        if (lua_isnoneornil(L, idx)) return std::optional<T>();
+        auto v = Stack<T>::Read(L, idx);
+        if (!v) return std::optional<T>();
+        return std::optional<T>(std::move(*v));
+    }
+    static const char* Name(lua_State* L) { return Stack<T>::Name(L); }
+};
+
+template <class T>
+struct Stack<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>> {
+    static void Push(lua_State* L, const std::vector<T>& v) {
+        lua_createtable(L, static_cast<int>(v.size()), 0);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            Stack<T>::Push(L, v[i]);
+            lua_rawseti(L, -2, static_cast<int>(i + 1));
+        }
+    }
+    static std::vector<T> Check(lua_State* L, int idx) {
+        if (lua_type(L, idx) != LUA_TTABLE) detail::ArgError(L, idx, "table");
+        std::vector<T> out;
+        if (!Fill(L, idx, out)) {
+            std::string d = std::string("list of ") + Stack<T>::Name(L) + " expected, item " +
+                            std::to_string(out.size() + 1) + " is " + detail::TypeNameAt(L, -1);
+            lua_pop(L, 1);
+            detail::ArgErrorDetail(L, idx, d.c_str());
+        }
+        return out;
+    }
+    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TTABLE; }
+    static std::optional<std::vector<T>> Read(lua_State* L, int idx) {
+        if (lua_type(L, idx) != LUA_TTABLE) return std::nullopt;
+        std::vector<T> out;
+        if (!Fill(L, idx, out)) {
+            lua_pop(L, 1);
+            return std::nullopt;
+        }
+        return out;
+    }
+    static const char* Name(lua_State*) { return "table"; }
+
+private:
+    // On failure leaves the offending item on the stack.
+    static bool Fill(lua_State* L, int idx, std::vector<T>& out) {
+        if (idx < 0 && idx > LUA_REGISTRYINDEX) idx = lua_gettop(L) + idx + 1;
+        int n = static_cast<int>(lua_objlen(L, idx));
+        out.reserve(static_cast<std::size_t>(n));
+        for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, idx, i);
+            auto v = Stack<T>::Read(L, -1);
+            if (!v) return false;
+            out.push_back(std::move(*v));
+            lua_pop(L, 1);
+        }
+        return true;
+    }
+};
+
+template <class M>
+struct StackStringMap {
+    using V = typename M::mapped_type;
+    static void Push(lua_State* L, const M& m) {
+        lua_createtable(L, 0, static_cast<int>(m.size()));
+        for (const auto& [k, v] : m) {
+            lua_pushlstring(L, k.data(), k.size());
+            Stack<V>::Push(L, v);
+            lua_rawset(L, -3);
+        }
+    }
+    static M Check(lua_State* L, int idx) {
+        if (lua_type(L, idx) != LUA_TTABLE) detail::ArgError(L, idx, "table");
+        auto v = Read(L, idx);
+        if (!v) detail::ArgErrorDetail(L, idx, "table of string keys and matching values expected");
+        return std::move(*v);
+    }
+    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TTABLE; }
+    static std::optional<M> Read(lua_State* L, int idx) {
+        if (lua_type(L, idx) != LUA_TTABLE) return std::nullopt;
+        if (idx < 0 && idx > LUA_REGISTRYINDEX) idx = lua_gettop(L) + idx + 1;
+        M out;
+        lua_pushnil(L);
+        while (lua_next(L, idx) != 0) {
+            auto v = Stack<V>::Read(L, -1);
+            if (lua_type(L, -2) != LUA_TSTRING || !v) {
+                lua_pop(L, 2);
+                return std::nullopt;
+            }
+            std::size_t n = 0;
+            const char* k = lua_tolstring(L, -2, &n);
+            out.emplace(std::string(k, n), std::move(*v));
+            lua_pop(L, 1);
+        }
+        return out;
+    }
+    static const char* Name(lua_State*) { return "table"; }
+};
+
+template <class V>
+struct Stack<std::map<std::string, V>> : StackStringMap<std::map<std::string, V>> {};
+template <class V>
+struct Stack<std::unordered_map<std::string, V>> : StackStringMap<std::unordered_map<std::string, V>> {};
+
+template <class... T>
+struct Stack<std::tuple<T...>> {
+    static constexpr int kCount = sizeof...(T);
+    static void Push(lua_State* L, const std::tuple<T...>& t) {
+        std::apply([L](const auto&... v) { (Stack<detail::Bare<decltype(v)>>::Push(L, v), ...); }, t);
+    }
+    // Reads kCount consecutive values starting at idx.
+    static std::optional<std::tuple<T...>> Read(lua_State* L, int idx) {
+        if (idx < 0 && idx > LUA_REGISTRYINDEX) idx = lua_gettop(L) + idx + 1;
+        return ReadAt(L, idx, std::index_sequence_for<T...>{});
+    }
+
+private:
+    template <std::size_t... I>
+    static std::tuple<T...> ReadAt(lua_State* L, int idx, std::index_sequence<I...>) {
+        return std::tuple<T...>{detail::ReadResult<T>(L, idx + static_cast<int>(I))...};
+    }
+};
+
+// Pushes a C++ argument for a call into Lua: tracked objects passed by reference go as handles.
+template <class A>
+void PushArg(lua_State* L, A&& a) {
+    using B = detail::Bare<A>;
+    if constexpr (std::is_array_v<std::remove_reference_t<A>>) {
+        Stack<const char*>::Push(L, a);
+    } else if constexpr (detail::BoundObject<B> && detail::kTracked<B>) {
+        Stack<B*>::Push(L, &a);
+    } else {
+        Stack<B>::Push(L, std::forward<A>(a));
+    }
+}
+
+template <class T>
+constexpr int ResultCount() {
+    if constexpr (std::is_void_v<T>)
+        return 0;
+    else if constexpr (requires { Stack<T>::kCount; })
+        return Stack<T>::kCount;
+    else
+        return 1;
+}
+
+// Pushes a bound function's return value; returns how many values were pushed.
+template <class R>
+int PushResult(lua_State* L, R&& r) {
+    using B = detail::Bare<R>;
+    if constexpr (std::is_lvalue_reference_v<R> && detail::BoundObject<B> &&
+                  (detail::kTracked<B> || requires(B * q) { q->weak_from_this(); })) {
+        Stack<B*>::Push(L, &r);
+        return 1;
+    } else {
+        Stack<B>::Push(L, std::forward<R>(r));
+        return ResultCount<B>();
+    }
+}
+
+}  // namespace bridge

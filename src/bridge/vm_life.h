@@ -1,0 +1,25 @@
+#pragma once
+// The token a VM shares with every reference into it. The VM clears `alive` before it closes,
+// so a reference that outlives its VM turns inert instead of touching freed memory, and a
+// reference never reaches a later VM that happens to reuse the address.
+
+#include <cstdint>
+
+struct lua_State;
+
+namespace bridge::detail {
+
+struct StateData;
+
+struct VmLife {
+    lua_State* L = nullptr;  // the main thread
+    StateData* data = nullptr;
+    bool alive = false;
+    std::uint64_t generation = 0;  // counts VMs in the process, for diagnostics
+    int tracebackRef = -1;         // message handler of protected calls (registry reference)
+    // The thread C++ calls Lua functions on: its stack starts with the message handler, so a
+    // call needs no handler push and no height bookkeeping.
+    lua_State* caller = nullptr;
+};
+
+}  // namespace bridge::detail

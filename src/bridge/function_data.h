@@ -59,7 +59,7 @@ B* NewBinding(lua_State* L, A&&... args) {
 // Runs a bound call, turning a C++ exception into a Lua error carrying its message. The error
 // is raised after the catch block is left, so no C++ exception is live while Lua unwinds.
 template <class F>
-inline int Protect(lua_State* L, F&& body) {
+[[gnu::always_inline]] inline int Protect(lua_State* L, F&& body) {
     try {
         return body();
     } catch (const std::exception& e) {

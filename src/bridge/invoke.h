@@ -143,6 +143,7 @@ struct ArgOf {
 
 struct NoDefaults {
     static constexpr std::size_t kCount = 0;
+    std::tuple<> values;
 };
 template <class... V>
 struct DefaultsOf {
@@ -233,7 +234,7 @@ struct FreeBinding : FunctionData {
     static constexpr bool kStateless = detail::kStateless<F, Defs>;
 
     static int Invoke(lua_State* L, FunctionData* d) {
-        return Protect(L, [&]() -> int {
+        return Protect(L, [&]() __attribute__((always_inline)) -> int {
             if constexpr (kStateless) {
                 F fn{};
                 return Run(L, d, fn, Defs{});
@@ -322,7 +323,7 @@ struct MethodBinding : FunctionData {
     static constexpr bool kStateless = detail::kStateless<F, Defs>;
 
     static int Invoke(lua_State* L, FunctionData* d) {
-        return Protect(L, [&]() -> int {
+        return Protect(L, [&]() __attribute__((always_inline)) -> int {
             T* self = CheckSelf<T>(L, d);
             if constexpr (kStateless) {
                 auto h = GetArgs<Args>(L, 2, Defs{}, std::make_index_sequence<N>{});
@@ -360,7 +361,7 @@ struct FieldGetBinding : FunctionData {
     }
     static int Invoke(lua_State* L, FunctionData* d) {
         auto* b = static_cast<FieldGetBinding*>(d);
-        return Protect(L, [&]() -> int {
+        return Protect(L, [&]() __attribute__((always_inline)) -> int {
             T* self = CheckSelf<T>(L, d);
             return PushResult<V&>(L, self->*(b->field));
         });
@@ -376,7 +377,7 @@ struct FieldSetBinding : FunctionData {
     }
     static int Invoke(lua_State* L, FunctionData* d) {
         auto* b = static_cast<FieldSetBinding*>(d);
-        return Protect(L, [&]() -> int {
+        return Protect(L, [&]() __attribute__((always_inline)) -> int {
             T* self = CheckSelf<T>(L, d);
             self->*(b->field) = Stack<V>::Check(L, 2);
             return 0;

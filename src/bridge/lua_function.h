@@ -23,7 +23,7 @@ public:
     // Calls with the arguments converted by Stack<T>; R may be void, a type, or a std::tuple
     // for several results. Results are read leniently (see stack.h).
     template <class R = void, class... A>
-    R Call(A&&... args) const;
+    [[gnu::always_inline]] inline R Call(A&&... args) const;
 
     template <class... A>
     void operator()(A&&... args) const {

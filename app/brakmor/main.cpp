@@ -12,6 +12,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "core/start_up.h"
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
         engine::Log::Info(std::string("brakmor ") + BRAKMOR_VERSION + " started: package " +
                           app.DataPath() + ", home " + app.Home().Root().string() + ", platform " +
                           engine::App::PlatformName(app.GetPlatform()));
+        shell::InstallStartComponents(app);
         app.LoadFirstScene(runtime);
         std::int64_t frames = runtime.Run(cl.frames);
         // Quit hooks (OnApplicationQuit) run here when --frames ended the run; after a quit

@@ -1,6 +1,6 @@
 #pragma once
-// The scripts' toolbox of conversions, names, hashes, files and logging that needs no scene
-// objects.
+// The scripts' toolbox: conversions, names, hashes, files and logging, and (in their own block
+// below) the operations on scene objects, paths, device state and the VM.
 //
 // Conversion failures throw: std::invalid_argument for text that is not a number (or not
 // Base64), std::overflow_error for values outside the target type. File operations throw
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "engine/scene_object.h"
 
 namespace shell {
 
@@ -74,6 +75,75 @@ public:
     static void LogError(std::string_view str);
 
     static bool CheckEnvironment() { return true; }
+
+    // ---- operations on scene objects, paths, device state and the VM (util_engine.cpp) ----
+    //
+    // Paths below a scene object are '/'-separated names (inactive objects included). A
+    // missing object gives nullptr, except where the operation says it throws.
+
+    // A uniformly drawn integer in [min, max) (min when the range is empty), and a real in
+    // [min, max], from the process's one generator.
+    static int Random(int min, int max);
+    static double Random(double min, double max);
+
+    static engine::SceneObject* Child(engine::SceneObject* go, std::string_view subnode);
+    static engine::SceneObject* Child(engine::Transform* go, std::string_view subnode);
+    // The object at `subnode` below the parent of `go`.
+    static engine::SceneObject* Peer(engine::SceneObject* go, std::string_view subnode);
+    static engine::SceneObject* Peer(engine::Transform* go, std::string_view subnode);
+
+    // The component T of the object at `subnode` below `go`.
+    template <class T>
+    static T* Get(engine::SceneObject* go, std::string_view subnode) {
+        engine::SceneObject* o = Child(go, subnode);
+        return o ? o->GetComponent<T>() : nullptr;
+    }
+    template <class T>
+    static T* Get(engine::Transform* go, std::string_view subnode) {
+        return Get<T>(go ? &go->Owner() : nullptr, subnode);
+    }
+    // Given a component, which must not be null (std::invalid_argument).
+    template <class T>
+    static T* Get(engine::Component* go, std::string_view subnode) {
+        if (go == nullptr) throw std::invalid_argument("Util.Get: the component is null");
+        return Get<T>(&go->Owner(), subnode);
+    }
+    // By registered class name (a class matches its registered subclasses).
+    static engine::Component* Get(engine::SceneObject* go, std::string_view subnode, std::string_view typeName);
+
+    // Destroys every component T of the object at once, then adds a new one.
+    template <class T>
+    static T* Add(engine::SceneObject* go) {
+        if (go == nullptr) return nullptr;
+        for (T* old : go->GetComponents<T>()) engine::Object::DestroyImmediate(old);
+        return go->AddComponent<T>();
+    }
+    template <class T>
+    static T* Add(engine::Transform* go) {
+        return Add<T>(go ? &go->Owner() : nullptr);
+    }
+    // By registered class name; nullptr for an unknown name.
+    static engine::Component* Add(engine::SceneObject* go, std::string_view typeName);
+
+    // Destroys every child of the transform (at the end of the frame), last child first.
+    static void ClearChild(engine::Transform* go);
+    // Over the object and all its descendants, active or not: toolkit buttons are disabled
+    // when bGrey is true and enabled when false.
+    static void GreyObject(engine::SceneObject* obj, bool bGrey);
+    // There are no renderers on this platform, so no material changes; kept for the scripts.
+    static void ReplaceShader(engine::Transform* trans, std::string_view shaderName);
+
+    // The resolver's downloaded data directory, data URL and package path, each with "/".
+    static std::string DataPath();
+    static std::string GetRelativePath();
+    static std::string AppContentPath();
+    static bool NetAvailable();
+    static bool IsWifi();
+    // A full Lua collection (when the Lua manager exists), then the engine's unused assets.
+    static void ClearMemory();
+    // 0 outside the development editor; in it -2 when the generated script bindings folder
+    // ("<data path>/Brakmor/Generate") is missing or empty.
+    static int CheckRuntimeFile();
 
 private:
     template <class Target, std::integral I>

@@ -1,0 +1,65 @@
+#include "core/game_manager_lua.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/class.h"
+#include "bridge/lua_ref.h"
+#include "bridge/lua_state.h"
+#include "core/game_manager.h"
+#include "core/lua_base_link.h"
+#include "core/lua_proc.h"
+#include "core/proc.h"
+#include "core/script_value.h"
+
+namespace shell {
+namespace {
+
+// A scene list as the scripts give it: a list of names, or nil for none.
+Ctrl::SceneList SceneListOf(const bridge::LuaRef& names) {
+    if (names.Type() != LUA_TTABLE) return std::nullopt;
+    return names.As<std::vector<std::string>>();
+}
+
+// The parameter list: the values of a list table 1..n; nil gives an empty list.
+ProcParams ParamsOf(const bridge::LuaRef& params) {
+    if (params.Type() != LUA_TTABLE) return {};
+    return params.As<std::vector<ScriptValue>>();
+}
+
+// Pushes the current procedure as its most derived bound class, so a script procedure shows
+// its LuaObject.
+int CurrentState(lua_State* L) {
+    GameManager* gm = bridge::Stack<GameManager*>::Check(L, 1);
+    std::shared_ptr<Proc> current = gm ? gm->CurrentState() : nullptr;
+    if (auto luaProc = std::dynamic_pointer_cast<LuaProc>(current))
+        bridge::Stack<std::shared_ptr<LuaProc>>::Push(L, luaProc);
+    else
+        bridge::Stack<std::shared_ptr<Proc>>::Push(L, current);
+    return 1;
+}
+
+}  // namespace
+
+void RegisterGameManagerLua(bridge::LuaState& lua) {
+    bridge::Class<Proc>(lua, "Proc").Property("type", [](const Proc& p) { return p.type(); });
+    bridge::Class<LuaProc>(lua, "LuaProc")
+        .Base<Proc>()
+        .Property("LuaObject", [](const LuaProc& p) { return p.LuaObject(); });
+
+    bridge::Class<GameManager> gm(lua, "GameManager");
+    LinkEngineBase(gm);
+    gm.Method(
+          "ChangeState",
+          [](GameManager& self, const std::string& stateName, bridge::LuaRef loadSceneNames,
+             bridge::LuaRef additionalParams) {
+              self.ChangeState(stateName, SceneListOf(loadSceneNames), ParamsOf(additionalParams));
+          },
+          bridge::Defaults(bridge::LuaRef(), bridge::LuaRef()))
+        .RawMethod("CurrentState", &CurrentState)
+        .Method("CurrentStateName", [](const GameManager& self) { return self.CurrentStateName(); });
+}
+
+}  // namespace shell

@@ -1,0 +1,12 @@
+#include "core/main_battle_test.h"
+
+#include "core/app_facade.h"
+
+namespace shell {
+
+void MainBattleTest::Start() {
+    isBattleTest = true;
+    AppFacade::Instance().StartUpBattleTest();
+}
+
+}  // namespace shell

@@ -1,0 +1,11 @@
+#include "core/proc_test_guide.h"
+
+#include "core/script_start.h"
+
+namespace shell {
+
+void ProcTestGuide::onBegin(const ProcParams&) {
+    ScriptStart::RunEntry("TestGuideMain.lua", "Main");
+}
+
+}  // namespace shell

@@ -1,0 +1,142 @@
+#pragma once
+// The stand-in phone: what a real device tells the shell and does for it, answered from the
+// device profile (--device, docs/device-profile.md) that engine::App has read. One Device per
+// process, made after the App on the main thread:
+//
+//   - identity: platform and system language (the App's), app version, package name, device
+//     id, the host's language tag, screen notch, the advertising identifier;
+//   - internet reachability (the App's value, so both always agree), changeable while running
+//     by the profile's "timeline" or SetInternetReachability;
+//   - runtime permissions (Permissions()), answered on the device's "host" thread;
+//   - native dialogs (Dialogs()), answered on the device's "ui" thread;
+//   - the Android host classes (Host()), whose results come back as host messages through
+//     engine::Runtime::SendMessage;
+//   - a journal of all of it (GetJournal(), OpenJournalFile).
+//
+// Answers arriving on the device's threads are the caller's to move to the main thread, as on
+// a real phone. Timed things (the timeline, delayed host messages, the advertising identifier)
+// run on the main thread at frame starts once AttachTo has connected a frame loop; their
+// seconds are the frame clock's real time (virtual under --fixed-dt, so runs repeat exactly).
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "device/device_profile.h"
+#include "device/dialog_service.h"
+#include "device/host_registry.h"
+#include "device/journal.h"
+#include "device/permission_service.h"
+#include "device/task_thread.h"
+#include "engine/app.h"
+
+namespace engine {
+class Runtime;
+}
+
+namespace device {
+
+struct DeviceOptions {
+    // Ask dialogs on the terminal. Nullopt: when the profile's "dialogs.terminal" allows it
+    // (the default) and standard input is a terminal. Tests pass false.
+    std::optional<bool> terminalDialogs;
+};
+
+class Device {
+  public:
+    using AdvertisingIdCallback =
+        std::function<void(const std::string& id, bool trackingEnabled, const std::string& error)>;
+
+    // The Java class of the activity object (CurrentActivity).
+    static constexpr const char* kActivityClass = "com.game.GameActivity";
+
+    // Reads the device keys of app.DeviceProfile(); throws engine::StartUpError on a wrong
+    // value (naming the profile file) and std::logic_error when another Device exists.
+    explicit Device(engine::App& app, DeviceOptions options = {});
+    // Stops the device threads first: answers still pending are dropped.
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    static Device* Current();
+
+    // Runs the device's timed work at the start of every frame of `runtime` and sends host
+    // messages into it. The runtime must outlive the device, or be detached first.
+    void AttachTo(engine::Runtime& runtime);
+    void Detach();
+
+    engine::App& GetApp() { return app_; }
+    const DeviceProfile& Profile() const { return profile_; }
+    engine::Platform GetPlatform() const { return app_.GetPlatform(); }
+    bool IsAndroid() const { return GetPlatform() == engine::Platform::Android; }
+    engine::SystemLanguage GetSystemLanguage() const { return app_.GetSystemLanguage(); }
+    const std::string& AppVersion() const { return profile_.appVersion; }
+    const std::string& PackageName() const { return profile_.packageName; }
+    const std::string& DeviceId() const { return profile_.deviceId; }
+    // The host's language tag ("en", "ja", "zh" ...): the profile's, else the system
+    // language's.
+    std::string LocalLanguage() const;
+    bool HasNotch() const { return profile_.notch; }
+    // The activity of the game, to pass to host calls.
+    const HostObject& CurrentActivity() const { return activity_; }
+
+    engine::NetworkReachability InternetReachability() const { return app_.InternetReachability(); }
+    // Changes the App's reachability (read by the download rule from any thread) and
+    // records the change. Safe from any thread.
+    void SetInternetReachability(engine::NetworkReachability value);
+
+    PermissionService& Permissions() { return *permissions_; }
+    DialogService& Dialogs() { return *dialogs_; }
+    HostRegistry& Host() { return *host_; }
+    Journal& GetJournal() { return journal_; }
+    // Writes the journal so far and every later entry to `file` as JSON lines.
+    bool OpenJournalFile(const std::filesystem::path& file, std::string* error = nullptr);
+
+    // The engine's own URL opening and quitting (platforms without the host classes), recorded
+    // as class "Application"; Quit asks the App to quit after the current frame.
+    void OpenUrl(const std::string& url);
+    void Quit();
+
+    // Asks for the advertising identifier; the answer (the profile's) comes on the main
+    // thread at the next frame start.
+    void RequestAdvertisingIdentifier(AdvertisingIdCallback callback);
+
+    // Sends a host message to the active scene object `objectName`: delivered on the main
+    // thread in the frame step after it is queued. With a delay, it is queued at the first
+    // frame start `delaySeconds` after now. Recorded in the journal. Safe from any thread.
+    void SendHostMessage(std::string objectName, std::string method, std::string text,
+                         double delaySeconds = 0);
+    // Runs `action` on the main thread at the first frame start `delaySeconds` after now.
+    // Safe from any thread.
+    void RunOnMainThread(std::function<void()> action, double delaySeconds = 0);
+
+  private:
+    void OnFrameStart(engine::Runtime& runtime);
+    void ScheduleAt(double due, std::function<void()> action);
+
+    engine::App& app_;
+    DeviceProfile profile_;
+    Journal journal_;
+    TaskThread hostThread_{"host"};
+    TaskThread uiThread_{"ui"};
+    std::unique_ptr<PermissionService> permissions_;
+    std::unique_ptr<DialogService> dialogs_;
+    std::unique_ptr<HostRegistry> host_;
+    HostObject activity_;
+
+    std::atomic<engine::Runtime*> runtime_{nullptr};
+    // Cleared by the destructor so a frame listener left in a runtime does nothing.
+    std::shared_ptr<Device*> alive_;
+    std::mutex scheduleMutex_;
+    std::multimap<double, std::function<void()>> scheduled_;
+    double now_ = 0;  // frame clock real time at the last frame start (under scheduleMutex_)
+};
+
+}  // namespace device

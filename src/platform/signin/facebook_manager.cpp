@@ -1,0 +1,7 @@
+#include "platform/signin/facebook_manager.h"
+
+namespace shell {
+
+void FacebookManager::FBInit() {}
+
+}  // namespace shell

@@ -1,0 +1,26 @@
+#pragma once
+// An on-screen label with the frame-rate meter's published median.
+
+#include "engine/behaviour.h"
+#include "engine/color.h"
+
+namespace shell {
+
+class ShowFPS : public engine::Behaviour {
+public:
+    // The text style of the label.
+    struct Style {
+        engine::Color normalTextColor;
+        int fontSize = 0;
+    };
+
+    void Start() override;
+    void OnGUI() override;
+
+    const Style& style() const { return m_Style; }
+
+private:
+    Style m_Style;
+};
+
+}  // namespace shell

@@ -1,0 +1,29 @@
+#pragma once
+// The bridge's per-frame driver: present on the manager host while a VM exists, it resumes the
+// VM's script routines (coroutine.start/wait/step/waitfor) once per frame with the frame's
+// scaled delta time. A routine that fails is dropped and its error reported with the Lua
+// traceback; the others go on.
+
+#include "engine/behaviour.h"
+
+namespace bridge {
+class LuaState;
+class RoutineScheduler;
+}  // namespace bridge
+
+namespace shell {
+
+class LuaLooper : public engine::Behaviour {
+public:
+    // The machine and its routines; both belong to the Lua manager and outlive this component.
+    void SetLuaState(bridge::LuaState* lua, bridge::RoutineScheduler* routines);
+    bridge::LuaState* luaState() const { return lua_; }
+
+    void Update() override;
+
+private:
+    bridge::LuaState* lua_ = nullptr;
+    bridge::RoutineScheduler* routines_ = nullptr;
+};
+
+}  // namespace shell

@@ -1,0 +1,186 @@
+// The manager registry and the start-up: the ten managers in their order under their exact
+// names on the one host object, and the registry's rules for taken and removed names.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "core/app_facade.h"
+#include "core/event_manager.h"
+#include "core/game_manager.h"
+#include "core/thread_manager.h"
+#include "core/timer_manager.h"
+#include "core_test_env.h"
+#include "engine/component_registry.h"
+#include "net/http/http_manager.h"
+#include "net/network_manager.h"
+#include "resources/load_manager.h"
+#include "resources/resource_manager.h"
+#include "scripting/lua_manager.h"
+#include "sound/sound_manager.h"
+#include "update/version_manager.h"
+
+namespace {
+
+using coretest::ShellEnv;
+using enginetest::LogCapture;
+using shell::ManagerName;
+
+class NotingManager : public shell::Manager {};
+
+TEST(FacadeTest, AddingTheSameNameTwiceCreatesOneComponentAndKeepsTheFirst) {
+    ShellEnv env;
+    auto& facade = env.facade();
+    auto* first = facade.AddManager<NotingManager>("Noting");
+    auto* second = facade.AddManager<NotingManager>("Noting");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(env.host->GetComponents<NotingManager>().size(), 1u);
+    EXPECT_EQ(facade.GetManager<NotingManager>("Noting"), first);
+    facade.RemoveManager("Noting");
+}
+
+TEST(FacadeTest, AnObjectUnderATakenNameIsNotRegisteredAndTheOldOneStays) {
+    ShellEnv env;
+    auto& facade = env.facade();
+    auto* first = facade.AddManager<NotingManager>("Noting");
+    auto* other = env.host->AddComponent<NotingManager>();
+    facade.AddManager("Noting", other);
+    EXPECT_EQ(facade.GetManager<NotingManager>("Noting"), first);
+    facade.AddManager("OtherName", other);
+    EXPECT_EQ(facade.GetManager<NotingManager>("OtherName"), other);
+    facade.RemoveManager("Noting");
+    facade.RemoveManager("OtherName");
+}
+
+TEST(FacadeTest, RemovingAComponentManagerDestroysItAndFreesTheName) {
+    ShellEnv env;
+    auto& facade = env.facade();
+    auto* first = facade.AddManager<NotingManager>("Noting");
+    base::WeakRef<NotingManager> firstRef(first);
+    facade.RemoveManager("Noting");
+    EXPECT_EQ(facade.GetManager<NotingManager>("Noting"), nullptr);
+    env.Frames();  // the destroy takes effect at the end of the frame
+    EXPECT_FALSE(firstRef);
+    auto* again = facade.AddManager<NotingManager>("Noting");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(env.host->GetComponents<NotingManager>().size(), 1u);
+    facade.RemoveManager("Noting");
+    facade.RemoveManager("NeverRegistered");  // ignored
+}
+
+TEST(FacadeTest, ARegisteredObjectOfAnotherTypeIsATypeError) {
+    ShellEnv env;
+    auto& facade = env.facade();
+    facade.AddManager<NotingManager>("Noting");
+    EXPECT_THROW(facade.GetManager<shell::SoundManager>("Noting"), shell::ManagerTypeError);
+    EXPECT_THROW(facade.AddManager<shell::SoundManager>("Noting"), shell::ManagerTypeError);
+    EXPECT_EQ(facade.GetManager<NotingManager>("NotThere"), nullptr);
+    facade.RemoveManager("Noting");
+}
+
+TEST(FacadeTest, WithoutAHostObjectAddingAManagerFails) {
+    ShellEnv env(ShellEnv::Options().NoHost());
+    EXPECT_THROW(env.facade().AddManager<NotingManager>("Noting"), std::runtime_error);
+    EXPECT_EQ(env.facade().GetManager<NotingManager>("Noting"), nullptr);
+}
+
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override { env.WriteScene("login", coretest::SceneWithObject("LoginRoot")); }
+    ShellEnv env;
+};
+
+TEST_F(StartUpTest, CreatesTheTenManagersInOrderOnTheHostUnderTheirNames) {
+    shell::LoadManager::useDownloadData = false;
+    shell::AppFacade::isShuttingDown = true;
+    LogCapture log;
+    env.facade().StartUp();
+    EXPECT_FALSE(shell::AppFacade::isShuttingDown);
+    EXPECT_TRUE(shell::LoadManager::useDownloadData);
+
+    struct Expected {
+        const char* name;
+        const std::type_info& type;
+    } expected[] = {
+        {"Versionmanager", typeid(shell::VersionManager)}, {"NetworkManager", typeid(shell::NetworkManager)},
+        {"LuaManager", typeid(shell::LuaManager)},         {"SoundManager", typeid(shell::SoundManager)},
+        {"TimeManager", typeid(shell::TimerManager)},      {"ResourceManager", typeid(shell::ResourceManager)},
+        {"GameManager", typeid(shell::GameManager)},       {"ThreadManager", typeid(shell::ThreadManager)},
+        {"EventManager", typeid(shell::EventManager)},     {"HttpManager", typeid(shell::HttpManager)},
+    };
+    // The host's managers, in the order they were added (other components, such as the Lua
+    // manager's per-frame driver, may follow them).
+    std::vector<const std::type_info*> managers;
+    for (const auto& c : env.host->Components())
+        if (dynamic_cast<shell::Manager*>(c.get())) managers.push_back(&typeid(*c));
+    ASSERT_EQ(managers.size(), std::size(expected));
+    std::vector<std::string> createdLines;
+    for (const auto& line : log.Messages(engine::LogType::Log))
+        if (line.rfind("Manager ", 0) == 0) createdLines.push_back(line);
+    ASSERT_EQ(createdLines.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(*managers[i], expected[i].type) << i;
+        auto* registered = env.facade().GetManager<shell::Manager>(expected[i].name);
+        ASSERT_NE(registered, nullptr) << expected[i].name;
+        EXPECT_EQ(typeid(*registered), expected[i].type) << expected[i].name;
+        EXPECT_EQ(createdLines[i], std::string("Manager ") + expected[i].name + " created");
+    }
+    EXPECT_EQ(env.facade().gameManager(), env.facade().GetManager<shell::GameManager>("GameManager"));
+    EXPECT_EQ(env.facade().timerManager(), env.facade().GetManager<shell::TimerManager>("TimeManager"));
+    EXPECT_NE(env.facade().versionManager(), nullptr);
+    EXPECT_NE(env.facade().httpManager(), nullptr);
+}
+
+TEST_F(StartUpTest, TheVersionManagerIsFoundOnlyUnderItsExactSpelling) {
+    env.facade().StartUp();
+    EXPECT_NE(env.facade().GetManager<shell::VersionManager>("Versionmanager"), nullptr);
+    for (const char* other : {"VersionManager", "versionmanager", "Versionmanager ", "VERSIONMANAGER"})
+        EXPECT_EQ(env.facade().GetManager<shell::VersionManager>(other), nullptr) << other;
+    EXPECT_EQ(env.facade().GetManager<shell::TimerManager>("TimerManager"), nullptr);
+}
+
+TEST_F(StartUpTest, EntersTheUpdateProcedureWithLoginThenInitRunsMain) {
+    env.WriteScript("Main.lua", R"(
+        Main = function()
+            mainCalls = (mainCalls or 0) + 1
+            isTest = IsTest
+        end
+    )");
+    env.WriteScene("login", coretest::SceneWithObject("LoginRoot"));
+    engine::SceneObject::Create("BeforeLogin");
+    env.facade().StartUp();
+    shell::GameManager* game = env.facade().gameManager();
+    EXPECT_EQ(game->CurrentState(), nullptr);
+    env.Frames();
+    EXPECT_EQ(game->CurrentStateName(), std::nullopt);  // ProcUpdate went straight on to ProcInit
+    EXPECT_NE(engine::SceneObject::Find("LoginRoot"), nullptr);
+    EXPECT_EQ(engine::SceneObject::Find("BeforeLogin"), nullptr);
+    env.Frames();
+    EXPECT_EQ(game->CurrentStateName(), "ProcInit");
+    EXPECT_EQ(env.facade().luaManager()->lua(), nullptr);  // the init routine waits a frame
+    env.Frames();
+    bridge::LuaState* lua = env.facade().luaManager()->lua();
+    ASSERT_NE(lua, nullptr);
+    EXPECT_EQ(lua->DoString<int>("return mainCalls"), 1);
+    EXPECT_TRUE(lua->DoString<bool>("return isTest == nil"));
+    env.Frames(3);
+    EXPECT_EQ(lua->DoString<int>("return mainCalls"), 1);
+}
+
+TEST_F(StartUpTest, TheBattleTestStartsTheScriptsAtOnceWithIsTestAndNeverCallsMain) {
+    env.WriteScript("Main.lua", R"(
+        Main = function() mainCalled = true end
+        MainBattleTest = function() battleCalls = (battleCalls or 0) + 1; sawIsTest = IsTest end
+    )");
+    env.facade().StartUpBattleTest();
+    env.Frames();
+    bridge::LuaState* lua = env.facade().luaManager()->lua();
+    ASSERT_NE(lua, nullptr);
+    EXPECT_EQ(env.facade().gameManager()->CurrentStateName(), "ProcInitBattleTest");
+    EXPECT_EQ(lua->DoString<int>("return battleCalls"), 1);
+    EXPECT_TRUE(lua->DoString<bool>("return sawIsTest == true and mainCalled == nil"));
+}
+
+}  // namespace

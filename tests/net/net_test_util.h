@@ -1,0 +1,249 @@
+#pragma once
+// Shared by the networking tests (and the whole-program networking test): frames built by
+// hand, a loopback peer made of plain sockets, bounded waits, and the development server run
+// as a child process whose service lines are read from its standard output.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/http_client.h"
+#include "base/socket.h"
+
+namespace nettest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void PutBE32(Bytes& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 24));
+    out.push_back(static_cast<std::uint8_t>(v >> 16));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+// A frame of a raw payload: its 4-byte big-endian length, then the payload.
+inline Bytes RawFrame(const Bytes& payload) {
+    Bytes out;
+    PutBE32(out, static_cast<std::uint32_t>(payload.size()));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+// A frame of a message: length, message id, body.
+inline Bytes MsgFrame(int id, const Bytes& body) {
+    Bytes payload;
+    PutBE32(payload, static_cast<std::uint32_t>(id));
+    payload.insert(payload.end(), body.begin(), body.end());
+    return RawFrame(payload);
+}
+
+inline Bytes B(std::string_view text) { return base::ToBytes(text); }
+
+inline Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// Polls `done` up to `limit`, yielding a millisecond between looks. The limit only keeps a
+// broken test from hanging; it is never what a test asserts on.
+inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A blocking GET, for steering the development server's switches and reading what it got.
+inline std::string HttpGet(const std::string& url) {
+    base::HttpClient client;
+    std::string body;
+    bool done = false;
+    base::HttpRequest req;
+    req.url = url;
+    client.Send(req, [&](base::HttpClient::RequestId, const base::HttpResult& r) {
+        if (r.response) body = r.response->body;
+        done = true;
+    });
+    for (int i = 0; i < 5000 && !done; ++i) client.Poll(std::chrono::milliseconds(2));
+    return body;
+}
+
+// The server end of a loopback connection, driven by the test on its own thread.
+class LoopbackPeer {
+public:
+    explicit LoopbackPeer(base::IpAddress address = base::IpAddress::Loopback()) {
+        listener_ = base::Socket::ListenTcp(address, 0);
+        if (!listener_.IsValid()) throw std::runtime_error("cannot listen on loopback");
+    }
+
+    std::uint16_t Port() const { return listener_.LocalPort(); }
+
+    // Takes the pending connection (after the client's connect), blocking.
+    bool Accept() {
+        if (!listener_.Poll(5'000'000, base::SelectMode::SelectRead)) return false;
+        conn_ = listener_.Accept();
+        return conn_.IsValid();
+    }
+    base::Socket& Conn() { return conn_; }
+
+    void Send(const Bytes& bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            auto r = conn_.Send(bytes.data() + done, bytes.size() - done);
+            if (!r.Ok()) throw std::runtime_error("peer send failed: " + std::string(base::SocketErrorName(r.Error)));
+            done += r.Bytes;
+        }
+    }
+
+    // Reads until `n` bytes arrived (or the limit passed / the connection ended).
+    Bytes Read(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        Bytes out;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        std::uint8_t buf[4096];
+        while (out.size() < n && std::chrono::steady_clock::now() < end) {
+            if (!conn_.Poll(10'000, base::SelectMode::SelectRead)) continue;
+            auto r = conn_.Receive(buf, std::min(sizeof buf, n - out.size()));
+            if (!r.Ok() || r.Bytes == 0) break;
+            out.insert(out.end(), buf, buf + r.Bytes);
+        }
+        return out;
+    }
+
+    // Ends the connection with a reset instead of a graceful close.
+    void Reset() {
+        (void)conn_.SetLinger(true, 0);
+        conn_.Close();
+    }
+    void CloseListener() { listener_.Close(); }
+
+private:
+    base::Socket listener_;
+    base::Socket conn_;
+};
+
+// A port on which nothing listens (bound once, then released).
+inline std::uint16_t ClosedPort() {
+    base::Socket s = base::Socket::ListenTcp(base::IpAddress::Loopback(), 0);
+    const std::uint16_t port = s.LocalPort();
+    s.Close();
+    return port;
+}
+
+// brakmor-devserver as a child process. It is stopped (SIGTERM, then SIGKILL) on destruction
+// and also ends by itself when this process goes, since its standard input closes.
+class DevServer {
+public:
+    explicit DevServer(std::vector<std::string> args = {}) {
+        const std::string exe = std::string(BRAKMOR_BINARY_DIR) + "/bin/brakmor-devserver";
+        args.insert(args.begin(), {exe, "--exit-on-eof"});
+        int out[2], in[2];
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::dup2(in[0], STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        ::close(in[0]);
+        out_ = out[0];
+        in_ = in[1];
+        ReadServiceLines();
+    }
+    ~DevServer() {
+        if (in_ >= 0) ::close(in_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            for (int i = 0; i < 2000; ++i) {
+                if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                    pid_ = -1;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (pid_ > 0) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+            }
+        }
+        if (out_ >= 0) ::close(out_);
+    }
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    // "gateway", "game-gateway", "control" (URLs) and "game" ("host:port").
+    const std::string& Service(const std::string& name) const {
+        auto it = services_.find(name);
+        if (it == services_.end()) throw std::runtime_error("devserver printed no \"" + name + "\" line");
+        return it->second;
+    }
+    std::string Gateway() const { return Service("gateway"); }
+    std::string GameGateway() const { return Service("game-gateway"); }
+    std::string Control() const { return Service("control"); }
+    std::string GameHost() const {
+        const std::string& hp = Service("game");
+        std::string host = hp.substr(0, hp.rfind(':'));
+        if (host.size() > 1 && host.front() == '[') host = host.substr(1, host.size() - 2);
+        return host;
+    }
+    int GamePort() const {
+        const std::string& hp = Service("game");
+        return std::stoi(hp.substr(hp.rfind(':') + 1));
+    }
+    const std::map<std::string, std::string>& Services() const { return services_; }
+
+private:
+    void ReadServiceLines() {
+        std::string pending;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buf[512];
+            const ssize_t n = ::read(out_, buf, sizeof buf);
+            if (n <= 0) break;
+            pending.append(buf, static_cast<std::size_t>(n));
+            std::size_t nl;
+            while ((nl = pending.find('\n')) != std::string::npos) {
+                std::string line = pending.substr(0, nl);
+                pending.erase(0, nl + 1);
+                if (line == "ready") return;
+                const auto sp = line.find(' ');
+                if (sp != std::string::npos) services_[line.substr(0, sp)] = line.substr(sp + 1);
+            }
+        }
+        throw std::runtime_error("brakmor-devserver did not get ready");
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int in_ = -1;
+    std::map<std::string, std::string> services_;
+};
+
+}  // namespace nettest

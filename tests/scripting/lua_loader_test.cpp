@@ -1,0 +1,153 @@
+// Script lookup: the downloaded copy first (lower-cased), then the search paths through the
+// resolver, then the built-in bridge support scripts; text-only loading of downloaded scripts.
+
+#include "scripting/lua_loader.h"
+
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include "bridge/lua_error.h"
+#include "scripting/scripting_fixture.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using shell::LuaLoader;
+
+class LuaLoaderTest : public ::testing::Test {
+protected:
+    LuaLoaderTest() {
+        loader.AddSearchPath("Lua64");
+        loader.AddSearchPath("Lua64/bridge");
+    }
+    std::string Read(std::string_view name) { return loader.ReadFile(name).value_or("<none>"); }
+
+    scriptingtest::World world;
+    LuaLoader loader;
+};
+
+TEST_F(LuaLoaderTest, SearchPathsAreNormalizedAndNotRepeated) {
+    LuaLoader l;
+    l.AddSearchPath("Lua64");
+    l.AddSearchPath("Lua64/");
+    l.AddSearchPath("Lua64\\bridge\\");
+    l.AddSearchPath("Lua64/bridge");
+    EXPECT_THAT(l.SearchPaths(), ElementsAre("Lua64/?.lua", "Lua64/bridge/?.lua"));
+}
+
+TEST_F(LuaLoaderTest, TheDownloadedCopyComesFirstUnderItsLowerCasedName) {
+    world.PackageFile("lua64/Logic/Foo.lua", "return 'package'");
+    EXPECT_EQ(Read("Logic/Foo"), "return 'package'");
+    world.DataFile("lua64/logic/foo.lua", "return 'downloaded'");
+    EXPECT_EQ(Read("Logic/Foo"), "return 'downloaded'");
+    EXPECT_EQ(Read("Logic/Foo.lua"), "return 'downloaded'");
+    EXPECT_EQ(loader.DownloadedCopyPath("Logic/Foo"), world.app().PersistentDataPath() + "/data/lua64/logic/foo.lua");
+}
+
+TEST_F(LuaLoaderTest, ADownloadedCopyKeptInMixedCaseIsNotTheDownloadedCopy) {
+    world.DataFile("lua64/Logic/Bar.lua", "return 'mixed'");
+    world.PackageFile("lua64/Logic/Bar.lua", "return 'package'");
+    EXPECT_EQ(Read("Logic/Bar"), "return 'package'");
+}
+
+TEST_F(LuaLoaderTest, SearchPatternsAreTriedInOrder) {
+    world.PackageFile("lua64/bridge/helper.lua", "return 'bridge'");
+    EXPECT_EQ(Read("helper"), "return 'bridge'");
+    world.PackageFile("lua64/helper.lua", "return 'root'");
+    EXPECT_EQ(Read("helper"), "return 'root'");
+    EXPECT_EQ(Read("missing"), "<none>");
+}
+
+TEST_F(LuaLoaderTest, SearchHitsInTheDownloadedDataWinOverThePackage) {
+    // "Lua64/Util" standardized is "lua64/util.lua", which the downloaded data also has.
+    world.PackageFile("lua64/Util.lua", "return 'package'");
+    world.DataFile("lua64/util.lua", "return 'downloaded'");
+    EXPECT_EQ(Read("Util"), "return 'downloaded'");
+}
+
+TEST_F(LuaLoaderTest, TheBridgeSupportScriptsAreBuiltIn) {
+    std::string routines = Read("routines");
+    EXPECT_THAT(routines, HasSubstr("function coroutine.start"));
+    world.PackageFile("lua64/bridge/routines.lua", "return 'packaged routines'");
+    EXPECT_EQ(Read("routines"), "return 'packaged routines'");
+}
+
+TEST_F(LuaLoaderTest, TheBattleTestFolderReplacesTheDownloadedData) {
+    world.DataFile("lua64/fight.lua", "return 'downloaded'");
+    shell::MainBattleTest::isBattleTest = true;
+    testsupport::WriteFile(world.TempPath() / "install" / "CfgData" / "fight.lua", "return 'battle'");
+    EXPECT_EQ(Read("Fight"), "return 'battle'");
+    shell::MainBattleTest::isBattleTest = false;
+    EXPECT_EQ(Read("Fight"), "return 'downloaded'");
+}
+
+TEST_F(LuaLoaderTest, AbsoluteNamesAreReadAsTheyAre) {
+    const auto file = world.TempPath() / "Abs" / "Script.lua";
+    testsupport::WriteFile(file, "return 'abs'");
+    EXPECT_EQ(Read(file.string()), "return 'abs'");
+    EXPECT_EQ(Read((world.TempPath() / "Abs" / "Script").string()), "return 'abs'");
+}
+
+TEST_F(LuaLoaderTest, BytecodeIsRefusedFromTheDownloadedDataNamingTheFile) {
+    const char* chunks[] = {"\x1bLJ\x02\x00junk", "\x1bLua\x51\x00junk", "\xEF\xBB\xBF\x1bLJ\x02"};
+    for (const char* chunk : chunks) {
+        world.DataFile("lua64/evil.lua", std::string_view(chunk, std::strlen(chunk) + 1));
+        try {
+            loader.ReadFile("Evil");
+            ADD_FAILURE() << "bytecode was accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_THAT(e.what(), HasSubstr(loader.DownloadedCopyPath("Evil")));
+        }
+    }
+}
+
+TEST_F(LuaLoaderTest, BytecodeIsRefusedFromSearchHitsInTheDownloadedData) {
+    world.DataFile("lua64/lib.lua", std::string_view("\x1bLJ\x02", 4));
+    // Not the downloaded copy itself (that would be data/lua64/lua64/lib.lua), but the search
+    // pattern "Lua64/?.lua" resolves to the downloaded data.
+    EXPECT_THROW(loader.ReadFile("lib"), std::runtime_error);
+}
+
+TEST(LuaLoaderBytecode, RecognisesChunksTheVmWouldTakeAsBytecode) {
+    EXPECT_TRUE(LuaLoader::IsBytecode("\x1bLJ"));
+    EXPECT_TRUE(LuaLoader::IsBytecode("\x1bLua"));
+    EXPECT_TRUE(LuaLoader::IsBytecode("\x1b"));
+    EXPECT_TRUE(LuaLoader::IsBytecode("\xEF\xBB\xBF\x1bLJ"));
+    EXPECT_FALSE(LuaLoader::IsBytecode("return 1"));
+    EXPECT_FALSE(LuaLoader::IsBytecode("\xEF\xBB\xBFreturn 1"));
+    EXPECT_FALSE(LuaLoader::IsBytecode(""));
+}
+
+class LuaLoaderVmTest : public ::testing::Test {
+protected:
+    scriptingtest::World world;
+};
+
+TEST_F(LuaLoaderVmTest, PackagedBytecodeRunsButTheSameChunkDownloadedIsRefused) {
+    auto& lua = world.StartLua();
+    std::string dumped = lua.DoString<std::string>("return string.dump(function() return 42 end)");
+    ASSERT_TRUE(LuaLoader::IsBytecode(dumped));
+    world.PackageFile("lua64/compiled.lua", dumped);
+    EXPECT_EQ(world.manager().DoFile<int>("compiled.lua"), 42);
+
+    world.DataFile("lua64/compiled.lua", dumped);
+    try {
+        world.manager().DoFile<int>("compiled.lua");
+        ADD_FAILURE() << "downloaded bytecode ran";
+    } catch (const bridge::LuaError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("data/lua64/compiled.lua"));
+    }
+    EXPECT_THAT(lua.DoString<std::string>("local ok, err = pcall(require, 'compiled') return err"),
+                HasSubstr("refusing precompiled script"));
+}
+
+TEST_F(LuaLoaderVmTest, RequireFindsModulesByDottedNames) {
+    world.PackageFile("lua64/Logic/Math.lua", "return { twice = function(x) return 2 * x end }");
+    auto& lua = world.StartLua();
+    EXPECT_EQ(lua.DoString<int>("return require('Logic.Math').twice(21)"), 42);
+    EXPECT_THAT(lua.DoString<std::string>("local ok, err = pcall(require, 'Logic.Nope') return err"),
+                HasSubstr("Logic/Nope"));
+}
+
+}  // namespace

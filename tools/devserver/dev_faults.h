@@ -1,0 +1,42 @@
+#pragma once
+// The development server's fault switches, shared by its services and changed at start-up
+// (command line) or while running (the control endpoint). Every switch is a single atomic
+// word, read by each request or frame as it is served.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace devserver {
+
+// What the gateway sends instead of a proper answer.
+enum class AnswerKind : int { Normal = 0, Garbage = 1, WrongShape = 2, BadUtf8 = 3, Huge = 4 };
+
+struct DevFaults {
+    // Milliseconds every HTTP answer and every TCP answer waits before it is sent.
+    std::atomic<int> delayMs{0};
+    // The gateway holds each request this long without answering (0 = off), so clients time out.
+    std::atomic<int> holdMs{0};
+    // Nonzero: the gateway answers with this HTTP status (the body is still an answer).
+    std::atomic<int> httpStatus{0};
+    std::atomic<int> answerKind{static_cast<int>(AnswerKind::Normal)};
+    // Size of the AnswerKind::Huge body.
+    std::atomic<std::int64_t> hugeBytes{100ll * 1024 * 1024};
+    // Every TCP frame written one byte per send call.
+    std::atomic<bool> splitFrames{false};
+    // The next TCP frame is cut in half and the connection closed.
+    std::atomic<bool> closeMidFrame{false};
+    // Nonzero: the next TCP frame goes out with this length instead of its own.
+    std::atomic<std::int64_t> badLength{0};
+
+    // Sets one switch by its control name ("delay_ms", "hold_ms", "http_status", "answer",
+    // "huge_bytes", "split_frames", "close_mid_frame", "bad_length", "reset"). False, with
+    // the reason in *error, for an unknown name or a bad value.
+    bool Apply(std::string_view name, std::string_view value, std::string* error);
+    void Reset();
+    // The switches as a JSON object text.
+    std::string Describe() const;
+};
+
+}  // namespace devserver

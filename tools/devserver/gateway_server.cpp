@@ -1,0 +1,162 @@
+#include "gateway_server.h"
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/json.h"
+
+namespace devserver {
+
+struct GatewayServer::Impl {
+    DevFaults& faults;
+    PushFn push;
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    int port = 0;
+    std::atomic<bool> stopping{false};
+    std::mutex mutex;
+    GatewayContext context;
+    base::Json requests = base::Json::array();
+
+    Impl(DevFaults& f, PushFn p) : faults(f), push(std::move(p)) {}
+
+    void Nap(int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!stopping && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    void Record(const httplib::Request& req) {
+        base::Json r = base::Json::object();
+        r["method"] = req.method;
+        r["path"] = req.path;
+        r["contentType"] = req.get_header_value("Content-Type");
+        r["contentLength"] = req.get_header_value("Content-Length");
+        r["body"] = req.body;
+        std::lock_guard lock(mutex);
+        requests.push_back(std::move(r));
+    }
+
+    void Gateway(const httplib::Request& req, httplib::Response& res) {
+        Record(req);
+        if (const int delay = faults.delayMs.load(); delay > 0) Nap(delay);
+        if (const int hold = faults.holdMs.load(); hold > 0) {
+            Nap(hold);
+            res.status = 504;
+            res.set_content(GatewayAnswers::Error(2, "held past the client's patience"), "application/json");
+            return;
+        }
+        GatewayContext ctx;
+        {
+            std::lock_guard lock(mutex);
+            ctx = context;
+        }
+        std::string body;
+        switch (static_cast<AnswerKind>(faults.answerKind.load())) {
+            case AnswerKind::Normal: body = GatewayAnswers::Answer(req.body, ctx); break;
+            case AnswerKind::Garbage: body = "<html>502 Bad Gateway</html>"; break;
+            case AnswerKind::WrongShape: body = R"({"errorcode":"zero","result":[1,2,3]})"; break;
+            case AnswerKind::BadUtf8: body = "{\"errorcode\":0,\"result\":{\"errormsg\":\"\xC3\x28\xFF\xFE\"}}"; break;
+            case AnswerKind::Huge: body.assign(static_cast<std::size_t>(faults.hugeBytes.load()), ' '); break;
+        }
+        if (const int status = faults.httpStatus.load(); status != 0) res.status = status;
+        res.set_content(std::move(body), "application/json; charset=utf-8");
+    }
+
+    void Control(const httplib::Request& req, httplib::Response& res) {
+        for (const auto& [name, value] : req.params) {
+            std::string error;
+            if (!faults.Apply(name, value, &error)) {
+                res.status = 400;
+                res.set_content(error + "\n", "text/plain");
+                return;
+            }
+        }
+        res.set_content(faults.Describe() + "\n", "application/json");
+    }
+
+    void Push(const httplib::Request& req, httplib::Response& res) {
+        const int id = req.has_param("id") ? std::atoi(req.get_param_value("id").c_str()) : 201;
+        const int n = push ? push(id, req.get_param_value("body")) : 0;
+        res.set_content("{\"clients\":" + std::to_string(n) + "}\n", "application/json");
+    }
+};
+
+GatewayServer::GatewayServer(DevFaults& faults, PushFn push, const TlsFiles* tls)
+    : impl_(std::make_unique<Impl>(faults, std::move(push))) {
+    Impl* impl = impl_.get();
+    if (tls) {
+        impl->server = std::make_unique<httplib::SSLServer>(tls->certFile.c_str(), tls->keyFile.c_str());
+    } else {
+        impl->server = std::make_unique<httplib::Server>();
+    }
+    auto gateway = [impl](const httplib::Request& req, httplib::Response& res) { impl->Gateway(req, res); };
+    impl->server->Post("/gateway/json.php", gateway);
+    impl->server->Post("/game/gateway/json.php", gateway);
+    auto control = [impl](const httplib::Request& req, httplib::Response& res) { impl->Control(req, res); };
+    impl->server->Get("/control", control);
+    impl->server->Post("/control", control);
+    auto pushRoute = [impl](const httplib::Request& req, httplib::Response& res) { impl->Push(req, res); };
+    impl->server->Get("/control/push", pushRoute);
+    impl->server->Post("/control/push", pushRoute);
+    impl->server->Get("/control/requests", [impl](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(impl->mutex);
+        res.set_content(base::DumpJson(impl->requests) + "\n", "application/json");
+    });
+    // Answers are written in pieces (head, then body); without no-delay the body waits for the
+    // client's delayed acknowledgement, some 40 ms per round trip. Accepted sockets inherit it.
+    impl->server->set_socket_options([](socket_t sock) {
+        httplib::default_socket_options(sock);
+        int one = 1;
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    });
+    // Big answers go out in one piece; the default payload cap of the server is for requests.
+    impl->server->set_payload_max_length(64 * 1024 * 1024);
+}
+
+GatewayServer::~GatewayServer() { Stop(); }
+
+bool GatewayServer::Start(const std::string& host, int port, std::string* error) {
+    if (!impl_->server->is_valid()) {
+        if (error) *error = "the TLS certificate or key cannot be used";
+        return false;
+    }
+    int bound = -1;
+    if (port == 0) {
+        bound = impl_->server->bind_to_any_port(host);
+    } else if (impl_->server->bind_to_port(host, port)) {
+        bound = port;
+    }
+    if (bound <= 0) {
+        if (error) *error = "cannot listen on " + host + ":" + std::to_string(port);
+        return false;
+    }
+    impl_->port = bound;
+    impl_->thread = std::thread([impl = impl_.get()] { impl->server->listen_after_bind(); });
+    // stop() only reaches a server that is already running, so wait for it to be.
+    for (int i = 0; i < 2000 && !impl_->server->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void GatewayServer::Stop() {
+    if (!impl_ || impl_->stopping.exchange(true)) return;
+    impl_->server->stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+int GatewayServer::Port() const { return impl_->port; }
+
+void GatewayServer::SetContext(GatewayContext context) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->context = std::move(context);
+}
+
+}  // namespace devserver

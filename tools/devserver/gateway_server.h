@@ -1,0 +1,48 @@
+#pragma once
+// The development server's HTTP side (cpp-httplib lives only in gateway_server.cpp):
+//   POST /gateway/json.php        the central gateway
+//   POST /game/gateway/json.php   the game server's gateway (listed by loadServerList)
+//   GET|POST /control?switch=value&...   sets fault switches, answers them as JSON
+//   GET|POST /control/push?id=N&body=text   pushes a notice to every TCP client
+//   GET /control/requests         the gateway requests received so far, as JSON (method,
+//                                 path, Content-Type, Content-Length and body of each)
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "dev_faults.h"
+#include "gateway_answers.h"
+
+namespace devserver {
+
+class GatewayServer {
+public:
+    // Pushes a notice to the TCP clients; returns how many got it.
+    using PushFn = std::function<int(int id, const std::string& body)>;
+
+    // A certificate and private key (PEM files) make it serve HTTPS instead of HTTP.
+    struct TlsFiles {
+        std::string certFile;
+        std::string keyFile;
+    };
+
+    GatewayServer(DevFaults& faults, PushFn push, const TlsFiles* tls = nullptr);
+    ~GatewayServer();
+    GatewayServer(const GatewayServer&) = delete;
+    GatewayServer& operator=(const GatewayServer&) = delete;
+
+    // Binds `host`:`port` (0 = chosen by the OS) and serves on a thread of its own.
+    bool Start(const std::string& host, int port, std::string* error);
+    void Stop();
+    int Port() const;
+    // Where loadServerList points and what it says about the TCP server.
+    void SetContext(GatewayContext context);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace devserver

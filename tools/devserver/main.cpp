@@ -1,0 +1,141 @@
+// brakmor-devserver: the servers the shell talks to, on loopback, for development, the demo
+// and the tests. Prints one line per service once everything listens, then "ready":
+//
+//   gateway http://127.0.0.1:PORT/gateway/json.php
+//   game-gateway http://127.0.0.1:PORT/game/gateway/json.php
+//   control http://127.0.0.1:PORT/control
+//   game 127.0.0.1:PORT
+//   gateway-tls https://127.0.0.1:PORT/gateway/json.php   (with --tls-cert and --tls-key)
+//   ready
+//
+// Runs until SIGINT or SIGTERM (or until stdin closes, with --exit-on-eof).
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+
+#include "base/socket.h"
+#include "dev_faults.h"
+#include "game_server.h"
+#include "gateway_server.h"
+
+namespace {
+
+volatile std::sig_atomic_t gStop = 0;
+
+void OnSignal(int) { gStop = 1; }
+
+std::string UrlHost(const std::string& host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string host = "127.0.0.1";
+    int httpPort = 0;
+    int tcpPort = 0;
+    bool exitOnEof = false;
+    std::string tlsCert, tlsKey;
+    std::vector<std::string> faultArgs;
+
+    CLI::App app{"brakmor-devserver: the gateway and game servers of Brakmor on one machine.\n"
+                 "Examples:\n"
+                 "  brakmor-devserver                       OS-chosen ports on 127.0.0.1\n"
+                 "  brakmor-devserver --http-port 10240 --tcp-port 9000\n"
+                 "  brakmor-devserver --fault delay_ms=500 --fault split_frames=1\n"
+                 "  curl 'http://127.0.0.1:PORT/control?http_status=500'   switch a fault while running"};
+    app.add_option("--host", host, "Address to listen on (loopback; 127.0.0.1 or ::1)");
+    app.add_option("--http-port", httpPort, "Port of the HTTP gateways and the control endpoint (0 = any)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--tcp-port", tcpPort, "Port of the TCP game server (0 = any)")->check(CLI::Range(0, 65535));
+    app.add_option("--fault", faultArgs,
+                   "A fault switch NAME=VALUE: delay_ms, hold_ms, http_status, answer "
+                   "(normal|garbage|wrongshape|badutf8|huge), huge_bytes, split_frames, close_mid_frame, bad_length");
+    app.add_option("--tls-cert", tlsCert, "PEM certificate: also serve the gateways over HTTPS on another port");
+    app.add_option("--tls-key", tlsKey, "PEM private key of --tls-cert");
+    app.add_flag("--exit-on-eof", exitOnEof, "Stop when standard input closes (for a parent process)");
+    CLI11_PARSE(app, argc, argv);
+
+    devserver::DevFaults faults;
+    for (const std::string& arg : faultArgs) {
+        const auto eq = arg.find('=');
+        std::string error;
+        if (!faults.Apply(arg.substr(0, eq), eq == std::string::npos ? "1" : arg.substr(eq + 1), &error)) {
+            std::cerr << "brakmor-devserver: --fault " << arg << ": " << error << "\n";
+            return 2;
+        }
+    }
+    const auto address = base::IpAddress::Parse(host);
+    if (!address) {
+        std::cerr << "brakmor-devserver: --host needs a literal address, not \"" << host << "\"\n";
+        return 2;
+    }
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    devserver::GameServer game(faults);
+    std::string error;
+    if (!game.Start(*address, static_cast<std::uint16_t>(tcpPort), &error)) {
+        std::cerr << "brakmor-devserver: " << error << "\n";
+        return 1;
+    }
+    devserver::GatewayServer gateway(faults, [&game](int id, const std::string& body) {
+        return game.Push(id, base::AsBytes(body));
+    });
+    if (!gateway.Start(host, httpPort, &error)) {
+        std::cerr << "brakmor-devserver: " << error << "\n";
+        return 1;
+    }
+    std::unique_ptr<devserver::GatewayServer> tlsGateway;
+    if (!tlsCert.empty() || !tlsKey.empty()) {
+        const devserver::GatewayServer::TlsFiles files{tlsCert, tlsKey};
+        tlsGateway = std::make_unique<devserver::GatewayServer>(
+            faults, [&game](int id, const std::string& body) { return game.Push(id, base::AsBytes(body)); }, &files);
+        if (!tlsGateway->Start(host, 0, &error)) {
+            std::cerr << "brakmor-devserver: " << error << "\n";
+            return 1;
+        }
+    }
+    const std::string base = "http://" + UrlHost(host) + ":" + std::to_string(gateway.Port());
+    devserver::GatewayContext context;
+    context.gameGatewayUrl = base + "/game/gateway/json.php";
+    context.tcpHost = host;
+    context.tcpPort = game.Port();
+    gateway.SetContext(context);
+    if (tlsGateway) tlsGateway->SetContext(context);
+
+    std::printf("gateway %s/gateway/json.php\n", base.c_str());
+    std::printf("game-gateway %s\n", context.gameGatewayUrl.c_str());
+    std::printf("control %s/control\n", base.c_str());
+    std::printf("game %s:%u\n", UrlHost(host).c_str(), static_cast<unsigned>(game.Port()));
+    if (tlsGateway)
+        std::printf("gateway-tls https://%s:%d/gateway/json.php\n", UrlHost(host).c_str(), tlsGateway->Port());
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    while (!gStop) {
+        if (exitOnEof) {
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0) {
+                char buf[256];
+                if (::read(STDIN_FILENO, buf, sizeof buf) <= 0) break;
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    if (tlsGateway) tlsGateway->Stop();
+    gateway.Stop();
+    game.Stop();
+    return 0;
+}

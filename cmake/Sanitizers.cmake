@@ -7,6 +7,8 @@ if(BRAKMOR_FUZZ)
     message(FATAL_ERROR "BRAKMOR_FUZZ needs clang (configure with CC=clang CXX=clang++)")
   endif()
   # Our code gets coverage instrumentation; each fuzz target links the fuzzer main itself.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # clang 14 cannot emit the function-type check next to coverage counters in coroutines
+  # ("Cannot represent a difference across sections"), so that one check is left out.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()

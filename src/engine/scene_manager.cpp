@@ -150,9 +150,10 @@ Scene& SceneManager::Activate(Prepared p, LoadSceneMode mode) {
     }
     world_.Adopt(std::move(p.objects), p.roots, raw, nullptr);
     auto listeners = listeners_;
-    for (auto& [id, fn] : listeners) {
+    for (auto& entry : listeners) {
         // The listener may have closed the scene again.
         if (!raw->IsLoaded()) break;
+        auto& fn = entry.second;
         Guarded("scene loaded listener", [&] { fn(*raw, mode); });
     }
     return *raw;

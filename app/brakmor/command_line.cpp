@@ -68,6 +68,8 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
                    "platform to report (default: the device profile's, else android)")
         ->check(CLI::IsMember({"android", "ios", "editor", "linux"}));
     app.add_option("--device", cl.device, "device profile (JSON; see docs/device-profile.md)");
+    app.add_option("--device-journal", cl.deviceJournal,
+                   "write every call to the stand-in device as JSON lines to this file");
     app.add_option("--frames", cl.frames, "quit after N frames (default: run until quit)")
         ->check(NonNegative());
     app.add_option("--fixed-dt", cl.fixedDt,

@@ -15,6 +15,7 @@ struct CommandLine {
     std::filesystem::path home;  // empty: the default home
     std::string platform;        // empty: the device profile's
     std::filesystem::path device;
+    std::filesystem::path deviceJournal;  // empty: the journal stays in memory
     std::int64_t frames = -1;  // negative: until quit
     double fixedDt = 0;        // 0: real time at fps
     int fps = 60;

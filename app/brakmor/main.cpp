@@ -13,6 +13,7 @@
 
 #include "command_line.h"
 #include "core/start_up.h"
+#include "device/device.h"
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -101,6 +102,15 @@ int main(int argc, char** argv) {
         }
         engine::Runtime runtime(runtimeOptions);
         app.AttachTo(runtime);
+        // The device stand-in goes before the runtime, so its threads stop first.
+        device::Device phone(app);
+        if (!cl.deviceJournal.empty()) {
+            std::string error;
+            if (!phone.OpenJournalFile(cl.deviceJournal, &error))
+                throw engine::StartUpError("cannot write the device journal " +
+                                           cl.deviceJournal.string() + ": " + error);
+        }
+        phone.AttachTo(runtime);
         bool interruptSeen = false;
         runtime.AddFrameStartListener([&] {
             if (g_interrupts > 0 && !interruptSeen) {

@@ -204,4 +204,18 @@ ScopedAtomicWriteCrash::~ScopedAtomicWriteCrash() {
     t_crashAfter = previous_;
 }
 
+std::optional<std::vector<std::string>> SplitRelativePath(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+        std::size_t next = path.find('/', pos);
+        if (next == std::string_view::npos) next = path.size();
+        std::string_view part = path.substr(pos, next - pos);
+        if (part == "..") return std::nullopt;
+        if (!part.empty() && part != ".") parts.emplace_back(part);
+        pos = next + 1;
+    }
+    return parts;
+}
+
 }  // namespace base

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/result.h"
@@ -57,5 +58,9 @@ class ScopedAtomicWriteCrash {
   private:
     std::optional<AtomicWriteStage> previous_;
 };
+
+// Splits a relative "a/b/c" path into its parts, dropping empty and "." parts; nullopt when a
+// part is "..", so the path can never climb out of the folder it is taken below.
+std::optional<std::vector<std::string>> SplitRelativePath(std::string_view path);
 
 }  // namespace base

@@ -12,13 +12,6 @@
 namespace base {
 namespace {
 
-std::string ErrorText(int code) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, code);
-    std::string text = zip_error_strerror(&e);
-    zip_error_fini(&e);
-    return text;
-}
 
 Result<std::vector<ZipEntry>> ListEntries(zip_t* za) {
     const zip_int64_t count = zip_get_num_entries(za, 0);
@@ -78,7 +71,7 @@ Result<ZipArchive> ZipArchive::OpenFile(const std::filesystem::path& path) {
     handle->za = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (!handle->za) {
         return Result<ZipArchive>::Fail(
-            fmt::format("cannot open zip {}: {}", path.string(), ErrorText(code)));
+            fmt::format("cannot open zip {}: {}", path.string(), zipdetail::ErrorText(code)));
     }
     auto entries = ListEntries(handle->za);
     if (!entries)

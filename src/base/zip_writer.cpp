@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include "base/zip_handle.h"
+
 #include <fmt/format.h>
 
 #include "base/files.h"
@@ -14,13 +16,6 @@ namespace {
 // for an empty archive, but readers expect a valid one.
 constexpr std::uint8_t kEmptyZip[22] = {'P', 'K', 5, 6};
 
-std::string ErrorText(int code) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, code);
-    std::string text = zip_error_strerror(&e);
-    zip_error_fini(&e);
-    return text;
-}
 
 }  // namespace
 
@@ -51,7 +46,7 @@ Result<ZipWriter> ZipWriter::Create(const std::filesystem::path& path) {
     state->za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!state->za) {
         return Result<ZipWriter>::Fail(
-            fmt::format("cannot create zip {}: {}", path.string(), ErrorText(code)));
+            fmt::format("cannot create zip {}: {}", path.string(), zipdetail::ErrorText(code)));
     }
     return ZipWriter(std::move(state));
 }

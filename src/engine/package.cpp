@@ -16,20 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Splits an entry name into clean components; nullopt when it climbs out of the root.
+// An entry name in clean form ("a/./b//c" is "a/b/c"); nullopt when it climbs out of the root.
 std::optional<std::string> NormalizeEntry(std::string_view path) {
+    auto parts = base::SplitRelativePath(path);
+    if (!parts) return std::nullopt;
     std::string out;
-    std::size_t pos = 0;
-    while (pos <= path.size()) {
-        std::size_t next = path.find('/', pos);
-        if (next == std::string_view::npos) next = path.size();
-        std::string_view part = path.substr(pos, next - pos);
-        if (part == "..") return std::nullopt;
-        if (!part.empty() && part != ".") {
-            if (!out.empty()) out += '/';
-            out.append(part);
-        }
-        pos = next + 1;
+    for (const std::string& part : *parts) {
+        if (!out.empty()) out += '/';
+        out += part;
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "resources/android_assets.h"
 
+#include "base/files.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -22,21 +24,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::tolower(x) == std::tolower(y);
            });
-}
-
-// Splits "a/b/c" into clean parts; nothing when a part climbs out.
-std::optional<std::vector<std::string>> Parts(std::string_view path) {
-    std::vector<std::string> parts;
-    std::size_t pos = 0;
-    while (pos <= path.size()) {
-        std::size_t next = path.find('/', pos);
-        if (next == std::string_view::npos) next = path.size();
-        std::string_view part = path.substr(pos, next - pos);
-        if (part == "..") return std::nullopt;
-        if (!part.empty() && part != ".") parts.emplace_back(part);
-        pos = next + 1;
-    }
-    return parts;
 }
 
 // A directory package: walks the parts, taking the first directory entry whose name matches
@@ -74,7 +61,7 @@ std::optional<std::string> FindInDirectory(const fs::path& root, const std::vect
 std::optional<std::string> AndroidAssets::ResolveEntry(std::string_view path) {
     engine::App* app = engine::App::Current();
     if (app == nullptr) return std::nullopt;
-    auto parts = Parts(path);
+    auto parts = base::SplitRelativePath(path);
     if (!parts || parts->empty()) return std::nullopt;
     std::string entry = engine::Package::kAssetsDir;
     for (const auto& p : *parts) entry += "/" + p;

@@ -1,0 +1,71 @@
+// brakmor-pack: builds installed packages and update packages (docs/packaging.md).
+//
+//   brakmor-pack build SOURCE_DIR OUT_DIR [--res-version N] [--bridge DIR]
+//   brakmor-pack patch OLD NEW OUT.zip
+//
+// Exit status 0 on success, 1 when the input is bad (each fault on its own line on stderr),
+// 2 on a command-line error.
+
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "pack_builder.h"
+#include "patch_maker.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"brakmor-pack: builds installed packages and update packages"};
+    app.require_subcommand(1);
+
+    std::string source, out, bridge;
+    int resVersion = 0;
+    auto* build = app.add_subcommand("build", "build an installed package from a source tree");
+    build->add_option("SOURCE_DIR", source, "the source tree")->required();
+    build->add_option("OUT_DIR", out, "the package folder to write")->required();
+    auto* versionOpt = build->add_option("--res-version", resVersion, "resource version (overrides version.txt)")
+                           ->check(CLI::Range(1, 1 << 30));
+    build->add_option("--bridge", bridge, "folder of the bridge's support scripts, copied to lua64/bridge/");
+
+    std::string oldDir, newDir, zip;
+    auto* patch = app.add_subcommand("patch", "make an update package of what changed between two packages");
+    patch->add_option("OLD", oldDir, "the old package or resource folder")->required();
+    patch->add_option("NEW", newDir, "the new package or resource folder")->required();
+    patch->add_option("OUT_ZIP", zip, "the update package to write")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+
+    if (*build) {
+        pack::BuildOptions options;
+        if (*versionOpt) options.resVersion = resVersion;
+        options.bridgeDir = bridge;
+        auto report = pack::PackBuilder(source, out, options).Build();
+        if (!report) {
+            std::cerr << report.Error() << "\n";
+            return 1;
+        }
+        for (const auto& w : report->warnings) std::cerr << "warning: " << w << "\n";
+        std::cout << "package " << out << ": " << report->scripts << " scripts, " << report->bundles << " bundles ("
+                  << report->assets << " assets), " << report->sceneBundles << " scene bundles, "
+                  << report->dataFiles << " data files, " << report->resources << " resources, resource version "
+                  << report->resVersion << "\n";
+        return 0;
+    }
+    auto report = pack::PatchMaker::Make(oldDir, newDir, zip);
+    if (!report) {
+        std::cerr << report.Error() << "\n";
+        return 1;
+    }
+    for (const auto& r : report->removed)
+        std::cerr << "warning: " << r << " is gone from the new package; an update package cannot remove it\n";
+    for (const auto& f : report->files) std::cout << "  " << f << "\n";
+    std::cout << "patch " << zip << ": " << report->files.size() << " files\n";
+    std::cout << "size " << report->size << "\n";
+    std::cout << "md5 " << report->md5 << "\n";
+    return 0;
+}

@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "base/files.h"
+#include "engine/audio_source.h"
+#include "engine/bundle_scene_source.h"
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/object_template.h"
@@ -345,6 +347,10 @@ std::shared_ptr<const ObjectTemplate> App::LoadTemplate(std::string_view name) {
 void App::AttachTo(Runtime& runtime) {
     runtime.AddFrameStartListener([this] { input_.BeginFrame(); });
     runtime.Scenes().AddSource(std::make_shared<SharedPackageSceneSource>(package_));
+    // Scenes inside loaded bundles, and package scenes that carry audio sources, work from the
+    // first frame on.
+    BundleSceneSource::EnsureInstalled(runtime);
+    AudioSource::RegisterType();
     if (quitRequested_.load()) runtime.RequestQuit();
 }
 

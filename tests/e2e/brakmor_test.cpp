@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "e2e/e2e_package.h"
 #include "support/test_support.h"
 
 namespace {
@@ -24,25 +25,15 @@ using testsupport::RunProcess;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-const std::string kBrakmor = std::string(BRAKMOR_BINARY_DIR) + "/bin/brakmor";
-const fs::path kDemoPackage = fs::path(BRAKMOR_BINARY_DIR) / "demo" / "package";
-
-ProcessResult Brakmor(std::vector<std::string> args) {
-    args.insert(args.begin(), kBrakmor);
-    return RunProcess(args);
-}
+using e2e::Brakmor;
+using e2e::kBrakmor;
+using e2e::kDemoPackage;
+using e2e::MakePackage;
 
 std::size_t LineCount(const std::string& text) {
     std::size_t n = 0;
     for (char c : text) n += c == '\n';
     return n;
-}
-
-// A package directory with the given config/shell.json text.
-fs::path MakePackage(const fs::path& dir, const std::string& shellJson) {
-    WriteFile(dir / "config" / "shell.json", shellJson);
-    WriteFile(dir / "assets" / "data" / "lua64" / "Main.lua", "-- empty\n");
-    return dir;
 }
 
 TEST(BrakmorTest, HelpListsEveryOptionWithExamples) {

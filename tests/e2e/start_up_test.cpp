@@ -4,48 +4,24 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_package.h"
 #include "support/test_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using e2e::Count;
+using e2e::RanAllFrames;
 using testsupport::ProcessResult;
-using testsupport::RunProcess;
-using testsupport::TempDir;
-using testsupport::WriteFile;
-
-const std::string kBrakmor = std::string(BRAKMOR_BINARY_DIR) + "/bin/brakmor";
 
 class StartUpE2eTest : public ::testing::Test {
 protected:
-    StartUpE2eTest() {
-        WriteFile(dir / "package" / "config" / "shell.json", "{}");
-        WriteFile(dir / "package" / "resources" / "scenes" / "login.json", R"({"objects": [{"name": "LoginRoot"}]})");
-    }
-    void Script(const std::string& name, const std::string& code) {
-        WriteFile(dir / "package" / "assets" / "data" / "lua64" / name, code);
-    }
-    ProcessResult Run(int frames, std::vector<std::string> extra = {}) {
-        std::vector<std::string> argv = {kBrakmor,     "--package", (dir / "package").string(), "--home",
-                                         (dir / "home").string(), "--fixed-dt", "0.02",  "--frames",
-                                         std::to_string(frames)};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        return RunProcess(argv);
-    }
-    static std::size_t Count(const std::string& text, const std::string& what) {
-        std::size_t n = 0;
-        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-        return n;
-    }
-    static bool RanAllFrames(const ProcessResult& r, int frames) {
-        return r.Exited(0) && r.err.find("brakmor quit after " + std::to_string(frames) + " frames") != std::string::npos;
-    }
+    void Script(const std::string& name, const std::string& code) { package.Script(name, code); }
+    ProcessResult Run(int frames, std::vector<std::string> extra = {}) { return package.Run(frames, extra); }
 
-    TempDir dir{"brakmor-e2e-start"};
+    e2e::ScriptPackage package{"brakmor-e2e-start"};
 };
 
 TEST_F(StartUpE2eTest, CreatesTheTenManagersInOrderThenRunsMainOnce) {

@@ -69,6 +69,11 @@ ProcDemo.new = function()
         process = function(self)
             self.frames = self.frames + 1
             if self.frames % 50 == 0 then log("ProcDemo frame " .. self.frames) end
+            -- Everything has been shown: end the run like a player closing the app.
+            if self.frames == 150 then
+                log("demo: all shown, quitting")
+                Application.Quit()
+            end
         end,
     }
 end

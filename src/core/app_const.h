@@ -2,6 +2,9 @@
 // Application-wide constants; the scripts read all of them and may replace ConfigPath.
 
 #include <string>
+#include <string_view>
+
+#include "engine/asset_bundle.h"
 
 namespace shell {
 
@@ -16,7 +19,7 @@ struct AppConst {
     static constexpr const char* LuaTempDir = "Lua/";
     static constexpr const char* AppPrefix = "Brakmor_";
     // Suffix of every asset bundle file except the manifest bundle "data".
-    static constexpr const char* ExtName = ".unity3d";
+    static constexpr std::string_view ExtName = engine::kBundleSuffix;
     // Folder name of the streaming assets inside the installed package.
     static constexpr const char* AssetDir = "assets";
     static constexpr const char* WebUrl = "";

@@ -9,6 +9,7 @@
 
 #include "base/files.h"
 #include "engine/app.h"
+#include "engine/asset_bundle.h"
 #include "engine/log.h"
 #include "resources/android_assets.h"
 
@@ -271,14 +272,18 @@ std::optional<std::string> LoadManager::AssetBundleAsyncLocation(std::string_vie
     return GetFullPath(StandardizePath(path), source);
 }
 
-engine::Object* LoadManager::LoadAssetBundle(std::string_view path, LoadSource source) {
-    (void)AssetBundleLocation(path, source);
-    return nullptr;
+engine::AssetBundle* LoadManager::LoadAssetBundle(std::string_view path, LoadSource source) {
+    // A missing file answers nothing quietly, like every other read here; the engine logs only
+    // files that are there and fail to open.
+    if (!FileExists(path, source)) return nullptr;
+    return engine::AssetBundle::LoadFromFile(AssetBundleLocation(path, source));
 }
 
-std::shared_ptr<engine::AsyncOperation> LoadManager::LoadAssetBundleAsync(std::string_view path, LoadSource source) {
-    (void)AssetBundleAsyncLocation(path, source);
-    return nullptr;
+std::shared_ptr<engine::AssetBundleCreateRequest> LoadManager::LoadAssetBundleAsync(std::string_view path,
+                                                                                    LoadSource source) {
+    std::optional<std::string> location = AssetBundleAsyncLocation(path, source);
+    if (!location) return nullptr;
+    return engine::AssetBundle::LoadFromFileAsync(*location);
 }
 
 }  // namespace shell

@@ -22,8 +22,8 @@
 #include "resources/load_source.h"
 
 namespace engine {
-class AsyncOperation;
-class Object;
+class AssetBundle;
+class AssetBundleCreateRequest;
 }  // namespace engine
 
 namespace shell {
@@ -80,10 +80,11 @@ public:
     // "file {0} not exist!".
     static std::optional<std::string> AssetBundleAsyncLocation(std::string_view path,
                                                                LoadSource source = LoadSource::Auto);
-    // Asset bundles are not loadable yet: these resolve (and log) as the loads will, then
-    // answer nothing.
-    static engine::Object* LoadAssetBundle(std::string_view path, LoadSource source);
-    static std::shared_ptr<engine::AsyncOperation> LoadAssetBundleAsync(std::string_view path,
+    // The engine's bundle loaded at once from AssetBundleLocation, or null: quietly for a
+    // missing file, with the engine's error line for one that fails to open.
+    static engine::AssetBundle* LoadAssetBundle(std::string_view path, LoadSource source);
+    // The engine's asynchronous load from AssetBundleAsyncLocation, or null when that has none.
+    static std::shared_ptr<engine::AssetBundleCreateRequest> LoadAssetBundleAsync(std::string_view path,
                                                         LoadSource source = LoadSource::Auto);
 
 private:

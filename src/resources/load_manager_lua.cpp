@@ -2,6 +2,7 @@
 
 #include "bridge/bridge.h"
 #include "core/base.h"
+#include "engine/asset_bundle.h"
 #include "engine/async_operation.h"
 #include "engine/object.h"
 #include "resources/internal_data.h"

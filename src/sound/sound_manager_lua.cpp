@@ -25,7 +25,8 @@ void RegisterSoundManagerLua(bridge::LuaState& lua) {
         .Method("PlayUISoundLoop", &SoundManager::PlayUISoundLoop)
         .Method("StopUISound", &SoundManager::StopUISound)
         .Method("DisposeAll", &SoundManager::DisposeAll)
-        .Method("DisposeSounds", &SoundManager::DisposeSounds);
+        .Method("DisposeSounds", &SoundManager::DisposeSounds)
+        .Property("BGVolume", &SoundManager::BGVolume);
 }
 
 }  // namespace shell

@@ -37,6 +37,34 @@ const char* AnswerName(int kind) {
     return "normal";
 }
 
+constexpr const char* kUpdateAnswerNames[] = {"normal",  "garbage",      "no_current",   "no_resources",
+                                              "no_host", "negative_size", "escaping_name", "absolute_name"};
+constexpr const char* kClientVersionNames[] = {"normal", "garbage", "no_min", "min_as_text"};
+constexpr const char* kMd5Names[] = {"normal", "wrong", "upper"};
+
+template <std::size_t N>
+bool PickName(const char* const (&names)[N], std::string_view value, std::atomic<int>& out) {
+    for (std::size_t k = 0; k < N; ++k) {
+        if (value == names[k]) {
+            out = static_cast<int>(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+template <std::size_t N>
+std::string NameList(const char* const (&names)[N]) {
+    std::string s;
+    for (std::size_t k = 0; k < N; ++k) s += (k ? ", " : "") + std::string(names[k]);
+    return s;
+}
+
+template <std::size_t N>
+const char* NameOf(const char* const (&names)[N], int k) {
+    return k >= 0 && static_cast<std::size_t>(k) < N ? names[k] : names[0];
+}
+
 }  // namespace
 
 bool DevFaults::Apply(std::string_view name, std::string_view value, std::string* error) {
@@ -85,6 +113,41 @@ bool DevFaults::Apply(std::string_view name, std::string_view value, std::string
         if (name == "close_mid_frame") closeMidFrame = b;
         return true;
     }
+    if (name == "query_status" || name == "client_version_status" || name == "package_status") {
+        if (!ParseInt(value, n) || (n != 0 && (n < 100 || n > 599))) return fail(std::string(name) + " needs 0 or an HTTP status");
+        if (name == "query_status") queryStatus = static_cast<int>(n);
+        if (name == "client_version_status") clientVersionStatus = static_cast<int>(n);
+        if (name == "package_status") packageStatus = static_cast<int>(n);
+        return true;
+    }
+    if (name == "throttle_bps" || name == "cut_after") {
+        if (!ParseInt(value, n) || n < 0) return fail(std::string(name) + " needs a number of bytes, 0 or more");
+        if (name == "throttle_bps") throttleBps = n;
+        if (name == "cut_after") cutAfter = n;
+        return true;
+    }
+    if (name == "min_client") {
+        if (!ParseInt(value, n) || n < -1 || n > INT32_MAX) return fail("min_client needs -1 (off) or a client version");
+        minClient = static_cast<int>(n);
+        return true;
+    }
+    if (name == "ignore_range") {
+        if (!ParseBool(value, b)) return fail("ignore_range needs 0 or 1");
+        ignoreRange = b;
+        return true;
+    }
+    if (name == "md5") {
+        if (PickName(kMd5Names, value, md5Kind)) return true;
+        return fail("md5 is one of " + NameList(kMd5Names));
+    }
+    if (name == "update_answer") {
+        if (PickName(kUpdateAnswerNames, value, updateAnswer)) return true;
+        return fail("update_answer is one of " + NameList(kUpdateAnswerNames));
+    }
+    if (name == "client_version_answer") {
+        if (PickName(kClientVersionNames, value, clientVersionAnswer)) return true;
+        return fail("client_version_answer is one of " + NameList(kClientVersionNames));
+    }
     return fail("unknown switch \"" + std::string(name) + "\"");
 }
 
@@ -97,6 +160,16 @@ void DevFaults::Reset() {
     splitFrames = false;
     closeMidFrame = false;
     badLength = 0;
+    throttleBps = 0;
+    cutAfter = 0;
+    ignoreRange = false;
+    md5Kind = static_cast<int>(Md5Kind::Normal);
+    queryStatus = 0;
+    clientVersionStatus = 0;
+    packageStatus = 0;
+    minClient = -1;
+    updateAnswer = static_cast<int>(UpdateAnswerKind::Normal);
+    clientVersionAnswer = static_cast<int>(ClientVersionKind::Normal);
 }
 
 std::string DevFaults::Describe() const {
@@ -109,6 +182,16 @@ std::string DevFaults::Describe() const {
     j["split_frames"] = splitFrames.load();
     j["close_mid_frame"] = closeMidFrame.load();
     j["bad_length"] = badLength.load();
+    j["throttle_bps"] = throttleBps.load();
+    j["cut_after"] = cutAfter.load();
+    j["ignore_range"] = ignoreRange.load();
+    j["md5"] = NameOf(kMd5Names, md5Kind.load());
+    j["query_status"] = queryStatus.load();
+    j["client_version_status"] = clientVersionStatus.load();
+    j["package_status"] = packageStatus.load();
+    j["min_client"] = minClient.load();
+    j["update_answer"] = NameOf(kUpdateAnswerNames, updateAnswer.load());
+    j["client_version_answer"] = NameOf(kClientVersionNames, clientVersionAnswer.load());
     return base::DumpJson(j);
 }
 

@@ -12,6 +12,14 @@ namespace devserver {
 
 // What the gateway sends instead of a proper answer.
 enum class AnswerKind : int { Normal = 0, Garbage = 1, WrongShape = 2, BadUtf8 = 3, Huge = 4 };
+// What the update query answers: proper, not JSON, one member missing, or one bad package.
+enum class UpdateAnswerKind : int {
+    Normal = 0, Garbage, NoCurrent, NoResources, NoHost, NegativeSize, EscapingName, AbsoluteName
+};
+// What the client-version endpoint answers: proper, not JSON, without "MIN", "MIN" as text.
+enum class ClientVersionKind : int { Normal = 0, Garbage, NoMin, MinAsText };
+// The checksums the package list carries.
+enum class Md5Kind : int { Normal = 0, Wrong, Upper };
 
 struct DevFaults {
     // Milliseconds every HTTP answer and every TCP answer waits before it is sent.
@@ -30,8 +38,28 @@ struct DevFaults {
     // Nonzero: the next TCP frame goes out with this length instead of its own.
     std::atomic<std::int64_t> badLength{0};
 
+    // --- update side ---
+    // Package files are sent at most this many bytes per second (0 = unthrottled).
+    std::atomic<std::int64_t> throttleBps{0};
+    // Nonzero: every package answer closes its connection after this many body bytes.
+    std::atomic<std::int64_t> cutAfter{0};
+    // Package files answer a ranged request with 200 and the whole file.
+    std::atomic<bool> ignoreRange{false};
+    std::atomic<int> md5Kind{static_cast<int>(Md5Kind::Normal)};
+    // Nonzero: the update query, the client-version endpoint or the package files answer with
+    // this HTTP status and a short text body.
+    std::atomic<int> queryStatus{0};
+    std::atomic<int> clientVersionStatus{0};
+    std::atomic<int> packageStatus{0};
+    // At least 0: the client-version endpoint's "MIN" instead of the content directory's.
+    std::atomic<int> minClient{-1};
+    std::atomic<int> updateAnswer{static_cast<int>(UpdateAnswerKind::Normal)};
+    std::atomic<int> clientVersionAnswer{static_cast<int>(ClientVersionKind::Normal)};
+
     // Sets one switch by its control name ("delay_ms", "hold_ms", "http_status", "answer",
-    // "huge_bytes", "split_frames", "close_mid_frame", "bad_length", "reset"). False, with
+    // "huge_bytes", "split_frames", "close_mid_frame", "bad_length", "throttle_bps",
+    // "cut_after", "ignore_range", "md5", "query_status", "client_version_status",
+    // "package_status", "min_client", "update_answer", "client_version_answer", "reset"). False, with
     // the reason in *error, for an unknown name or a bad value.
     bool Apply(std::string_view name, std::string_view value, std::string* error);
     void Reset();

@@ -5,7 +5,10 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -25,6 +28,7 @@ struct GatewayServer::Impl {
     std::mutex mutex;
     GatewayContext context;
     base::Json requests = base::Json::array();
+    std::atomic<const UpdateContent*> update{nullptr};
 
     Impl(DevFaults& f, PushFn p) : faults(f), push(std::move(p)) {}
 
@@ -83,6 +87,118 @@ struct GatewayServer::Impl {
         res.set_content(faults.Describe() + "\n", "application/json");
     }
 
+    // The base address of this server as the client reached it.
+    static std::string Origin(const httplib::Request& req, bool tls) {
+        return std::string(tls ? "https://" : "http://") + req.get_header_value("Host");
+    }
+
+    void ClientVersion(const httplib::Request& req, httplib::Response& res) {
+        Record(req);
+        const UpdateContent* content = update.load();
+        if (!content) {
+            res.status = 404;
+            return;
+        }
+        if (const int status = faults.clientVersionStatus.load(); status != 0) {
+            res.status = status;
+            res.set_content("client version switched off", "text/plain");
+            return;
+        }
+        res.set_content(content->ClientVersionAnswer(faults), "application/json");
+    }
+
+    void Query(const httplib::Request& req, httplib::Response& res, bool tls) {
+        Record(req);
+        const UpdateContent* content = update.load();
+        if (!content) {
+            res.status = 404;
+            return;
+        }
+        if (const int status = faults.queryStatus.load(); status != 0) {
+            res.status = status;
+            res.set_content("update query switched off", "text/plain");
+            return;
+        }
+        const int resversion = req.has_param("resversion") ? std::atoi(req.get_param_value("resversion").c_str()) : 1;
+        std::string error;
+        auto answer = content->QueryAnswer(resversion, Origin(req, tls) + "/update/packages/", faults, &error);
+        if (!answer) {
+            res.status = 500;
+            res.set_content(error + "\n", "text/plain");
+            return;
+        }
+        res.set_content(std::move(*answer), "application/json");
+    }
+
+    // Package files go out through a chunked provider so that the status, Content-Range and the
+    // exact body bytes are ours (the library's own range handling would answer for us).
+    void Package(const httplib::Request& req, httplib::Response& res) {
+        Record(req);
+        const UpdateContent* content = update.load();
+        const auto path = content ? content->PackagePath(req.matches[1].str()) : std::nullopt;
+        if (!path) {
+            res.status = 404;
+            res.set_content("no such package\n", "text/plain");
+            return;
+        }
+        if (const int status = faults.packageStatus.load(); status != 0) {
+            res.status = status;
+            res.set_content("package files switched off", "text/plain");
+            return;
+        }
+        std::error_code ec;
+        const std::uint64_t size = std::filesystem::file_size(*path, ec);
+        std::uint64_t first = 0, last = size ? size - 1 : 0;
+        res.status = 200;
+        const auto range = req.has_header("Range") ? UpdateContent::ParseRange(req.get_header_value("Range")) : std::nullopt;
+        if (range && !faults.ignoreRange.load()) {
+            if (range->first >= size) {
+                res.status = 416;
+                res.set_header("Content-Range", "bytes */" + std::to_string(size));
+                res.set_content("", "text/plain");
+                return;
+            }
+            first = range->first;
+            if (range->last) last = std::min(*range->last, size - 1);
+            res.status = 206;
+            res.set_header("Content-Range",
+                           "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
+        }
+        res.set_header("Accept-Ranges", "bytes");
+        const std::uint64_t length = size ? last - first + 1 : 0;
+        const std::int64_t cut = faults.cutAfter.load();
+        const std::int64_t bps = faults.throttleBps.load();
+        auto file = std::make_shared<std::FILE*>(std::fopen(path->c_str(), "rb"));
+        if (!*file) {
+            res.status = 500;
+            res.set_content("cannot open the package\n", "text/plain");
+            return;
+        }
+        res.set_chunked_content_provider(
+            "application/zip",
+            [this, file, first, length, cut, bps](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= length) {
+                    sink.done();
+                    return true;
+                }
+                if (cut > 0 && offset >= static_cast<std::uint64_t>(cut)) return false;  // drops the connection
+                std::uint64_t n = std::min<std::uint64_t>(length - offset, 16384);
+                if (bps > 0) n = std::min<std::uint64_t>(n, std::max<std::int64_t>(1, bps / 20));
+                if (cut > 0) n = std::min<std::uint64_t>(n, static_cast<std::uint64_t>(cut) - offset);
+                char buf[16384];
+                if (::fseeko(*file, static_cast<off_t>(first + offset), SEEK_SET) != 0) return false;
+                const std::size_t got = std::fread(buf, 1, static_cast<std::size_t>(n), *file);
+                if (got == 0) return false;
+                if (!sink.write(buf, got)) return false;
+                if (bps > 0) Nap(static_cast<int>(std::max<std::int64_t>(1, static_cast<std::int64_t>(got) * 1000 / bps)));
+                return !stopping.load();
+            },
+            [file](bool) {
+                if (*file) std::fclose(*file);
+                *file = nullptr;
+            });
+    }
+
     void Push(const httplib::Request& req, httplib::Response& res) {
         const int id = req.has_param("id") ? std::atoi(req.get_param_value("id").c_str()) : 201;
         const int n = push ? push(id, req.get_param_value("body")) : 0;
@@ -101,6 +217,15 @@ GatewayServer::GatewayServer(DevFaults& faults, PushFn push, const TlsFiles* tls
     auto gateway = [impl](const httplib::Request& req, httplib::Response& res) { impl->Gateway(req, res); };
     impl->server->Post("/gateway/json.php", gateway);
     impl->server->Post("/game/gateway/json.php", gateway);
+    const bool isTls = tls != nullptr;
+    auto clientVersion = [impl](const httplib::Request& req, httplib::Response& res) { impl->ClientVersion(req, res); };
+    impl->server->Get("/www/get_client_version.php", clientVersion);
+    impl->server->Get("/game/www/get_client_version.php", clientVersion);
+    impl->server->Get("/update/query.php", [impl, isTls](const httplib::Request& req, httplib::Response& res) {
+        impl->Query(req, res, isTls);
+    });
+    impl->server->Get(R"(/update/packages/([^/]+))",
+                      [impl](const httplib::Request& req, httplib::Response& res) { impl->Package(req, res); });
     auto control = [impl](const httplib::Request& req, httplib::Response& res) { impl->Control(req, res); };
     impl->server->Get("/control", control);
     impl->server->Post("/control", control);
@@ -153,6 +278,8 @@ void GatewayServer::Stop() {
 }
 
 int GatewayServer::Port() const { return impl_->port; }
+
+void GatewayServer::SetUpdateContent(const UpdateContent* content) { impl_->update = content; }
 
 void GatewayServer::SetContext(GatewayContext context) {
     std::lock_guard lock(impl_->mutex);

@@ -4,6 +4,9 @@
 //   POST /game/gateway/json.php   the game server's gateway (listed by loadServerList)
 //   GET|POST /control?switch=value&...   sets fault switches, answers them as JSON
 //   GET|POST /control/push?id=N&body=text   pushes a notice to every TCP client
+//   GET /www/get_client_version.php, GET /game/www/get_client_version.php   the client version
+//   GET /update/query.php?game=&coreversion=&cppversion=&resversion=   the update query
+//   GET /update/packages/FILE      package files, with byte ranges (206, 416)
 //   GET /control/requests         the gateway requests received so far, as JSON (method,
 //                                 path, Content-Type, Content-Length and body of each)
 
@@ -14,6 +17,7 @@
 
 #include "dev_faults.h"
 #include "gateway_answers.h"
+#include "update_content.h"
 
 namespace devserver {
 
@@ -39,6 +43,8 @@ public:
     int Port() const;
     // Where loadServerList points and what it says about the TCP server.
     void SetContext(GatewayContext context);
+    // What the update endpoints serve (must outlive the server); none: they answer 404.
+    void SetUpdateContent(const UpdateContent* content);
 
 private:
     struct Impl;

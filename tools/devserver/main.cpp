@@ -5,12 +5,16 @@
 //   game-gateway http://127.0.0.1:PORT/game/gateway/json.php
 //   control http://127.0.0.1:PORT/control
 //   game 127.0.0.1:PORT
+//   client-version http://127.0.0.1:PORT/www/get_client_version.php
+//   update http://127.0.0.1:PORT/update/query.php
+//   packages http://127.0.0.1:PORT/update/packages/
 //   gateway-tls https://127.0.0.1:PORT/gateway/json.php   (with --tls-cert and --tls-key)
 //   ready
 //
 // Runs until SIGINT or SIGTERM (or until stdin closes, with --exit-on-eof).
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -27,6 +31,7 @@
 #include "dev_faults.h"
 #include "game_server.h"
 #include "gateway_server.h"
+#include "update_content.h"
 
 namespace {
 
@@ -45,6 +50,7 @@ int main(int argc, char** argv) {
     bool exitOnEof = false;
     std::string tlsCert, tlsKey;
     std::vector<std::string> faultArgs;
+    std::string contentDir;
 
     CLI::App app{"brakmor-devserver: the gateway and game servers of Brakmor on one machine.\n"
                  "Examples:\n"
@@ -58,7 +64,11 @@ int main(int argc, char** argv) {
     app.add_option("--tcp-port", tcpPort, "Port of the TCP game server (0 = any)")->check(CLI::Range(0, 65535));
     app.add_option("--fault", faultArgs,
                    "A fault switch NAME=VALUE: delay_ms, hold_ms, http_status, answer "
-                   "(normal|garbage|wrongshape|badutf8|huge), huge_bytes, split_frames, close_mid_frame, bad_length");
+                   "(normal|garbage|wrongshape|badutf8|huge), huge_bytes, split_frames, close_mid_frame, bad_length, "
+                   "throttle_bps, cut_after, ignore_range, md5 (normal|wrong|upper), query_status, "
+                   "client_version_status, package_status, min_client, update_answer, client_version_answer");
+    app.add_option("--content", contentDir, "Update content directory: update.json and the package archives it names")
+        ->check(CLI::ExistingDirectory);
     app.add_option("--tls-cert", tlsCert, "PEM certificate: also serve the gateways over HTTPS on another port");
     app.add_option("--tls-key", tlsKey, "PEM private key of --tls-cert");
     app.add_flag("--exit-on-eof", exitOnEof, "Stop when standard input closes (for a parent process)");
@@ -82,6 +92,9 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
+
+    devserver::UpdateContent updateContent;
+    if (!contentDir.empty()) updateContent.SetDirectory(std::filesystem::absolute(contentDir));
 
     devserver::GameServer game(faults);
     std::string error;
@@ -112,12 +125,19 @@ int main(int argc, char** argv) {
     context.tcpHost = host;
     context.tcpPort = game.Port();
     gateway.SetContext(context);
-    if (tlsGateway) tlsGateway->SetContext(context);
+    gateway.SetUpdateContent(&updateContent);
+    if (tlsGateway) {
+        tlsGateway->SetContext(context);
+        tlsGateway->SetUpdateContent(&updateContent);
+    }
 
     std::printf("gateway %s/gateway/json.php\n", base.c_str());
     std::printf("game-gateway %s\n", context.gameGatewayUrl.c_str());
     std::printf("control %s/control\n", base.c_str());
     std::printf("game %s:%u\n", UrlHost(host).c_str(), static_cast<unsigned>(game.Port()));
+    std::printf("client-version %s/www/get_client_version.php\n", base.c_str());
+    std::printf("update %s/update/query.php\n", base.c_str());
+    std::printf("packages %s/update/packages/\n", base.c_str());
     if (tlsGateway)
         std::printf("gateway-tls https://%s:%d/gateway/json.php\n", UrlHost(host).c_str(), tlsGateway->Port());
     std::printf("ready\n");

@@ -1,0 +1,133 @@
+#pragma once
+// The package job: downloads each resource package the version check lists into the data
+// directory (resuming a partial archive, also one left by an earlier run), verifies it against
+// the announced MD5, unpacks it there, deletes the archive and finally records the new resource
+// version in res/version.txt. It runs on one worker thread of the thread manager; the flags it
+// shares with the main thread (the per-frame mobile-network rule, the scripts) are atomics.
+//
+// The version manager owns one PackageJob for the life of the process, so the running hash
+// and md5ReadSize carry over between passes, and forwards the messages it raises as the
+// update event.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/md5.h"
+#include "core/script_value.h"
+#include "core/thread_job.h"
+#include "core/thread_manager.h"
+#include "engine/app.h"
+#include "update/download_result.h"
+
+namespace shell {
+
+class PackageJob {
+public:
+    // Values of the update message record that this job sends (same numbers as `Message`).
+    enum class MessageId : int {
+        Download = 3,
+        DownloadSucc = 4,
+        DownloadUseMobileData = 5,
+        DownloadUseWifi = 6,
+        DownloadFailed = 7,
+        ZipError = 8,
+        Unzip = 9,
+        UnzipFailed = 10,
+        Finish = 11,
+    };
+    // Receives every message with its parameters; called on the job thread for all but the
+    // mobile-network ones (which come from CheckCanDownload's thread). The event manager
+    // queues them for the main thread.
+    using MessageSink = std::function<void(int message, std::vector<ScriptValue> param)>;
+
+    // One entry of the update server's package list.
+    struct Package {
+        std::string file;
+        std::int64_t size = 0;
+        std::string md5;
+    };
+
+    struct Config {
+        // The persistent data directory (LoadManager::GetFullPath("", Data)).
+        std::filesystem::path dataDir;
+        // Base address of the package files ("downLoadUrl" as replaced by the server's "host").
+        std::string downLoadUrl;
+        MessageSink send;
+        // Current reachability; defaults to engine::App::InternetReachability of the running app.
+        std::function<engine::NetworkReachability()> reachability;
+        // Sleeps of the retry pause, the hold poll and the pause after each read; tests swap in
+        // a virtual clock. Default: std::this_thread::sleep_for.
+        std::function<void(std::chrono::milliseconds)> sleep;
+    };
+
+    static constexpr std::int32_t maxDownloadRetryTime = 5;
+    static constexpr std::size_t kBufferSize = 20480;
+    static constexpr std::int32_t kMaxEmptyReads = 1200;
+    static constexpr std::int64_t kMobileDataThreshold = 104857600;  // 100 MiB
+    static constexpr std::chrono::milliseconds kReadWriteTimeout{30000};
+
+    // Shared with the main thread and the scripts.
+    static inline std::atomic<std::int32_t> m_DownloadCount{0};
+    static inline std::atomic<bool> running{false};
+    static inline std::atomic<bool> downloading{false};
+    static inline std::atomic<bool> pauseDownload{false};
+    static inline std::atomic<bool> useMobileData{false};
+    static inline std::atomic<std::int64_t> curDownLoadSize{0};
+
+    std::atomic<std::int32_t> downloadRetryTime{0};
+    std::atomic<std::int32_t> downloadRetryInterval{2000};
+
+    explicit PackageJob(Config config);
+
+    void SetConfig(Config config);
+    const Config& config() const { return config_; }
+
+    // Applies the mobile-network rule once, then runs the job on a worker of the thread
+    // manager; the handle's result is Run's flag. This job must outlive the handle.
+    std::shared_ptr<ThreadJob> Start(ThreadManager& threads, std::vector<Package> packages,
+                                     std::size_t startIndex, int onlinePatchVer);
+
+    // The whole job: packages from startIndex on, in order, stopping at the first failure; on
+    // success writes onlinePatchVer into res/version.txt (atomically) and sends Finish.
+    bool Run(const std::vector<Package>& packages, std::size_t startIndex, int onlinePatchVer);
+
+    // One package with retries, verification and unpacking.
+    bool UpdatePackage(const std::string& packageName, std::int64_t totalDownloadSize,
+                       const std::string& md5Value);
+    // One attempt; on Success `fs` holds the open archive, otherwise it is empty.
+    DownloadResult Download(const std::string& packageName, std::unique_ptr<std::fstream>& fs,
+                            std::int64_t totalDownloadSize);
+    // Rebuilds the hasher from the bytes of the archive on disk.
+    void ReadZipBlock(std::fstream& fs, bool total);
+    // The mobile-network rule; run every frame while `downloading`, and once before the job.
+    static void CheckCanDownload(const std::function<engine::NetworkReachability()>& reachability,
+                                 const MessageSink& send);
+    // The same with this job's reachability and message sink.
+    void CheckCanDownload() const;
+    // Replaces the hasher with a fresh one.
+    void initData();
+
+    std::int64_t md5ReadSize() const { return md5ReadSize_; }
+    // The package's URL: base joined with the file name by one '/'.
+    std::string PackageUrl(const std::string& packageName) const;
+    std::filesystem::path ArchivePath(const std::string& packageName) const;
+
+private:
+    void Send(MessageId message, std::vector<ScriptValue> param = {}) const;
+    void Sleep(std::chrono::milliseconds d) const;
+    bool Verify(const std::string& packageName, const std::string& checksum,
+                const std::string& md5Value, std::unique_ptr<std::fstream>& fs);
+
+    Config config_;
+    base::Md5 md5_;
+    std::int64_t md5ReadSize_ = 0;
+};
+
+}  // namespace shell

@@ -351,7 +351,7 @@ TEST_F(AppRuntimeTest, PackageWithAFirstSceneOfItsOwnGetsNoDefaultObjects) {
 
 TEST_F(AppRuntimeTest, ZippedPackageScenesLoadToo) {
     // The demo package's own scene, read through a zip made of it.
-    const fs::path demo = fs::path(BRAKMOR_SOURCE_DIR) / "demo" / "package";
+    const fs::path demo = fs::path(BRAKMOR_BINARY_DIR) / "demo" / "package";
     const fs::path zip = dir_ / "demo.zip";
     auto zipped = testsupport::RunProcess(
         {"sh", "-c", "cd '" + demo.string() + "' && zip -qr '" + zip.string() + "' ."});

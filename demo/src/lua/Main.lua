@@ -71,7 +71,7 @@ ProcDemo.new = function()
             if self.frames % 50 == 0 then log("ProcDemo frame " .. self.frames) end
             -- Everything has been shown: end the run like a player closing the app.
             if self.frames == 150 then
-                log("demo: all shown, quitting")
+                log("all shown, quitting")
                 Application.Quit()
             end
         end,
@@ -82,6 +82,10 @@ Main = function()
     log("Main: the scripts have started (state " .. tostring(LuaHelper.GetGameManager():CurrentStateName()) .. ")")
     local events = LuaHelper.GetEventManager()
     local timers = LuaHelper.GetTimerManager()
+
+    -- A text asset out of the demo/texts bundle, which the init procedure's manifest lists.
+    local greeting = LuaHelper.GetResourceManager():LoadAsset("demo/texts", "greeting", "TextAsset")
+    log("bundle demo/texts says: " .. (greeting and greeting.text:gsub("\n", "") or "(nothing)"))
 
     -- Events by name and by number; the handlers run, then EVTM.dispatch.
     events:RegisterEvent("demo_greeting", function(param) log("handler got demo_greeting: " .. tostring(param)) end)

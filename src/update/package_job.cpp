@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -38,6 +39,28 @@ std::unique_ptr<std::fstream> OpenArchive(const fs::path& path) {
     }
     if (!file->is_open()) throw std::runtime_error("cannot open " + path.string());
     return file;
+}
+
+// The MD5 of the first `length` bytes of the file, read in transfer blocks; the position is
+// left at the start.
+std::string HashPrefix(std::fstream& file, std::int64_t length, std::size_t blockSize) {
+    base::Md5 md5;
+    std::vector<char> buffer(blockSize);
+    file.clear();
+    file.seekg(0);
+    while (length > 0 && file) {
+        const auto want = static_cast<std::streamsize>(
+            std::min<std::int64_t>(length, static_cast<std::int64_t>(blockSize)));
+        file.read(buffer.data(), want);
+        const std::streamsize n = file.gcount();
+        if (n <= 0) break;
+        md5.Update(base::ByteView(reinterpret_cast<const std::uint8_t*>(buffer.data()),
+                                  static_cast<std::size_t>(n)));
+        length -= n;
+    }
+    file.clear();
+    file.seekg(0);
+    return base::Md5::HexLower(md5.Final());
 }
 
 void RemoveArchive(const fs::path& path) {
@@ -201,9 +224,7 @@ void PackageJob::ReadZipBlock(std::fstream& file, bool total) {
         Log::Info(base::Md5::HexLower(md5_.Hash()));
     } else {
         // The running hash stays open for the blocks still to come; digest the file apart.
-        Log::Info(base::Md5::HexLower(base::Md5::ComputeStream(file).ValueOr(base::Md5::Digest{})));
-        file.clear();
-        file.seekg(0);
+        Log::Info(HashPrefix(file, fed, kBufferSize));
         file.seekp(0);
     }
     md5ReadSize_ = fed;
@@ -223,8 +244,7 @@ DownloadResult PackageJob::Download(const std::string& packageName,
         std::int64_t received = FileLength(*file);
 
         if (received == md5ReadSize_ && static_cast<std::int64_t>(md5_.BytesFed()) == received) {
-            auto digest = base::Md5::ComputeFile(path);
-            Log::Info((digest.IsOk() ? base::Md5::HexLower(digest.Value()) : std::string()) + " " +
+            Log::Info(HashPrefix(*file, received, kBufferSize) + " " +
                       std::to_string(base::Md5::kHashSizeBits) + " " +
                       std::to_string(base::Md5::kDigestSize) + " 64");
         } else {
@@ -277,6 +297,18 @@ DownloadResult PackageJob::Download(const std::string& packageName,
         // archive over rather than trusting a skip over bytes we cannot compare.
         request.skipIgnoredRange = false;
 
+        // Nothing may be thrown through the transfer's callbacks: a failure is kept and
+        // raised again once the transfer has returned.
+        std::exception_ptr failure;
+        auto guarded = [&failure](auto&& body) {
+            try {
+                return body();
+            } catch (...) {
+                failure = std::current_exception();
+                return false;
+            }
+        };
+
         auto onHead = [&](const base::HttpClient::RangeHead& head) {
             if (!head.IsSuccess()) return true;  // the status is checked after the transfer
             if (head.statusCode == 206) {
@@ -327,8 +359,13 @@ DownloadResult PackageJob::Download(const std::string& packageName,
             return received < totalDownloadSize;
         };
 
-        base::HttpClient::RangeResult result =
-            base::HttpClient::GetRange(request, onHead, onChunk);
+        base::HttpClient::RangeResult result = base::HttpClient::GetRange(
+            request,
+            [&](const base::HttpClient::RangeHead& head) { return guarded([&] { return onHead(head); }); },
+            [&](const std::uint8_t* data, std::size_t size) {
+                return guarded([&] { return onChunk(data, size); });
+            });
+        if (failure) std::rethrow_exception(failure);
         // Bytes that arrived stay on disk for the next attempt.
         if (!interruptedSet) writeBlock();
 

@@ -25,23 +25,14 @@
 #include "core/thread_manager.h"
 #include "engine/app.h"
 #include "update/download_result.h"
+#include "update/message.h"
 
 namespace shell {
 
 class PackageJob {
 public:
-    // Values of the update message record that this job sends (same numbers as `Message`).
-    enum class MessageId : int {
-        Download = 3,
-        DownloadSucc = 4,
-        DownloadUseMobileData = 5,
-        DownloadUseWifi = 6,
-        DownloadFailed = 7,
-        ZipError = 8,
-        Unzip = 9,
-        UnzipFailed = 10,
-        Finish = 11,
-    };
+    // The update messages this job sends (Download ... Finish).
+    using MessageId = Message;
     // Receives every message with its parameters; called on the job thread for all but the
     // mobile-network ones (which come from CheckCanDownload's thread). The event manager
     // queues them for the main thread.

@@ -262,8 +262,10 @@ class Running {
 TEST(BrakmorTest, InterruptQuitsCleanlyAndSavesTheSettings) {
     TempDir dir;
     const fs::path home = dir / "home";
-    // No frame limit: only the interrupt ends this run.
-    Running brakmor({"--home", home.string(), "--fixed-dt", "0.02", "--pref", "saved_on_quit=42"},
+    // No frame limit, and a package whose scripts never quit: only the interrupt ends this run.
+    const fs::path pkg = MakePackage(dir / "pkg", "{}");
+    Running brakmor({"--package", pkg.string(), "--home", home.string(), "--fixed-dt", "0.02",
+                     "--pref", "saved_on_quit=42"},
                     dir / "err.txt");
     ASSERT_TRUE(brakmor.WaitFor("started")) << brakmor.Err();
     EXPECT_FALSE(fs::exists(home / "prefs" / "settings.json")) << "settings are written at quit";
@@ -288,7 +290,9 @@ TEST(BrakmorTest, KilledProcessLeavesTheOldSettingsUntouched) {
     ASSERT_TRUE(first.Exited(0)) << first.err;
     const std::string before = ReadFile(home / "prefs" / "settings.json");
 
-    Running brakmor({"--home", home.string(), "--fixed-dt", "0.02", "--pref", "k=2"},
+    const fs::path pkg = MakePackage(dir / "pkg", "{}");
+    Running brakmor({"--package", pkg.string(), "--home", home.string(), "--fixed-dt", "0.02",
+                     "--pref", "k=2"},
                     dir / "err.txt");
     ASSERT_TRUE(brakmor.WaitFor("started")) << brakmor.Err();
     brakmor.Signal(SIGKILL);

@@ -258,9 +258,15 @@ TEST(CoreBehaviourE2eTest, AScriptFailingInEveryFrameKeepsTheLoopFoldsTheLogAndD
     // times over, is far beyond these bounds.
     EXPECT_LT(luaLate - luaEarly, 64.0) << r.out;
     const long rssEarly = std::stol(samples[0][4].str()), rssLate = std::stol(samples[1][4].str());
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine, so resident size grows there anyway.
     if (rssEarly > 0 && rssLate > 0) {
         EXPECT_LT(rssLate - rssEarly, 4096) << r.out;
     }
+#else
+    (void)rssEarly;
+    (void)rssLate;
+#endif
 
     // The console and the log file show the error once with its traceback, then one line
     // counting the repeats.

@@ -62,7 +62,7 @@ struct BadWav {
 
 base::Bytes Truncated() {
     auto b = bundletest::Wav16(100, 0.5f);
-    b.resize(b.size() - 50);
+    b.erase(b.end() - 50, b.end());
     return b;
 }
 

@@ -24,16 +24,18 @@ TEST(TemplateLoaderTest, ThePlaceholderBecomesAnInstanceOfItsTemplate) {
     auto* loader = placeholder->AddComponent<shell::TemplateLoader>();
     loader->prefab = *tmpl;
     placeholder->SetActive(true);
+    engine::Handle<engine::SceneObject> slot(placeholder);
     env.Frames();
 
-    engine::SceneObject* made = loader->Instance();
+    // The loader went with its placeholder; the instance stands in the placeholder's place.
+    EXPECT_FALSE(slot) << "the placeholder was not destroyed";
+    engine::SceneObject* made = engine::SceneObject::Find("Parent/Slot");
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->Name(), "Slot");
     EXPECT_EQ(made->GetTransform().Parent(), &parent->GetTransform());
     EXPECT_FLOAT_EQ(made->GetTransform().LocalPosition().y, 2.0f);
     EXPECT_FLOAT_EQ(made->GetTransform().LocalScale().x, 2.0f);
     EXPECT_NE(engine::SceneObject::Find("Parent/Slot/Inner"), nullptr);
-    EXPECT_EQ(engine::SceneObject::Find("Parent/Slot"), made) << "the placeholder was not destroyed";
 }
 
 TEST(TemplateLoaderTest, WithoutATemplateThePlaceholderStays) {

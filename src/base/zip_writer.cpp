@@ -93,6 +93,11 @@ Status ZipWriter::Finish(std::int64_t index, std::string_view name, ZipCompressi
 }
 
 Status ZipWriter::AddBytes(std::string_view name, ByteView data, ZipCompression method) {
+    return AddBuffer(name, data, method, S_IFREG | 0644);
+}
+
+Status ZipWriter::AddBuffer(std::string_view name, ByteView data, ZipCompression method,
+                            std::uint32_t mode) {
     if (!state_ || !state_->za) return Status::Fail("zip writer is closed");
     const std::string n(name);
     Bytes& stored = state_->pending.emplace_back(data.begin(), data.end());
@@ -103,7 +108,7 @@ Status ZipWriter::AddBytes(std::string_view name, ByteView data, ZipCompression 
     const zip_int64_t idx =
         zip_file_add(state_->za, n.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (idx < 0) zip_source_free(src);
-    return Finish(idx, name, method, S_IFREG | 0644);
+    return Finish(idx, name, method, mode);
 }
 
 Status ZipWriter::AddFile(std::string_view name, const std::filesystem::path& source,
@@ -137,17 +142,7 @@ Status ZipWriter::AddDirectory(std::string_view name) {
 }
 
 Status ZipWriter::AddSymlink(std::string_view name, std::string_view target) {
-    if (!state_ || !state_->za) return Status::Fail("zip writer is closed");
-    const std::string n(name);
-    Bytes& stored = state_->pending.emplace_back(target.begin(), target.end());
-    zip_source_t* src = zip_source_buffer(state_->za, stored.data(), stored.size(), 0);
-    if (!src)
-        return Status::Fail(
-            fmt::format("cannot add zip entry '{}': {}", name, zip_strerror(state_->za)));
-    const zip_int64_t idx =
-        zip_file_add(state_->za, n.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-    if (idx < 0) zip_source_free(src);
-    return Finish(idx, name, ZipCompression::Store, S_IFLNK | 0777);
+    return AddBuffer(name, AsBytes(target), ZipCompression::Store, S_IFLNK | 0777);
 }
 
 Status ZipWriter::Close() {

@@ -55,6 +55,9 @@ class ZipWriter {
   private:
     struct State;
     explicit ZipWriter(std::unique_ptr<State> state);
+    // Adds an entry whose data is a copy of `data`, kept until the archive is written.
+    Status AddBuffer(std::string_view name, ByteView data, ZipCompression method,
+                     std::uint32_t mode);
     Status Finish(std::int64_t index, std::string_view name, ZipCompression method,
                   std::uint32_t mode);
 

@@ -124,3 +124,8 @@ Main = function()
         LuaHelper.GetGameManager():ChangeState("ProcDemo", nil, { "switched by the routine" })
     end)
 end
+
+-- `brakmor --battle-test` calls this instead of Main: the scripts run without any server.
+MainBattleTest = function()
+    log("battle test: IsTest = " .. tostring(IsTest) .. ", scripts running without a server")
+end

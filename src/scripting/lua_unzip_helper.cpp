@@ -129,19 +129,24 @@ void WriteEntry(base::ZipArchive& archive, std::size_t index, const fs::path& re
 }
 
 // Extracts every entry in archive order; throws on the first failure.
+void ExtractArchive(base::ZipArchive& archive, const fs::path& releasePath, std::size_t bufferSize,
+                    const std::function<void(double)>& progress) {
+    const std::size_t total = archive.EntryCount();
+    if (total == 0) return;
+    // Every name is checked before the first byte is written.
+    const auto targets = PlanTargets(releasePath, archive);
+    std::vector<std::uint8_t> buffer(bufferSize);
+    for (std::size_t i = 0; i < total; ++i) {
+        if (targets[i]) WriteEntry(archive, i, releasePath, *targets[i], buffer);
+        if (progress) progress(static_cast<double>(i + 1) / static_cast<double>(total));
+    }
+}
+
 void ExtractAll(base::ByteView content, const fs::path& releasePath, std::size_t bufferSize,
                 const std::function<void(double)>& progress) {
     auto archive = base::ZipArchive::OpenMemory(content);
     if (!archive) throw UnzipError(archive.Error());
-    const std::size_t total = archive->EntryCount();
-    if (total == 0) return;
-    // Every name is checked before the first byte is written.
-    const auto targets = PlanTargets(releasePath, *archive);
-    std::vector<std::uint8_t> buffer(bufferSize);
-    for (std::size_t i = 0; i < total; ++i) {
-        if (targets[i]) WriteEntry(*archive, i, releasePath, *targets[i], buffer);
-        if (progress) progress(static_cast<double>(i + 1) / static_cast<double>(total));
-    }
+    ExtractArchive(*archive, releasePath, bufferSize, progress);
 }
 
 ThreadManager* Threads() {
@@ -156,11 +161,17 @@ EventManager* Events() {
 
 }  // namespace
 
-bool LuaUnzipHelper::Extract(base::ByteView zipContent, const fs::path& releasePath,
+bool LuaUnzipHelper::Extract(const Source& source, const fs::path& releasePath,
                              const Reporter& report) {
     try {
         fs::create_directories(releasePath);
-        ExtractAll(zipContent, releasePath, report.bufferSize, report.progress);
+        if (source.file != nullptr) {
+            auto archive = base::ZipArchive::OpenFile(*source.file);
+            if (!archive) throw UnzipError(archive.Error());
+            ExtractArchive(*archive, releasePath, report.bufferSize, report.progress);
+        } else {
+            ExtractAll(source.bytes, releasePath, report.bufferSize, report.progress);
+        }
         return true;
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("unzip error ") + e.what());
@@ -168,15 +179,30 @@ bool LuaUnzipHelper::Extract(base::ByteView zipContent, const fs::path& releaseP
     }
 }
 
-bool LuaUnzipHelper::StartUnzipJobSync(base::ByteView zipContent, const std::string& releasePath,
-                                       const ProgressCallback& progressCallBack) {
+namespace {
+
+LuaUnzipHelper::ProgressCallback SyncProgress(const LuaUnzipHelper::ProgressCallback& callback) {
     EventManager* events = Events();
-    Reporter report;
-    report.progress = [&](double p) {
-        if (progressCallBack) progressCallBack(p);
+    return [&callback, events](double p) {
+        if (callback) callback(p);
         if (events != nullptr) events->DispatchEvent(EventDef::UNZIP_PROGRESS, p);
     };
-    return Extract(zipContent, releasePath, report);
+}
+
+}  // namespace
+
+bool LuaUnzipHelper::StartUnzipJobSync(base::ByteView zipContent, const std::string& releasePath,
+                                       const ProgressCallback& progressCallBack) {
+    Reporter report;
+    report.progress = SyncProgress(progressCallBack);
+    return Extract(Source{zipContent}, releasePath, report);
+}
+
+bool LuaUnzipHelper::StartUnzipFileSync(const fs::path& zipFile, const std::string& releasePath,
+                                        const ProgressCallback& progressCallBack) {
+    Reporter report;
+    report.progress = SyncProgress(progressCallBack);
+    return Extract(Source{{}, &zipFile}, releasePath, report);
 }
 
 std::shared_ptr<ThreadJob> LuaUnzipHelper::StartUnzipThreadJob(base::Bytes zipContent,
@@ -195,7 +221,7 @@ std::shared_ptr<ThreadJob> LuaUnzipHelper::StartUnzipThreadJob(base::Bytes zipCo
                 if (*callback) threads->ExecuteOnMainThread([callback, p] { (*callback)(p); });
                 if (events != nullptr) events->DispatchEvent(EventDef::UNZIP_PROGRESS, p);
             };
-            const bool ok = Extract(*content, path, report);
+            const bool ok = Extract(Source{*content}, path, report);
             threads->ExecuteOnMainThread([keep = std::move(callback)] {});
             return ok;
         });

@@ -1,5 +1,6 @@
 #pragma once
-// Extracts a zip archive held in memory into a directory, for the scripts and the update.
+// Extracts a zip archive, held in memory or read from a file, into a directory, for the scripts
+// and the update.
 //
 // Nothing is ever written outside releasePath: an entry whose name is absolute, contains a
 // ".." step, starts with a drive letter, or that is a symbolic link fails the extraction
@@ -32,10 +33,20 @@ class LuaUnzipHelper {
     // Extracts in the caller's thread; false (logged "unzip error ...") on any failure.
     static bool StartUnzipJobSync(base::ByteView zipContent, const std::string& releasePath,
                                   const ProgressCallback& progressCallBack);
+    // The same for an archive file, streamed entry by entry so it is never held in memory
+    // (the update's packages).
+    static bool StartUnzipFileSync(const std::filesystem::path& zipFile,
+                                   const std::string& releasePath,
+                                   const ProgressCallback& progressCallBack);
 
   private:
     struct Reporter;
-    static bool Extract(base::ByteView zipContent, const std::filesystem::path& releasePath,
+    // The archive to extract: bytes in memory, or a file when `file` is set.
+    struct Source {
+        base::ByteView bytes;
+        const std::filesystem::path* file = nullptr;
+    };
+    static bool Extract(const Source& source, const std::filesystem::path& releasePath,
                         const Reporter& report);
 };
 

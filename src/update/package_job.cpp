@@ -1,8 +1,11 @@
 #include "update/package_job.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <stop_token>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -63,6 +66,58 @@ std::string HashPrefix(std::fstream& file, std::int64_t length, std::size_t bloc
     return base::Md5::HexLower(md5.Final());
 }
 
+// Raises `cancel` soon after `running` is cleared, for as long as it lives: a transfer blocked on
+// a silent server would otherwise keep a stop waiting for the whole read time-out.
+class StopWatcher {
+  public:
+    StopWatcher(const std::atomic<bool>& running, std::atomic<bool>& cancel)
+        : thread_([&running, &cancel](std::stop_token stop) {
+              std::mutex mutex;
+              std::condition_variable_any wake;
+              std::unique_lock lock(mutex);
+              while (!stop.stop_requested()) {
+                  if (!running.load()) {
+                      cancel = true;
+                      return;
+                  }
+                  wake.wait_for(lock, stop, std::chrono::milliseconds(100), [] { return false; });
+              }
+          }) {}
+
+  private:
+    std::jthread thread_;
+};
+
+// The real clock's sleep. A run of equal short pauses, such as the one after every block of a
+// download, keeps a fixed beat: each pause ends one period after the previous one was due, so
+// the work between two pauses (receiving, writing and hashing a block) and the wake-up latency
+// fall inside the period instead of adding to it, and the cap stays one block per period.
+// Longer waits (the retry pause, the hold poll), and a short pause asked for a period or more
+// after the last was due, last their full length.
+class BeatSleeper {
+  public:
+    static constexpr std::chrono::milliseconds kLongest{10};
+
+    void Sleep(std::chrono::milliseconds d) {
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point due;
+        {
+            std::lock_guard lock(mutex_);
+            const Clock::time_point now = Clock::now();
+            const bool onBeat = d < kLongest && d == period_ && now < lastDue_ + d;
+            due = onBeat ? lastDue_ + d : now + d;
+            period_ = d;
+            lastDue_ = due;
+        }
+        std::this_thread::sleep_until(due);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::chrono::milliseconds period_{-1};
+    std::chrono::steady_clock::time_point lastDue_{};
+};
+
 void RemoveArchive(const fs::path& path) {
     std::error_code ec;
     fs::remove(path, ec);
@@ -82,7 +137,9 @@ void PackageJob::SetConfig(Config config) {
         };
     }
     if (!config_.sleep) {
-        config_.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+        config_.sleep = [beat = std::make_shared<BeatSleeper>()](std::chrono::milliseconds d) {
+            beat->Sleep(d);
+        };
     }
 }
 
@@ -183,15 +240,10 @@ bool PackageJob::Verify(const std::string& packageName, const std::string& check
         return false;
     }
     file.reset();
-    bool ok = false;
-    auto content = base::ReadAllBytes(path);
-    if (content.IsOk()) {
-        ok = LuaUnzipHelper::StartUnzipJobSync(
-            content.Value(), config_.dataDir.string(),
-            [this](double progress) { Send(MessageId::Unzip, {progress}); });
-    } else {
-        Log::Error("unzip error " + content.Error());
-    }
+    // Streamed from the file entry by entry: the archive is never held in memory.
+    const bool ok = LuaUnzipHelper::StartUnzipFileSync(
+        path, config_.dataDir.string(),
+        [this](double progress) { Send(MessageId::Unzip, {progress}); });
     RemoveArchive(path);
     if (!ok) Send(MessageId::UnzipFailed, {packageName});
     downloading = false;
@@ -359,13 +411,27 @@ DownloadResult PackageJob::Download(const std::string& packageName,
             return received < totalDownloadSize;
         };
 
-        base::HttpClient::RangeResult result = base::HttpClient::GetRange(
-            request,
-            [&](const base::HttpClient::RangeHead& head) { return guarded([&] { return onHead(head); }); },
-            [&](const std::uint8_t* data, std::size_t size) {
-                return guarded([&] { return onChunk(data, size); });
-            });
+        std::atomic<bool> cancel{false};
+        request.cancel = &cancel;
+        base::HttpClient::RangeResult result;
+        {
+            StopWatcher watcher(running, cancel);
+            result = base::HttpClient::GetRange(
+                request,
+                [&](const base::HttpClient::RangeHead& head) {
+                    return guarded([&] { return onHead(head); });
+                },
+                [&](const std::uint8_t* data, std::size_t size) {
+                    return guarded([&] { return onChunk(data, size); });
+                });
+        }
         if (failure) std::rethrow_exception(failure);
+        if (!interruptedSet && !running &&
+            received + static_cast<std::int64_t>(block.size()) < totalDownloadSize) {
+            // Stopped while the transfer waited for data.
+            interrupted = DownloadResult::Stop;
+            interruptedSet = true;
+        }
         // Bytes that arrived stay on disk for the next attempt.
         if (!interruptedSet) writeBlock();
 

@@ -54,7 +54,8 @@ public:
         // Current reachability; defaults to engine::App::InternetReachability of the running app.
         std::function<engine::NetworkReachability()> reachability;
         // Sleeps of the retry pause, the hold poll and the pause after each read; tests swap in
-        // a virtual clock. Default: std::this_thread::sleep_for.
+        // a virtual clock. Default: the real clock, where back-to-back short pauses of one
+        // length keep a fixed beat (the work between them counts towards the next one).
         std::function<void(std::chrono::milliseconds)> sleep;
     };
 

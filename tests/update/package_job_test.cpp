@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,6 +39,7 @@ enum class Answer {
     IgnoreRange,  // the whole file with 200, whatever was asked
     WrongStart,   // 206 whose Content-Range starts one byte after the asked offset
     NotSatisfiable,  // 416
+    Hold,         // clears PackageJob::running, then sends nothing until released (or 20 s)
 };
 
 struct Script {
@@ -58,6 +61,7 @@ class PackageServer {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ~PackageServer() {
+        Release();
         server_.stop();
         thread_.join();
     }
@@ -70,6 +74,18 @@ class PackageServer {
     void Then(Script s) {
         std::lock_guard lock(mutex_);
         script_.push_back(s);
+    }
+    // Ends every hold; the held answers then drop their connections.
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        wake_.notify_all();
+    }
+    bool Holding() const {
+        std::lock_guard lock(mutex_);
+        return holding_ > 0;
     }
     // The Range header of every request in order ("" when none was sent).
     std::vector<std::string> Ranges() const {
@@ -115,6 +131,18 @@ class PackageServer {
                 res.status = 200;
                 res.set_content(body, "application/zip");
                 return;
+            case Answer::Hold:
+                res.set_content_provider(body.size(), "application/zip",
+                                         [this](std::size_t, std::size_t, httplib::DataSink&) {
+                                             std::unique_lock lock(mutex_);
+                                             ++holding_;
+                                             PackageJob::running = false;
+                                             wake_.wait_for(lock, std::chrono::seconds(20),
+                                                            [this] { return released_; });
+                                             --holding_;
+                                             return false;
+                                         });
+                return;
             case Answer::WrongStart:
                 offset += 1;
                 [[fallthrough]];
@@ -146,6 +174,9 @@ class PackageServer {
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool released_ = false;
+    int holding_ = 0;
     std::map<std::string, std::string> files_;
     std::deque<Script> script_;
     std::vector<std::string> ranges_;
@@ -255,6 +286,15 @@ class PackageJobTest : public ::testing::Test {
             if (m == text && t == type) return true;
         return false;
     }
+    // An error line starting with `prefix` and holding `part`.
+    bool LoggedError(const std::string& prefix, const std::string& part = "") {
+        std::lock_guard lock(mutex_);
+        for (const auto& [m, t] : logs_)
+            if (t == engine::LogType::Error && m.rfind(prefix, 0) == 0 &&
+                m.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
     void ExpectApplied(int version = 2) {
         EXPECT_EQ(ReadFile(Data() / "lua64/Main.lua"), "return 2");
         EXPECT_EQ(ReadFile(Data() / "res/big.bin"), Noise(50000, 7));
@@ -300,6 +340,17 @@ TEST_F(PackageJobTest, DownloadsVerifiesUnpacksAndRecordsTheVersion) {
     EXPECT_EQ(progress.front(), 0);
     EXPECT_EQ(progress[1], 20480);
     EXPECT_EQ(progress.back(), static_cast<std::int64_t>(package_.size()));
+    // Unpacking reports the fraction of entries done, between DownloadSucc and Finish.
+    std::vector<double> unzip;
+    bool afterSucc = false, beforeFinish = true;
+    for (const auto& s : sent_) {
+        if (s.message == int(Msg::DownloadSucc)) afterSucc = true;
+        if (s.message == int(Msg::Finish)) beforeFinish = false;
+        if (s.message != int(Msg::Unzip)) continue;
+        EXPECT_TRUE(afterSucc && beforeFinish);
+        unzip.push_back(*s.param[0].Get<double>());
+    }
+    EXPECT_EQ(unzip, (std::vector<double>{0.5, 1.0}));
 }
 
 TEST_F(PackageJobTest, PartialArchiveIsRehashedFromDiskAndResumedAfterRestart) {
@@ -406,6 +457,20 @@ TEST_F(PackageJobTest, StoppedDownloadDeletesThePartialArchive) {
     ExpectRejected();
 }
 
+TEST_F(PackageJobTest, StopEndsATransferWaitingOnASilentServer) {
+    // The server clears `running` from its own thread and then sends nothing: no byte ever
+    // reaches the job, so only the stop itself can end the wait, long before the server's
+    // hold (or the read time-out) would.
+    server_.Then({Answer::Hold, std::nullopt});
+    EXPECT_FALSE(RunOne(Md5Of(package_)));
+    EXPECT_TRUE(server_.Holding());
+    server_.Release();
+    EXPECT_EQ(server_.Ranges().size(), 1u);
+    EXPECT_EQ(RetrySleeps(), 0);
+    EXPECT_EQ(Messages(), std::vector<int>{int(Msg::ZipError)});
+    ExpectRejected();
+}
+
 TEST_F(PackageJobTest, PausedDownloadWaitsAndResumesWhereItStopped) {
     int holdPolls = 0;
     onSleep_ = [&](std::chrono::milliseconds d) {
@@ -429,7 +494,17 @@ TEST_F(PackageJobTest, UnsafeEntryFailsTheUnpackAndWritesNothingOutside) {
     server_.Put("p1.zip", package_);
     EXPECT_FALSE(RunOne(Md5Of(package_)));
     EXPECT_FALSE(fs::exists(dir_.Path() / "escaped.txt"));
+    EXPECT_TRUE(LoggedError("unzip error ", "\"../escaped.txt\""));
     EXPECT_EQ(Messages(), (std::vector<int>{int(Msg::DownloadSucc), int(Msg::UnzipFailed)}));
+    ExpectRejected();
+}
+
+TEST_F(PackageJobTest, VerifiedArchiveThatIsNoZipFailsTheUnpack) {
+    package_ = Noise(30000, 3);
+    server_.Put("p1.zip", package_);
+    EXPECT_FALSE(RunOne(Md5Of(package_)));
+    EXPECT_EQ(Messages(), (std::vector<int>{int(Msg::DownloadSucc), int(Msg::UnzipFailed)}));
+    EXPECT_TRUE(LoggedError("unzip error "));
     ExpectRejected();
 }
 

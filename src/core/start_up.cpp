@@ -10,6 +10,8 @@
 #include "engine/component_registry.h"
 #include "engine/scene_object.h"
 #include "render/show_fps.h"
+#include "scripting/scripting_components.h"
+#include "ui/widgets/ui_widget_components.h"
 
 namespace shell {
 
@@ -21,6 +23,10 @@ void RegisterStartComponentClasses() {
     registry.Register<UnDestroy>("UnDestroy");
     registry.Register<ShowFPS>("ShowFPS");
     registry.Register<RepeatCalcBattle>("RepeatCalcBattle");
+    // A package's own first scene may carry script views and widgets: their classes must be
+    // known before it loads, not only once the Lua manager starts.
+    ScriptingComponents::Register();
+    UIWidgetComponents::Register();
 }
 
 void InstallStartComponents(engine::App& app) {

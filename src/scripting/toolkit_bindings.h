@@ -1,6 +1,8 @@
 #pragma once
 // Script bindings of the toolkit pieces the shell has: EventDelegate, UIButton,
-// UIEventListener and UICamera (the simulated click).
+// UIEventListener, UICamera (the simulated click), Color, UIWidget, UISprite, UILabel,
+// UIProgressBar and Renderer; then the shell's UI widgets (UIComponentBase, WidgetUIBase,
+// BtnTemplate and BtnType, UIEvent, UIEffect, UIParam, MapElementId, ConfirmDialog).
 
 namespace bridge {
 class LuaState;

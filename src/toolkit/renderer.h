@@ -1,0 +1,15 @@
+#pragma once
+// Something drawn in a sorting order (a mesh, a particle effect placed in a screen). Nothing is
+// drawn headless; the order is kept so the components that arrange effects over the UI can set
+// it and be checked.
+
+#include "engine/behaviour.h"
+
+namespace toolkit {
+
+class Renderer : public engine::Behaviour {
+public:
+    int sortingOrder = 0;
+};
+
+}  // namespace toolkit

@@ -1,0 +1,15 @@
+#pragma once
+// A text label: the status line, dialog texts and button captions.
+
+#include <string>
+
+#include "toolkit/ui_widget.h"
+
+namespace toolkit {
+
+class UILabel : public UIWidget {
+public:
+    std::string text;
+};
+
+}  // namespace toolkit

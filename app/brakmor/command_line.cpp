@@ -93,7 +93,13 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
         "  brakmor --platform ios --log-level warning --pref default_lan=5\n"
         "\n"
         "Ctrl-C quits cleanly (quit hooks run, settings saved); a second Ctrl-C exits at once.\n"
-        "Exit status: 0 after a quit, 2 when start-up fails or the command line is wrong.");
+        "Headless, the loading screen is mirrored on the terminal (status, progress bar), and\n"
+        "its confirm dialogs are asked there when standard input is a terminal, otherwise\n"
+        "answered from the device profile's dialog answers (default: cancel).\n"
+        "\n"
+        "Exit status: 0 after a quit, 1 when the program stops on an error, 2 when start-up\n"
+        "fails or the command line is wrong, 3 when the player cancels an update dialog (the\n"
+        "dialog's text is printed on stderr as the reason).");
 
     try {
         app.parse(argc, argv);

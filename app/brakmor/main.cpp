@@ -17,6 +17,9 @@
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "update/default_confirm_dialog.h"
+#include "update/loading_ui.h"
+#include "update/terminal_mirror.h"
 
 #ifndef BRAKMOR_VERSION
 #define BRAKMOR_VERSION "0.0.0"
@@ -36,6 +39,14 @@ void OnInterrupt(int) {
         ::_exit(130);
     }
     g_interrupts = 1;
+}
+
+// The loading screen's mirror goes where a person is watching: stderr, else stdout when only
+// that one is a terminal; into a file or pipe it writes plain lines.
+std::FILE* MirrorStream() {
+    if (::isatty(STDERR_FILENO)) return stderr;
+    if (::isatty(STDOUT_FILENO)) return stdout;
+    return stderr;
 }
 
 void InstallInterruptHandlers() {
@@ -111,6 +122,11 @@ int main(int argc, char** argv) {
                                            cl.deviceJournal.string() + ": " + error);
         }
         phone.AttachTo(runtime);
+        // After the device, so a dialog prompt still waiting is given up before the device goes.
+        shell::TerminalMirror::Options mirrorOptions;
+        mirrorOptions.out = MirrorStream();
+        shell::TerminalMirror mirror(mirrorOptions);
+        mirror.AttachTo(runtime);
         bool interruptSeen = false;
         runtime.AddFrameStartListener([&] {
             if (g_interrupts > 0 && !interruptSeen) {
@@ -124,14 +140,22 @@ int main(int argc, char** argv) {
                           app.DataPath() + ", home " + app.Home().Root().string() + ", platform " +
                           engine::App::PlatformName(app.GetPlatform()));
         shell::InstallStartComponents(app);
+        shell::LoadingUI::RegisterClass();
         app.LoadFirstScene(runtime);
+        // The engine's bare first scene carries no dialog; the update's prompts need one.
+        if (app.Package().FirstScene().empty()) shell::DefaultConfirmDialog::Install();
         std::int64_t frames = runtime.Run(cl.frames);
         // Quit hooks (OnApplicationQuit) run here when --frames ended the run; after a quit
         // they already ran and this only tears the scenes down.
         runtime.Shutdown();
         app.Shutdown();
         engine::Log::Info("brakmor quit after " + std::to_string(frames) + " frames");
+        mirror.EndLine();
         engine::Log::Flush();
+        if (!shell::LoadingUI::quitReason.empty()) {
+            std::fprintf(stderr, "brakmor: update cancelled: %s\n", shell::LoadingUI::quitReason.c_str());
+            return shell::LoadingUI::kCancelExitStatus;
+        }
         return 0;
     } catch (const engine::StartUpError& e) {
         engine::Log::Flush();

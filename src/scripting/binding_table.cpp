@@ -21,6 +21,7 @@
 #include "scripting/lua_unzip_helper_lua.h"
 #include "scripting/toolkit_bindings.h"
 #include "sound/sound_manager_lua.h"
+#include "update/loading_ui_lua.h"
 #include "update/version_manager_lua.h"
 
 // Each subsystem declares its registration function in a *_lua.h beside its classes; the
@@ -64,6 +65,7 @@ void RegisterBindingTable(bridge::LuaState& lua) {
 
     // --- update, loading screen ---
     RegisterVersionManagerLua(lua);
+    RegisterLoadingUILua(lua);
 }
 
 }  // namespace shell

@@ -175,11 +175,14 @@ bool PackageJob::Run(const std::vector<Package>& packages, std::size_t startInde
     for (std::size_t i = startIndex; i < packages.size(); ++i) {
         const Package& p = packages[i];
         curDownLoadSize = p.size;
-        result = UpdatePackage(p.file, p.size, p.md5);
+        // The rule once more now that the size is known, so a large package on the carrier
+        // network is held before its first request rather than a frame later.
+        if (!aborted_) CheckCanDownload();
+        result = !aborted_ && UpdatePackage(p.file, p.size, p.md5);
         if (!result) break;
     }
     Log::Info(BoolText(result));
-    if (result) {
+    if (result && !aborted_) {
         const fs::path versionFile = config_.dataDir / "res" / "version.txt";
         base::Status dir = base::EnsureDir(versionFile.parent_path());
         base::Status written =
@@ -203,8 +206,10 @@ bool PackageJob::UpdatePackage(const std::string& packageName, std::int64_t tota
     std::string checksum;
     for (;;) {
         // The hold is a poll of the flag; a stop while held ends the wait too.
-        while (pauseDownload && running) Sleep(std::chrono::milliseconds(100));
+        while (pauseDownload && running && !aborted_) Sleep(std::chrono::milliseconds(100));
+        if (aborted_) break;
         const DownloadResult result = Download(packageName, file, totalDownloadSize);
+        if (aborted_) break;
         if (result == DownloadResult::Error) {
             if (++downloadRetryTime > maxDownloadRetryTime) {
                 Send(MessageId::DownloadFailed, {packageName});
@@ -223,6 +228,12 @@ bool PackageJob::UpdatePackage(const std::string& packageName, std::int64_t tota
             Send(MessageId::DownloadSucc, {packageName});
         }
         break;  // Success or Stop
+    }
+    if (aborted_) {
+        // The partial archive stays for the next start, which re-hashes it from disk.
+        file.reset();
+        downloading = false;
+        return false;
     }
     return Verify(packageName, checksum, md5Value, file);
 }
@@ -248,6 +259,11 @@ bool PackageJob::Verify(const std::string& packageName, const std::string& check
     if (!ok) Send(MessageId::UnzipFailed, {packageName});
     downloading = false;
     return ok;
+}
+
+void PackageJob::Abort() {
+    aborted_ = true;
+    running = false;  // ends a transfer in progress and the hold
 }
 
 void PackageJob::ReadZipBlock(std::fstream& file, bool total) {

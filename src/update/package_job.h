@@ -105,6 +105,10 @@ public:
     void CheckCanDownload() const;
     // Replaces the hasher with a fresh one.
     void initData();
+    // Ends the job for an application quit: a held or transferring package stops at once,
+    // keeps its partial archive for the next start, and no further message or request goes out.
+    void Abort();
+    bool Aborted() const { return aborted_; }
 
     std::int64_t md5ReadSize() const { return md5ReadSize_; }
     // The package's URL: base joined with the file name by one '/'.
@@ -118,6 +122,7 @@ private:
                 const std::string& md5Value, std::unique_ptr<std::fstream>& fs);
 
     Config config_;
+    std::atomic<bool> aborted_{false};
     base::Md5 md5_;
     std::int64_t md5ReadSize_ = 0;
 };

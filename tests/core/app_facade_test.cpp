@@ -154,14 +154,18 @@ TEST_F(StartUpTest, EntersTheUpdateProcedureWithLoginThenInitRunsMain) {
     shell::GameManager* game = env.facade().gameManager();
     EXPECT_EQ(game->CurrentState(), nullptr);
     env.Frames();
-    EXPECT_EQ(game->CurrentStateName(), std::nullopt);  // ProcUpdate went straight on to ProcInit
     EXPECT_NE(engine::SceneObject::Find("LoginRoot"), nullptr);
     EXPECT_EQ(engine::SceneObject::Find("BeforeLogin"), nullptr);
-    env.Frames();
+    // The update procedure takes a few frames (resource reset, loading screen); a package
+    // without an update server configuration then goes on to ProcInit, which runs Main once.
+    bridge::LuaState* lua = nullptr;
+    for (int frame = 0; frame < 50; ++frame) {
+        env.Frames();
+        lua = env.facade().luaManager()->lua();
+        if (game->CurrentStateName() == "ProcInit" && lua && lua->DoString<bool>("return mainCalls ~= nil"))
+            break;
+    }
     EXPECT_EQ(game->CurrentStateName(), "ProcInit");
-    EXPECT_EQ(env.facade().luaManager()->lua(), nullptr);  // the init routine waits a frame
-    env.Frames();
-    bridge::LuaState* lua = env.facade().luaManager()->lua();
     ASSERT_NE(lua, nullptr);
     EXPECT_EQ(lua->DoString<int>("return mainCalls"), 1);
     EXPECT_TRUE(lua->DoString<bool>("return isTest == nil"));

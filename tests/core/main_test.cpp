@@ -147,8 +147,12 @@ TEST(StartComponentTest, MainBattleTestSetsItsFlagAndEntersTheBattleTest) {
 TEST(StartComponentTest, TestGuideMainStartsUpNormally) {
     ShellEnv env;
     env.host->AddComponent<shell::TestGuideMain>();
-    env.Frames(3);
+    env.Frames();
     ASSERT_NE(env.facade().gameManager(), nullptr);
+    // The update procedure comes first; without an update server configured it goes on to
+    // ProcInit within a few frames.
+    for (int frame = 0; frame < 50 && env.facade().gameManager()->CurrentStateName() != "ProcInit"; ++frame)
+        env.Frames();
     EXPECT_EQ(env.facade().gameManager()->CurrentStateName(), "ProcInit");
 }
 

@@ -160,9 +160,14 @@ TEST(BrakmorTest, UnwritableHomeDirectoryEndsStartUp) {
 TEST(BrakmorTest, FramesRunsTheDemoPackageAndQuitsCleanly) {
     TempDir dir;
     const fs::path home = dir / "home";
-    // No --package: the demo package of the build tree is the default.
+    // No --package: the demo package of the build tree is the default. No update server runs
+    // here, so its version check fails; the profile retries every failure dialog, and the run
+    // ends at the frame limit.
+    const fs::path profile = dir / "phone.json";
+    WriteFile(profile, R"({"dialogs": {"default": "confirm", "terminal": false}})");
     auto r = Brakmor({"--home", home.string(), "--fixed-dt", "0.02", "--frames", "50", "--pref",
-                      "Brakmor_BackSound=0", "--pref", "ratio=0.5", "--pref", "name=demo"});
+                      "Brakmor_BackSound=0", "--pref", "ratio=0.5", "--pref", "name=demo",
+                      "--device", profile.string()});
     ASSERT_TRUE(r.Exited(0)) << r.err;
     for (const char* sub : {"files", "prefs", "logs"})
         EXPECT_TRUE(fs::is_directory(home / sub)) << sub;
@@ -263,12 +268,15 @@ TEST(BrakmorTest, InterruptQuitsCleanlyAndSavesTheSettings) {
     TempDir dir;
     const fs::path home = dir / "home";
     // No frame limit, and a package whose scripts never quit: only the interrupt ends this run.
+    // The script changes the store without saving it, so only the quit can write the value.
     const fs::path pkg = MakePackage(dir / "pkg", "{}");
+    WriteFile(pkg / "assets" / "data" / "lua64" / "Main.lua",
+              "Main = function() PlayerPrefs.SetInt('set_by_script', 7); "
+              "Debug.Log('script changed the store') end\n");
     Running brakmor({"--package", pkg.string(), "--home", home.string(), "--fixed-dt", "0.02",
                      "--pref", "saved_on_quit=42"},
                     dir / "err.txt");
-    ASSERT_TRUE(brakmor.WaitFor("started")) << brakmor.Err();
-    EXPECT_FALSE(fs::exists(home / "prefs" / "settings.json")) << "settings are written at quit";
+    ASSERT_TRUE(brakmor.WaitFor("script changed the store")) << brakmor.Err();
     brakmor.Signal(SIGINT);
     int status = brakmor.Wait();
     ASSERT_NE(status, -1) << "did not quit: " << brakmor.Err();
@@ -280,6 +288,7 @@ TEST(BrakmorTest, InterruptQuitsCleanlyAndSavesTheSettings) {
     auto prefs = base::ParseJson(ReadFile(home / "prefs" / "settings.json"));
     ASSERT_TRUE(prefs) << prefs.error;
     EXPECT_EQ(prefs.value["values"]["saved_on_quit"]["int"], 42);
+    EXPECT_EQ(prefs.value["values"]["set_by_script"]["int"], 7);
 }
 
 TEST(BrakmorTest, KilledProcessLeavesTheOldSettingsUntouched) {

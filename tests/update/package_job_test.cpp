@@ -471,6 +471,47 @@ TEST_F(PackageJobTest, StopEndsATransferWaitingOnASilentServer) {
     ExpectRejected();
 }
 
+TEST_F(PackageJobTest, LargePackageOnCarrierDataIsHeldBeforeItsFirstRequest) {
+    // The size of the package in progress is only known inside the job, so the job applies the
+    // rule itself before the first attempt; the abort of a quit then ends the hold.
+    reach_ = NetworkReachability::ReachableViaCarrierDataNetwork;
+    int holdPolls = 0;
+    onSleep_ = [&](std::chrono::milliseconds d) {
+        if (d == std::chrono::milliseconds(100) && ++holdPolls == 3) job_->Abort();
+    };
+    WritePartial(package_.substr(0, 30000));
+    EXPECT_FALSE(job_->Run({{"p1.zip", PackageJob::kMobileDataThreshold, Md5Of(package_)}}, 0, 2));
+    EXPECT_EQ(holdPolls, 3);
+    EXPECT_TRUE(server_.Ranges().empty());
+    EXPECT_EQ(Messages(true), std::vector<int>{int(Msg::DownloadUseMobileData)});
+    EXPECT_EQ(ReadFile(Data() / "p1.zip"), package_.substr(0, 30000));
+    EXPECT_FALSE(fs::exists(Data() / "res/version.txt"));
+    EXPECT_FALSE(PackageJob::downloading);
+}
+
+TEST_F(PackageJobTest, AbortDuringATransferKeepsThePartialArchiveAndSendsNothingMore) {
+    std::size_t sentAtAbort = 0;
+    onSleep_ = [&](std::chrono::milliseconds d) {
+        if (d == std::chrono::milliseconds(1) && !job_->Aborted()) {
+            job_->Abort();
+            std::lock_guard lock(mutex_);
+            sentAtAbort = sent_.size();
+        }
+    };
+    EXPECT_FALSE(RunOne(Md5Of(package_)));
+    EXPECT_EQ(server_.Ranges().size(), 1u);
+    EXPECT_EQ(RetrySleeps(), 0);
+    {
+        std::lock_guard lock(mutex_);
+        EXPECT_EQ(sent_.size(), sentAtAbort);
+    }
+    const std::string kept = ReadFile(Data() / "p1.zip");
+    EXPECT_GE(kept.size(), PackageJob::kBufferSize);
+    EXPECT_LT(kept.size(), package_.size());
+    EXPECT_EQ(kept, package_.substr(0, kept.size()));
+    EXPECT_FALSE(fs::exists(Data() / "res/version.txt"));
+}
+
 TEST_F(PackageJobTest, PausedDownloadWaitsAndResumesWhereItStopped) {
     int holdPolls = 0;
     onSleep_ = [&](std::chrono::milliseconds d) {

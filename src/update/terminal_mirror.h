@@ -1,0 +1,141 @@
+#pragma once
+// The loading screen on the terminal, for headless runs: the status line and a progress bar
+// (bytes, rate and time left while downloading; percent while unpacking), redrawn in place
+// with '\r' on a terminal and written as plain lines otherwise (throttled: on each whole
+// percent, at most a few lines a second). It also answers the confirm dialog whenever one is
+// shown: through the device's dialog chain (the profile's scripted answers, the terminal
+// prompt when standard input is one, the profile's default answer, cancel unless set), so a
+// profile answers the native dialogs and the confirm dialog alike.
+//
+// A scripted answer is taken at once; otherwise the answer is looked for on a thread of its own
+// (a prompt may wait for the player). Either way it is applied on the main thread at the next
+// frame start, by pressing the dialog's button as a player would. A dialog replaced by another
+// one or closed in the meantime drops its pending answer; shown again with the same texts, it
+// keeps the question already asked.
+//
+// Main thread only, apart from the answer threads.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/trackable.h"
+#include "core/event_handler.h"
+#include "device/dialog_request.h"
+#include "update/message_struct.h"
+
+namespace engine {
+class Runtime;
+}
+
+namespace shell {
+
+class ConfirmDialog;
+class EventManager;
+
+class TerminalMirror {
+public:
+    using Clock = std::function<double()>;  // seconds, monotonic
+    // Answers a dialog request off the main thread; the default asks the device.
+    using Resolver = std::function<device::DialogAnswer(const device::DialogRequest&, const std::atomic<bool>&)>;
+
+    struct Options {
+        std::FILE* out = stderr;
+        // Redraw in place; nullopt: when `out` is a terminal.
+        std::optional<bool> inPlace;
+        Clock clock;        // default: the steady clock
+        Resolver resolver;  // default: device::Device::Current()->Dialogs().Resolve, else cancel
+        // An answer known at once, without waiting (default: the device profile's scripted
+        // answers); nullopt leaves the dialog to `resolver`.
+        std::function<std::optional<device::DialogAnswer>(const device::DialogRequest&)> immediate;
+        int barWidth = 24;
+        // Least seconds between two plain progress lines (the last one always shows).
+        double plainInterval = 0.5;
+        // Least seconds between two in-place redraws of the same percent.
+        double redrawInterval = 0.1;
+    };
+
+    TerminalMirror() : TerminalMirror(Options()) {}
+    explicit TerminalMirror(Options options);
+    // Dismisses a pending answer and waits for its thread; unhooks the dialog presenter.
+    ~TerminalMirror();
+    TerminalMirror(const TerminalMirror&) = delete;
+    TerminalMirror& operator=(const TerminalMirror&) = delete;
+
+    // Hooks into the frame loop: subscribes to the update event as soon as the event manager
+    // exists and applies dialog answers at frame starts. The mirror must outlive the frames.
+    void AttachTo(engine::Runtime& runtime);
+    // Subscribes to the update event of `events` (AttachTo does it by itself).
+    void Subscribe(EventManager& events);
+
+    // One update message.
+    void OnMessage(const MessageStruct& msg);
+    // The confirm dialog was shown (ConfirmDialog::onShown).
+    void OnDialogShown(ConfirmDialog& dialog);
+    // Applies answers that have arrived; AttachTo calls it at every frame start.
+    void Poll();
+    // Ends an in-place line so later output starts on a line of its own.
+    void EndLine();
+
+    // Formatting, shared with the tests.
+    static std::string FormatBytes(std::int64_t bytes);         // "512 B", "1.50 KiB", "4.10 MiB"
+    static std::string FormatRate(double bytesPerSecond);       // "1.20 MiB/s"
+    static std::string FormatDuration(double seconds);          // "0:07", "12:03", "1:02:03"
+    static std::string Bar(double fraction, int width);         // "[######------]"
+    static std::string DownloadLine(std::int64_t received, std::int64_t total, double bytesPerSecond,
+                                    int barWidth);
+    static std::string UnzipLine(double fraction, int barWidth);
+
+    // What the mirror wrote, line by line as a plain log would show it (the tests read it).
+    std::size_t LinesWritten() const { return lines_; }
+
+private:
+    struct Pending {
+        std::uint64_t generation = 0;
+        device::DialogRequest request;
+        std::shared_ptr<std::atomic<bool>> dismissed;
+        std::optional<device::DialogAnswer> answer;
+        bool oneButton = false;
+    };
+
+    void Status(const std::string& text);
+    void Progress(const std::string& line, int percent, bool last);
+    void Write(const std::string& line, bool inPlace);
+    double Now() const;
+    void DismissPending();
+    void JoinFinished(bool all);
+
+    Options options_;
+    bool inPlace_ = false;
+    bool lineOpen_ = false;
+    std::size_t lines_ = 0;
+    int lastPercent_ = -1;
+    double lastWrite_ = -1e9;
+    std::string lastStatus_;
+    // Download rate: the first sample of the current package.
+    double rateStart_ = 0;
+    std::int64_t rateStartBytes_ = -1;
+    std::int64_t lastReceived_ = -1;
+
+    base::WeakRef<EventManager> events_;
+    EventHandler handler_;
+
+    std::mutex mutex_;
+    std::uint64_t generation_ = 0;
+    std::shared_ptr<Pending> pending_;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> workers_;
+};
+
+}  // namespace shell

@@ -282,7 +282,11 @@ TEST(CoreBehaviourE2eTest, AScriptFailingInEveryFrameKeepsTheLoopFoldsTheLogAndD
 
 TEST(CoreBehaviourE2eTest, TheDemoShowsEverythingThenQuitsByItself) {
     const std::string script = std::string(BRAKMOR_SOURCE_DIR) + "/scripts/demo.sh";
-    ProcessResult r = RunProcess({"bash", script, BRAKMOR_BINARY_DIR});
+    // A home of its own: the build tree's demo home belongs to whoever runs make demo.
+    testsupport::TempDir dir;
+    ProcessResult r = RunProcess({"bash", script, BRAKMOR_BINARY_DIR},
+                                 {{"BRAKMOR_DEMO_HOME", (dir / "home").string()}},
+                                 std::chrono::milliseconds(100000));
     ASSERT_TRUE(r.Exited(0)) << r.err;
     const std::string log = r.out + r.err;
     // The demo ends the run itself once it has shown everything, well before the frame cap.

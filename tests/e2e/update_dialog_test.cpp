@@ -70,22 +70,30 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryCase{"UnzipFailed", "", true, UnzipFailed, "/update/packages/1to2.zip"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Runs the package with the terminal answering dialogs, waits for the failure prompt, lifts the
+// server's fault with `clearFault`, then answers 1 (retry) and lets the run finish.
+Outcome RetryOnTheTerminal(UpdateWorld& world, const fs::path& installed,
+                           const std::string& clearFault, bool& asked) {
+    const fs::path profile =
+        world.Profile("terminal", R"({"dialogs": {"default": "cancel", "terminal": true}})");
+    auto child = world.Start(installed, profile, UpdateWorld::kFrames, {}, true);
+    asked = WaitUntil([&] {
+        const std::string err = child->ErrSoFar();
+        return (Contains(err, std::string(kCheckVersionFail)) && Contains(err, "[1] ")) ||
+               !child->Running();
+    });
+    world.Fault(clearFault);
+    if (asked && child->Running()) child->Type("1\n");
+    return world.Finish(*child);
+}
+
 TEST(UpdateDialogTest, ARetryAfterTheServerRecoveredAppliesTheUpdate) {
     UpdateWorld world;
     auto s = world.InstalledWithUpdate(1000);
     world.Fault("query_status=502");
     // The player answers on the terminal, after the server is back.
-    const fs::path profile =
-        world.Profile("terminal", R"({"dialogs": {"default": "cancel", "terminal": true}})");
-    auto child = world.Start(s.installed, profile, UpdateWorld::kFrames, {}, true);
-    const bool asked = WaitUntil([&] {
-        const std::string err = child->ErrSoFar();
-        return (Contains(err, std::string(kCheckVersionFail)) && Contains(err, "[1] ")) ||
-               !child->Running();
-    });
-    world.Fault("query_status=0");
-    if (asked && child->Running()) child->Type("1\n");
-    const Outcome o = world.Finish(*child);
+    bool asked = false;
+    const Outcome o = RetryOnTheTerminal(world, s.installed, "query_status=0", asked);
     ASSERT_TRUE(asked) << o.All();
     ASSERT_TRUE(o.process.Exited(0)) << o.All();
     EXPECT_TRUE(o.RanMain(2)) << o.All();
@@ -101,17 +109,8 @@ TEST(UpdateDialogTest, ConfirmingAFailedGatewayRequestSendsItAgain) {
     UpdateWorld world;
     auto s = world.InstalledWithUpdate(1000);
     world.Fault("hold_ms=40000");
-    const fs::path profile =
-        world.Profile("terminal", R"({"dialogs": {"default": "cancel", "terminal": true}})");
-    auto child = world.Start(s.installed, profile, UpdateWorld::kFrames, {}, true);
-    const bool asked = WaitUntil([&] {
-        const std::string err = child->ErrSoFar();
-        return (Contains(err, std::string(kCheckVersionFail)) && Contains(err, "[1] ")) ||
-               !child->Running();
-    });
-    world.Fault("hold_ms=0");
-    if (asked && child->Running()) child->Type("1\n");
-    const Outcome o = world.Finish(*child);
+    bool asked = false;
+    const Outcome o = RetryOnTheTerminal(world, s.installed, "hold_ms=0", asked);
     ASSERT_TRUE(asked) << o.All();
     ASSERT_TRUE(o.process.Exited(0)) << o.All();
     EXPECT_TRUE(o.RanMain(2)) << o.All();

@@ -247,7 +247,9 @@ TEST_F(UpdateDownloadTest, APartialArchiveIsResumedAfterARestart) {
     const Outcome o = world.Run(s.installed, world.DialogProfile("cancel"), UpdateWorld::kFrames,
                                 {"--pref", "ForceUpdate114=1"});
     ExpectApplied(world, s, o);
-    EXPECT_EQ(world.PackageRequests("1to2.zip"), 2u) << o.All();
+    EXPECT_EQ(world.PackageRanges("1to2.zip"),
+              (std::vector<std::string>{"", "bytes=" + std::to_string(partial) + "-"}))
+        << o.All();
     const auto received = Received(o);
     ASSERT_FALSE(received.empty()) << o.All();
     EXPECT_EQ(received.front(), partial) << o.All();

@@ -507,6 +507,15 @@ class UpdateWorld {
         for (const auto& r : parsed.value) n += r.value("path", "") == path;
         return n;
     }
+    // The Range header of every request for a package file, in order ("" for none).
+    std::vector<std::string> PackageRanges(const std::string& file) const {
+        std::vector<std::string> ranges;
+        auto parsed = base::ParseJson(nettest::HttpGet(server_.Control() + "/requests"));
+        if (!parsed || !parsed.value.is_array()) return ranges;
+        for (const auto& r : parsed.value)
+            if (r.value("path", "") == "/update/packages/" + file) ranges.push_back(r.value("range", ""));
+        return ranges;
+    }
     std::size_t PackageRequests(const std::string& file) const {
         return RequestsTo("/update/packages/" + file);
     }

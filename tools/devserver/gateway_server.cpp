@@ -44,6 +44,7 @@ struct GatewayServer::Impl {
         r["path"] = req.path;
         r["contentType"] = req.get_header_value("Content-Type");
         r["contentLength"] = req.get_header_value("Content-Length");
+        r["range"] = req.get_header_value("Range");
         r["body"] = req.body;
         std::lock_guard lock(mutex);
         requests.push_back(std::move(r));

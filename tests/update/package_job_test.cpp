@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -556,6 +558,36 @@ TEST_F(PackageJobTest, FullDiskEndsThePackageAndTheNextPassAppliesIt) {
     EXPECT_FALSE(RunOne(Md5Of(package_)));
     EXPECT_EQ(Messages(), (std::vector<int>{int(Msg::DownloadFailed), int(Msg::ZipError)}));
     EXPECT_FALSE(fs::exists(fs::symlink_status(Data() / "p1.zip")));
+    EXPECT_FALSE(fs::exists(Data() / "res/version.txt"));
+    ASSERT_TRUE(RunOne(Md5Of(package_)));
+    ExpectApplied();
+}
+
+TEST_F(PackageJobTest, FullDiskDuringTheUnpackFailsThePackageAndTheNextPassAppliesIt) {
+    // Once the archive is verified, every file may grow to 1000 bytes only (as when the disk
+    // fills up during the unpack): the 50000-byte entry cannot be written.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    std::atomic<bool> limited{false};
+    auto sendToTest = job_->config().send;
+    PackageJob::Config c = job_->config();
+    c.send = [&, sendToTest](int m, std::vector<ScriptValue> p) {
+        if (m == int(Msg::DownloadSucc) && !limited.exchange(true)) {
+            struct rlimit small = saved;
+            small.rlim_cur = 1000;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        sendToTest(m, std::move(p));
+    };
+    job_->SetConfig(std::move(c));
+    const bool first = RunOne(Md5Of(package_));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(limited);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(Messages(), (std::vector<int>{int(Msg::DownloadSucc), int(Msg::UnzipFailed)}));
+    EXPECT_FALSE(fs::exists(Data() / "p1.zip"));
     EXPECT_FALSE(fs::exists(Data() / "res/version.txt"));
     ASSERT_TRUE(RunOne(Md5Of(package_)));
     ExpectApplied();

@@ -75,6 +75,7 @@ struct State {
     LogLevel consoleLevel = LogLevel::Info;
     ColourMode colourMode = ColourMode::Auto;
     std::FILE* console = nullptr;  // nullptr: stderr
+    std::function<void()> beforeConsoleLine;
     Folder consoleFold;
 
     std::FILE* file = nullptr;
@@ -140,6 +141,7 @@ void ConsoleLine(State& s, LogType type, const std::string& text, const std::str
     }
     if (colour) line += "\x1b[0m";
     line += '\n';
+    if (s.beforeConsoleLine) s.beforeConsoleLine();
     std::fwrite(line.data(), 1, line.size(), out);
     std::fflush(out);
 }
@@ -273,6 +275,12 @@ void Log::SetConsoleColour(ColourMode mode) {
     State& s = S();
     std::lock_guard lock(s.mutex);
     s.colourMode = mode;
+}
+
+void Log::SetBeforeConsoleLine(std::function<void()> hook) {
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    s.beforeConsoleLine = std::move(hook);
 }
 
 void Log::SetConsoleStream(std::FILE* stream) {

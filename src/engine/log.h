@@ -63,6 +63,9 @@ class Log {
     static void SetConsoleColour(ColourMode mode);
     // Where console lines go; nullptr restores stderr. Tests point it at a temporary file.
     static void SetConsoleStream(std::FILE* stream);
+    // Called just before a line reaches the console (under the log's lock, so it must not
+    // log), e.g. to end a progress line redrawn in place; an empty function removes it.
+    static void SetBeforeConsoleLine(std::function<void()> hook);
 
     // Opens (truncating) the file sink, keeping the previous file as "<stem>.1<ext>". Returns
     // false, with the reason in *error, when the file cannot be opened; the console goes on.

@@ -1,5 +1,7 @@
 #include "update/terminal_mirror.h"
 
+#include "engine/log.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +56,13 @@ TerminalMirror::TerminalMirror(Options options) : options_(std::move(options)) {
     }
     if (options_.barWidth < 1) options_.barWidth = 1;
     inPlace_ = options_.inPlace.value_or(options_.out != nullptr && ::isatty(::fileno(options_.out)) != 0);
+    if (inPlace_ && options_.out) {
+        // A log line printed while the progress line is open would be glued to its end.
+        std::FILE* out = options_.out;
+        engine::Log::SetBeforeConsoleLine([this, out] {
+            if (lineOpen_.exchange(false)) std::fputs("\n", out);
+        });
+    }
     g_presenter = this;
     ConfirmDialog::onShown = [](ConfirmDialog& dialog) {
         if (g_presenter) g_presenter->OnDialogShown(dialog);
@@ -61,6 +70,7 @@ TerminalMirror::TerminalMirror(Options options) : options_(std::move(options)) {
 }
 
 TerminalMirror::~TerminalMirror() {
+    if (inPlace_ && options_.out) engine::Log::SetBeforeConsoleLine({});
     if (g_presenter == this) {
         g_presenter = nullptr;
         ConfirmDialog::onShown = nullptr;
@@ -153,8 +163,7 @@ void TerminalMirror::Write(const std::string& line, bool inPlace) {
         std::fputs("\x1b[K", options_.out);
         lineOpen_ = true;
     } else {
-        if (lineOpen_) std::fputs("\n", options_.out);
-        lineOpen_ = false;
+        if (lineOpen_.exchange(false)) std::fputs("\n", options_.out);
         std::fputs(line.c_str(), options_.out);
         std::fputs("\n", options_.out);
         ++lines_;
@@ -163,12 +172,11 @@ void TerminalMirror::Write(const std::string& line, bool inPlace) {
 }
 
 void TerminalMirror::EndLine() {
-    if (lineOpen_ && options_.out) {
+    if (lineOpen_.exchange(false) && options_.out) {
         std::fputs("\n", options_.out);
         std::fflush(options_.out);
         ++lines_;
     }
-    lineOpen_ = false;
 }
 
 void TerminalMirror::Status(const std::string& text) {

@@ -115,7 +115,9 @@ private:
 
     Options options_;
     bool inPlace_ = false;
-    bool lineOpen_ = false;
+    // Set while a progress line redrawn in place waits for its end; log lines from any thread
+    // end it first (see the console hook), so it is atomic.
+    std::atomic<bool> lineOpen_{false};
     std::size_t lines_ = 0;
     int lastPercent_ = -1;
     double lastWrite_ = -1e9;

@@ -16,6 +16,7 @@
 
 #include "core/core_test_env.h"
 #include "device/device.h"
+#include "engine/log.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "localization/str_constants.h"
@@ -90,6 +91,7 @@ public:
         std::fseek(file_, 0, SEEK_END);
         return out;
     }
+    std::FILE* File() const { return file_; }
     double now = 0;
 
 private:
@@ -159,6 +161,27 @@ TEST_F(TerminalMirrorOutputTest, InPlaceRedrawsOneLineAndShowsRateAndTimeLeft) {
     const std::string text = out.Text();
     EXPECT_NE(text.find("Preparing resources [#####-----] 50.00% unpacking"), std::string::npos);
     EXPECT_NE(text.find("100.00% unpacking\x1b[K\nUpdate completed\n"), std::string::npos) << text;
+}
+
+TEST_F(TerminalMirrorOutputTest, ALogLineEndsTheOpenProgressLineFirst) {
+    MirrorOutput out;
+    const engine::LogLevel level = engine::Log::ConsoleLevel();
+    engine::Log::SetConsoleStream(out.File());
+    engine::Log::SetConsoleLevel(engine::LogLevel::Info);
+    {
+        TerminalMirror mirror(out.Options(true));
+        mirror.OnMessage(Download(1000, 4000));
+        engine::Log::Info("a line from the job");
+        out.now += 1;
+        mirror.OnMessage(Download(2000, 4000));
+    }
+    engine::Log::Info("after the mirror");
+    engine::Log::SetConsoleStream(nullptr);
+    engine::Log::SetConsoleLevel(level);
+    const std::string text = out.Text();
+    EXPECT_NE(text.find("left\x1b[K\n[I] a line from the job\n\r"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\n\n"), std::string::npos) << "one line break, not two: " << text;
+    EXPECT_NE(text.find("[I] after the mirror"), std::string::npos) << text;
 }
 
 // ---- dialogs ----

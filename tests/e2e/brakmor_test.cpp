@@ -294,8 +294,10 @@ TEST(BrakmorTest, InterruptQuitsCleanlyAndSavesTheSettings) {
 TEST(BrakmorTest, KilledProcessLeavesTheOldSettingsUntouched) {
     TempDir dir;
     const fs::path home = dir / "home";
-    auto first =
-        Brakmor({"--home", home.string(), "--fixed-dt", "0.02", "--frames", "1", "--pref", "k=1"});
+    // The update's one-time clean-up and the first-launch language are saved at once when they
+    // happen; with both already in the store the second run only changes k, which it never saves.
+    auto first = Brakmor({"--home", home.string(), "--fixed-dt", "0.02", "--frames", "1", "--pref",
+                          "k=1", "--pref", "ForceUpdate114=1", "--pref", "default_lan=1"});
     ASSERT_TRUE(first.Exited(0)) << first.err;
     const std::string before = ReadFile(home / "prefs" / "settings.json");
 

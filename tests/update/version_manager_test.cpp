@@ -136,6 +136,38 @@ TEST(VersionCheckDecisionTest, ALeftoverArchiveOfAListedPackageStartsTheListTher
     EXPECT_EQ(testsupport::ReadFile(u.DataDir() / "res" / "version.txt"), "3");
 }
 
+TEST(VersionCheckDecisionTest, ALeftoverArchiveForcesTheUpdateEvenWhenTheVersionIsCurrent) {
+    // The server lists its packages to every client; the installed version is already the
+    // current one, but the half-downloaded b.zip of an interrupted run is finished first.
+    const std::string a = Zip({{"res/a.txt", "from a"}});
+    const std::string b = Zip({{"res/b.txt", "from b"}});
+    UpdateEnv u(WithServer(R"({"resversion":3,"MIN":100,"resources":[{"file":"a.zip"},{"file":"b.zip"}]})",
+                           {{"a.zip", a}, {"b.zip", b}}));
+    u.Switch("list_when_current=1");
+    u.WriteDataVersion(3);
+    testsupport::WriteFile(u.DataDir() / "b.zip", b.substr(0, b.size() / 2));
+    u.RunCheck();
+    std::vector<std::string> succeeded;
+    for (const auto& m : u.Messages())
+        if (m.e == Message::DownloadSucc) succeeded.push_back(FirstText(m));
+    EXPECT_EQ(succeeded, std::vector<std::string>{"b.zip"});
+    EXPECT_EQ(testsupport::ReadFile(u.DataDir() / "res" / "b.txt"), "from b");
+    EXPECT_FALSE(fs::exists(u.DataDir() / "res" / "a.txt"));
+    EXPECT_FALSE(fs::exists(u.DataDir() / "b.zip"));
+    EXPECT_EQ(u.StateName(), "ProcInit");
+}
+
+TEST(VersionCheckDecisionTest, ACurrentVersionWithAListAndNoLeftoverNeedsNoDownload) {
+    UpdateEnv u(WithServer(R"({"resversion":3,"MIN":100,"resources":[{"file":"a.zip"}]})",
+                           {{"a.zip", Zip({{"res/a.txt", "from a"}})}}));
+    u.Switch("list_when_current=1");
+    u.WriteDataVersion(3);
+    u.RunCheck();
+    EXPECT_EQ(u.Kinds(), std::vector<Message>{Message::CheckVersion});
+    EXPECT_FALSE(fs::exists(u.DataDir() / "res" / "a.txt"));
+    EXPECT_EQ(u.StateName(), "ProcInit");
+}
+
 TEST(VersionCheckDecisionTest, AnArchiveWhoseNameOnlyContainsAListedNameIsNotResumed) {
     UpdateEnv u(WithServer(R"({"resversion":1,"MIN":100,"resources":[]})"));
     u.WriteDataVersion(1);

@@ -131,6 +131,11 @@ bool DevFaults::Apply(std::string_view name, std::string_view value, std::string
         minClient = static_cast<int>(n);
         return true;
     }
+    if (name == "list_when_current") {
+        if (!ParseBool(value, b)) return fail("list_when_current needs 0 or 1");
+        listWhenCurrent = b;
+        return true;
+    }
     if (name == "ignore_range") {
         if (!ParseBool(value, b)) return fail("ignore_range needs 0 or 1");
         ignoreRange = b;
@@ -163,6 +168,7 @@ void DevFaults::Reset() {
     throttleBps = 0;
     cutAfter = 0;
     ignoreRange = false;
+    listWhenCurrent = false;
     md5Kind = static_cast<int>(Md5Kind::Normal);
     queryStatus = 0;
     clientVersionStatus = 0;
@@ -185,6 +191,7 @@ std::string DevFaults::Describe() const {
     j["throttle_bps"] = throttleBps.load();
     j["cut_after"] = cutAfter.load();
     j["ignore_range"] = ignoreRange.load();
+    j["list_when_current"] = listWhenCurrent.load();
     j["md5"] = NameOf(kMd5Names, md5Kind.load());
     j["query_status"] = queryStatus.load();
     j["client_version_status"] = clientVersionStatus.load();

@@ -45,6 +45,9 @@ struct DevFaults {
     std::atomic<std::int64_t> cutAfter{0};
     // Package files answer a ranged request with 200 and the whole file.
     std::atomic<bool> ignoreRange{false};
+    // The update query lists the packages to a client already at the current version too (as
+    // a server does whose list is not filtered by version).
+    std::atomic<bool> listWhenCurrent{false};
     std::atomic<int> md5Kind{static_cast<int>(Md5Kind::Normal)};
     // Nonzero: the update query, the client-version endpoint or the package files answer with
     // this HTTP status and a short text body.
@@ -58,7 +61,7 @@ struct DevFaults {
 
     // Sets one switch by its control name ("delay_ms", "hold_ms", "http_status", "answer",
     // "huge_bytes", "split_frames", "close_mid_frame", "bad_length", "throttle_bps",
-    // "cut_after", "ignore_range", "md5", "query_status", "client_version_status",
+    // "cut_after", "ignore_range", "list_when_current", "md5", "query_status", "client_version_status",
     // "package_status", "min_client", "update_answer", "client_version_answer", "reset"). False, with
     // the reason in *error, for an unknown name or a bad value.
     bool Apply(std::string_view name, std::string_view value, std::string* error);

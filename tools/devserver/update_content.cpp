@@ -88,7 +88,7 @@ std::optional<std::string> UpdateContent::QueryAnswer(int clientResVersion, cons
     if (!manifest) return std::nullopt;
     const int current = manifest->value("resversion", 1);
     base::Json resources = base::Json::array();
-    if (clientResVersion < current && manifest->contains("resources") && (*manifest)["resources"].is_array()) {
+    if ((clientResVersion < current || faults.listWhenCurrent) && manifest->contains("resources") && (*manifest)["resources"].is_array()) {
         for (const base::Json& entry : (*manifest)["resources"]) {
             if (!entry.is_object() || !entry.contains("file") || !entry["file"].is_string()) continue;
             if (entry.contains("from") && entry["from"].is_number_integer() && entry["from"].get<int>() > clientResVersion)

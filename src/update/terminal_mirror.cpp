@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <chrono>
 #include <utility>
 
 #include "base/number_format.h"
@@ -24,13 +26,19 @@ namespace {
 TerminalMirror* g_presenter = nullptr;
 
 device::DialogAnswer DeviceResolve(const device::DialogRequest& request, const std::atomic<bool>& dismissed) {
-    if (device::Device* d = device::Device::Current()) return d->Dialogs().Resolve(request, dismissed);
-    return device::FitAnswer(device::DialogAnswer::Cancel, request.kind);
+    device::Device* d = device::Device::Current();
+    if (!d) return device::FitAnswer(device::DialogAnswer::Cancel, request.kind);
+    // The profile's "dialogs.delay" holds every answer back, as it does for native dialogs.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(d->Profile().dialogDelay);
+    while (!dismissed && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return d->Dialogs().Resolve(request, dismissed);
 }
 
 std::optional<device::DialogAnswer> DeviceScripted(const device::DialogRequest& request) {
     device::Device* d = device::Device::Current();
-    if (!d) return std::nullopt;
+    // A delayed answer is given by DeviceResolve on the mirror's worker.
+    if (!d || d->Profile().dialogDelay > 0) return std::nullopt;
     std::atomic<bool> dismissed{false};
     auto answer = d->Dialogs().Scripted().Answer(request, dismissed);
     if (answer) return device::FitAnswer(*answer, request.kind);

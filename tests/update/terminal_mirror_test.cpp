@@ -310,4 +310,25 @@ TEST_F(TerminalMirrorProfileTest, TheDeviceProfileAnswersWhenNoResolverIsGiven) 
     EXPECT_EQ(ok, 1) << "the profile's default answer is cancel";
 }
 
+class TerminalMirrorDelayedProfileTest : public TerminalMirrorDialogTest {
+protected:
+    TerminalMirrorDelayedProfileTest()
+        : TerminalMirrorDialogTest(coretest::ShellEnv::Options().Device(
+              R"({"dialogs": {"answers": ["confirm"], "terminal": false, "delay": 0.2}})")) {}
+};
+
+TEST_F(TerminalMirrorDelayedProfileTest, TheProfilesDelayHoldsEvenAScriptedAnswerBack) {
+    device::Device phone(*env.app, device::DeviceOptions{false});
+    TerminalMirror::Options o = out.Options(false);
+    o.resolver = nullptr;
+    TerminalMirror mirror(o);
+    const auto shown = std::chrono::steady_clock::now();
+    ConfirmDialog::Show("use mobile data?", [this] { ++ok; }, [this] { ++cancel; });
+    mirror.Poll();
+    EXPECT_EQ(ok, 0) << "not at the next frame: the answer waits for the delay";
+    EXPECT_TRUE(PollUntil(mirror, [&] { return ok > 0; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(200));
+    EXPECT_EQ(cancel, 0);
+}
+
 }  // namespace

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   luajit libluajit-5.1-dev lua-cjson-dev lua-lpeg-dev lua-socket-dev
   libprotobuf-dev protobuf-compiler
-  libcurl4-openssl-dev libssl-dev ca-certificates
+  libcurl4-openssl-dev libssl-dev ca-certificates openssl
   libzip-dev zipcmp zipmerge ziptool zip unzip
   nlohmann-json3-dev libfmt-dev libcpp-httplib-dev libcli11-dev libstb-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

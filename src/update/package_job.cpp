@@ -129,18 +129,17 @@ PackageJob::PackageJob(Config config) { SetConfig(std::move(config)); }
 
 void PackageJob::SetConfig(Config config) {
     config_ = std::move(config);
-    if (!config_.reachability) {
-        config_.reachability = [] {
-            const engine::App* app = engine::App::Current();
-            return app ? app->InternetReachability()
-                       : engine::NetworkReachability::ReachableViaLocalAreaNetwork;
-        };
-    }
+    if (!config_.reachability) config_.reachability = CurrentReachability;
     if (!config_.sleep) {
         config_.sleep = [beat = std::make_shared<BeatSleeper>()](std::chrono::milliseconds d) {
             beat->Sleep(d);
         };
     }
+}
+
+engine::NetworkReachability PackageJob::CurrentReachability() {
+    const engine::App* app = engine::App::Current();
+    return app ? app->InternetReachability() : engine::NetworkReachability::ReachableViaLocalAreaNetwork;
 }
 
 void PackageJob::Send(MessageId message, std::vector<ScriptValue> param) const {

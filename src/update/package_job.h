@@ -103,6 +103,8 @@ public:
                                  const MessageSink& send);
     // The same with this job's reachability and message sink.
     void CheckCanDownload() const;
+    // The running app's reachability (local network when there is no app): the default.
+    static engine::NetworkReachability CurrentReachability();
     // Replaces the hasher with a fresh one.
     void initData();
     // Ends the job for an application quit: a held or transferring package stops at once,

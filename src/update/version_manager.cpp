@@ -65,9 +65,7 @@ std::string FailureText(const VersionRequest& request, const std::string& marker
 
 VersionManager::VersionManager() {
     PackageJob::Config config;
-    config.send = [](int message, std::vector<ScriptValue> param) {
-        SendUpdateMessage(static_cast<Message>(message), std::move(param));
-    };
+    config.send = SendJobMessage;
     job_ = std::make_shared<PackageJob>(std::move(config));
 }
 
@@ -91,20 +89,17 @@ void VersionManager::SendUpdateMessage(Message e, std::vector<ScriptValue> param
     events->DispatchEvent(UPDATE_MESSAGE_EVENT, ScriptValue::Of(MessageStruct{e, std::move(param)}));
 }
 
+void VersionManager::SendJobMessage(int message, std::vector<ScriptValue> param) {
+    SendUpdateMessage(static_cast<Message>(message), std::move(param));
+}
+
 void VersionManager::CheckCanDownload() {
     VersionManager* self = AppFacade::Instance().versionManager();
     if (self) {
         self->job_->CheckCanDownload();
         return;
     }
-    PackageJob::CheckCanDownload(
-        [] {
-            const engine::App* app = engine::App::Current();
-            return app ? app->InternetReachability() : engine::NetworkReachability::ReachableViaLocalAreaNetwork;
-        },
-        [](int message, std::vector<ScriptValue> param) {
-            SendUpdateMessage(static_cast<Message>(message), std::move(param));
-        });
+    PackageJob::CheckCanDownload(PackageJob::CurrentReachability, SendJobMessage);
 }
 
 std::int32_t VersionManager::ParseVersionText(const std::string& text) {

@@ -85,6 +85,8 @@ public:
 
     // Raises "ui_on_versionupdate_message" with the message; any thread (queued off the main one).
     static void SendUpdateMessage(Message e, std::vector<ScriptValue> param = {});
+    // The package job's message sink: its messages go out as the update event.
+    static void SendJobMessage(int message, std::vector<ScriptValue> param);
 
     // "res/version.txt".
     static std::string GetVersionTextPath();

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,7 +45,9 @@ struct TrackedCounter : base::Trackable {
 
 struct BenchTag {};
 
-double BoundAdd(double a, double b) { return a + b; }
+double BoundAdd(double a, double b) {
+    return a + b;
+}
 
 // ---- hand-written baselines ----
 
@@ -153,7 +155,9 @@ std::unique_ptr<World> MakeWorld(bool jit, bool cdata) {
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | (jit ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
     RegisterRaw(L);
     // Run-time pointers (the pointer lives in the closure's upvalue) and compile-time ones.
-    bridge::Class<BenchTag>(lua, "Bench").Static("Add", &BoundAdd).Static("AddFixed", bridge::Fn<&BoundAdd>);
+    bridge::Class<BenchTag>(lua, "Bench")
+        .Static("Add", &BoundAdd)
+        .Static("AddFixed", bridge::Fn<&BoundAdd>);
     bridge::Class<Counter>(lua, "Counter")
         .Constructor<>()
         .Method("Add", &Counter::Add)
@@ -184,8 +188,8 @@ std::unique_ptr<World> MakeWorld(bool jit, bool cdata) {
           bound_property = function() local o = tracked for i = 1, N do o.value = o.value + 1 end return o.value end,
         }
     )";
-    auto table = lua.DoString<bridge::LuaTable>(std::string("return (function(...) ") + loops + " end)(" +
-                                                std::to_string(kCalls) + ")");
+    auto table = lua.DoString<bridge::LuaTable>(std::string("return (function(...) ") + loops +
+                                                " end)(" + std::to_string(kCalls) + ")");
     table.ForEach([&](const bridge::LuaRef& k, const bridge::LuaRef& v) {
         w->loops[k.As<std::string>()] = v.As<bridge::LuaFunction>();
     });
@@ -200,22 +204,46 @@ void RunLoop(benchmark::State& state, const char* loop, bool cdata = true) {
     auto w = MakeWorld(state.range(0) != 0, cdata);
     bridge::LuaFunction f = w->loops.at(loop);
     for (auto _ : state) benchmark::DoNotOptimize(f.Call<double>());
-    state.counters["ns_per_call"] =
-        benchmark::Counter(kCalls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_call"] = benchmark::Counter(
+        kCalls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_RawStaticUnchecked(benchmark::State& s) { RunLoop(s, "raw_static"); }
-void BM_BoundStatic(benchmark::State& s) { RunLoop(s, "bound_static"); }
-void BM_BoundStaticFixed(benchmark::State& s) { RunLoop(s, "bound_static_fixed"); }
-void BM_RawMethodChecked(benchmark::State& s) { RunLoop(s, "raw_method_checked"); }
-void BM_RawMethodUnchecked(benchmark::State& s) { RunLoop(s, "raw_method_unchecked"); }
-void BM_BoundMethod(benchmark::State& s) { RunLoop(s, "bound_method"); }
-void BM_BoundMethodFixed(benchmark::State& s) { RunLoop(s, "bound_method_fixed"); }
-void BM_BoundHandleMethodCdata(benchmark::State& s) { RunLoop(s, "bound_handle_method", true); }
-void BM_BoundHandleMethodUserdata(benchmark::State& s) { RunLoop(s, "bound_handle_method", false); }
-void BM_RawPropertyGetSet(benchmark::State& s) { RunLoop(s, "raw_property"); }
-void BM_BoundPropertyGetSetCdata(benchmark::State& s) { RunLoop(s, "bound_property", true); }
-void BM_BoundPropertyGetSetUserdata(benchmark::State& s) { RunLoop(s, "bound_property", false); }
+void BM_RawStaticUnchecked(benchmark::State& s) {
+    RunLoop(s, "raw_static");
+}
+void BM_BoundStatic(benchmark::State& s) {
+    RunLoop(s, "bound_static");
+}
+void BM_BoundStaticFixed(benchmark::State& s) {
+    RunLoop(s, "bound_static_fixed");
+}
+void BM_RawMethodChecked(benchmark::State& s) {
+    RunLoop(s, "raw_method_checked");
+}
+void BM_RawMethodUnchecked(benchmark::State& s) {
+    RunLoop(s, "raw_method_unchecked");
+}
+void BM_BoundMethod(benchmark::State& s) {
+    RunLoop(s, "bound_method");
+}
+void BM_BoundMethodFixed(benchmark::State& s) {
+    RunLoop(s, "bound_method_fixed");
+}
+void BM_BoundHandleMethodCdata(benchmark::State& s) {
+    RunLoop(s, "bound_handle_method", true);
+}
+void BM_BoundHandleMethodUserdata(benchmark::State& s) {
+    RunLoop(s, "bound_handle_method", false);
+}
+void BM_RawPropertyGetSet(benchmark::State& s) {
+    RunLoop(s, "raw_property");
+}
+void BM_BoundPropertyGetSetCdata(benchmark::State& s) {
+    RunLoop(s, "bound_property", true);
+}
+void BM_BoundPropertyGetSetUserdata(benchmark::State& s) {
+    RunLoop(s, "bound_property", false);
+}
 
 // C++ calling a Lua function with one argument and one result, kCalls times.
 double RawPcallBatch(World& w) {
@@ -241,15 +269,15 @@ double LuaFunctionBatch(World& w) {
 void BM_RawPcall(benchmark::State& state) {
     auto w = MakeWorld(state.range(0) != 0, true);
     for (auto _ : state) benchmark::DoNotOptimize(RawPcallBatch(*w));
-    state.counters["ns_per_call"] =
-        benchmark::Counter(kCalls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_call"] = benchmark::Counter(
+        kCalls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_LuaFunctionCall(benchmark::State& state) {
     auto w = MakeWorld(state.range(0) != 0, true);
     for (auto _ : state) benchmark::DoNotOptimize(LuaFunctionBatch(*w));
-    state.counters["ns_per_call"] =
-        benchmark::Counter(kCalls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_call"] = benchmark::Counter(
+        kCalls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // A bound path and its hand-written baseline, run alternately batch by batch so both see the
@@ -266,13 +294,17 @@ const Pair kPairs[] = {
     {"static function / unchecked", "bound_static", "raw_static", true, 1.15},
     {"static function <&F> / unchecked", "bound_static_fixed", "raw_static", true, 1.15},
     {"method (userdata) / luaL_checkudata", "bound_method", "raw_method_checked", true, 1.10},
-    {"method <&F> (userdata) / luaL_checkudata", "bound_method_fixed", "raw_method_checked", true, 1.10},
+    {"method <&F> (userdata) / luaL_checkudata", "bound_method_fixed", "raw_method_checked", true,
+     1.10},
     {"method (userdata) / unchecked", "bound_method", "raw_method_unchecked", true, 0},
     {"method <&F> (userdata) / unchecked", "bound_method_fixed", "raw_method_unchecked", true, 0},
-    {"method (cdata handle) / luaL_checkudata", "bound_handle_method", "raw_method_checked", true, 0},
-    {"method (userdata handle) / luaL_checkudata", "bound_handle_method", "raw_method_checked", false, 0},
+    {"method (cdata handle) / luaL_checkudata", "bound_handle_method", "raw_method_checked", true,
+     0},
+    {"method (userdata handle) / luaL_checkudata", "bound_handle_method", "raw_method_checked",
+     false, 0},
     {"property get+set (cdata handle) / hand-written", "bound_property", "raw_property", true, 2.0},
-    {"property get+set (userdata handle) / hand-written", "bound_property", "raw_property", false, 2.0},
+    {"property get+set (userdata handle) / hand-written", "bound_property", "raw_property", false,
+     2.0},
     {"LuaFunction::Call / raw lua_pcall", "", "", true, 1.10},
 };
 
@@ -325,7 +357,7 @@ BENCHMARK(BM_Pair)->Apply(PairArgs)->MinTime(0.5);
 
 // Prints the usual table and gathers the pairs for the closing ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     struct Row {
         std::string what;
         bool jit;
@@ -335,13 +367,14 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             auto ratio = r.counters.find("ratio");
-            if (ratio == r.counters.end() || r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+            if (ratio == r.counters.end() || r.error_occurred || r.run_type != Run::RT_Iteration)
+                continue;
             const std::string name = r.run_name.str();
             const bool jit = name.find("jit:1") != std::string::npos;
             const std::size_t at = name.find("pair:");
             const int idx = at == std::string::npos ? 0 : std::stoi(name.substr(at + 5));
-            rows.push_back({kPairs[idx].what, jit, r.counters.at("bound_ns").value, r.counters.at("base_ns").value,
-                            ratio->second.value, kPairs[idx].goal});
+            rows.push_back({kPairs[idx].what, jit, r.counters.at("bound_ns").value,
+                            r.counters.at("base_ns").value, ratio->second.value, kPairs[idx].goal});
         }
     }
     std::vector<Row> rows;
@@ -352,11 +385,12 @@ void PrintRatios(const std::vector<RatioReporter::Row>& rows) {
     std::printf("%-52s %4s %9s %9s %7s %6s\n", "pair", "jit", "bound", "baseline", "ratio", "goal");
     for (const auto& r : rows) {
         if (r.goal > 0)
-            std::printf("%-52s %4s %9.1f %9.1f %6.2fx %5.2fx %s\n", r.what.c_str(), r.jit ? "on" : "off", r.bound,
-                        r.base, r.ratio, r.goal, r.ratio <= r.goal ? "ok" : "OVER");
+            std::printf("%-52s %4s %9.1f %9.1f %6.2fx %5.2fx %s\n", r.what.c_str(),
+                        r.jit ? "on" : "off", r.bound, r.base, r.ratio, r.goal,
+                        r.ratio <= r.goal ? "ok" : "OVER");
         else
-            std::printf("%-52s %4s %9.1f %9.1f %6.2fx %6s\n", r.what.c_str(), r.jit ? "on" : "off", r.bound, r.base,
-                        r.ratio, "-");
+            std::printf("%-52s %4s %9.1f %9.1f %6.2fx %6s\n", r.what.c_str(), r.jit ? "on" : "off",
+                        r.bound, r.base, r.ratio, "-");
     }
 }
 

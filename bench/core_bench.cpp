@@ -25,7 +25,9 @@ struct Fixture {
         lua.DoString(kProcClass);
         lua.DoString(jit ? "jit.on()" : "jit.off()");
     }
-    bridge::LuaTable Make(const char* cls) { return lua.Call<bridge::LuaTable>(std::string(cls) + ".new"); }
+    bridge::LuaTable Make(const char* cls) {
+        return lua.Call<bridge::LuaTable>(std::string(cls) + ".new");
+    }
     bridge::LuaState lua;
 };
 

@@ -26,15 +26,18 @@ Bytes Payload(std::size_t n) {
     return p;
 }
 
-std::size_t FrameCount(std::size_t frameSize) { return std::max<std::size_t>(1, kTargetBytes / (frameSize + 4)); }
+std::size_t FrameCount(std::size_t frameSize) {
+    return std::max<std::size_t>(1, kTargetBytes / (frameSize + 4));
+}
 
 Bytes Wire(std::size_t frameSize) {
     const Bytes p = Payload(frameSize);
     Bytes wire;
     for (std::size_t i = 0, n = FrameCount(frameSize); i < n; ++i) {
         const auto len = static_cast<std::uint32_t>(frameSize);
-        const std::uint8_t h[4] = {static_cast<std::uint8_t>(len >> 24), static_cast<std::uint8_t>(len >> 16),
-                                   static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len)};
+        const std::uint8_t h[4] = {
+            static_cast<std::uint8_t>(len >> 24), static_cast<std::uint8_t>(len >> 16),
+            static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len)};
         wire.insert(wire.end(), h, h + 4);
         wire.insert(wire.end(), p.begin(), p.end());
     }
@@ -56,7 +59,8 @@ void BM_Decode(benchmark::State& state) {
             }
         }
     }
-    if (payloads != FrameCount(frameSize) * static_cast<std::size_t>(state.iterations())) state.SkipWithError("lost frames");
+    if (payloads != FrameCount(frameSize) * static_cast<std::size_t>(state.iterations()))
+        state.SkipWithError("lost frames");
     state.SetBytesProcessed(static_cast<std::int64_t>(wire.size()) * state.iterations());
     state.counters["frames"] = static_cast<double>(FrameCount(frameSize));
 }

@@ -34,7 +34,7 @@ using nettest::Bytes;
 
 // Echoes every byte it receives, on its own thread, until the connection ends.
 class EchoPeer {
-public:
+  public:
     EchoPeer() : listener_(base::Socket::ListenTcp(base::IpAddress::Loopback(), 0)) {}
     ~EchoPeer() {
         stop_ = true;
@@ -61,7 +61,7 @@ public:
         });
     }
 
-private:
+  private:
     base::Socket listener_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
@@ -123,7 +123,8 @@ void BM_NetworkManagerEcho(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(got);
-    state.counters["frames_per_batch"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
+    state.counters["frames_per_batch"] =
+        benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
     facade.RemoveManager(shell::ManagerName::Network);
     facade.RemoveManager(shell::ManagerName::Event);
 }
@@ -140,7 +141,8 @@ void BM_HttpRoundTripNetwork(benchmark::State& state) {
         req.url = server.Gateway();
         req.body = body;
         req.headers = {{"Content-Type", "application/json; charset=utf-8"}};
-        client.Send(req, [&](base::HttpClient::RequestId, const base::HttpResult&) { done = true; });
+        client.Send(req,
+                    [&](base::HttpClient::RequestId, const base::HttpResult&) { done = true; });
         while (!done) client.Poll(std::chrono::milliseconds(5));
     }
 }
@@ -176,7 +178,8 @@ void BM_HttpRoundTripFrames(benchmark::State& state) {
         frames += n;
         maxFrames = std::max(maxFrames, n);
     }
-    state.counters["frames_avg"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
+    state.counters["frames_avg"] =
+        benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
     state.counters["frames_max"] = benchmark::Counter(static_cast<double>(maxFrames));
     facade.RemoveManager(shell::ManagerName::HTTP);
     facade.RemoveManager(shell::ManagerName::Event);

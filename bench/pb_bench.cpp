@@ -146,76 +146,98 @@ function cjson_decode_loop(n, name, text)
 end
 )lua";
 
-int EmptyCFunction(lua_State*) { return 0; }
+int EmptyCFunction(lua_State*) {
+    return 0;
+}
 
 constexpr int kOpsPerCall = 1000;
 
 class Vm {
- public:
-  explicit Vm(bool jit) : L_(luaL_newstate()) {
-    luaL_openlibs(L_);
-    bridge::OpenNativeModules(L_);
-    google::protobuf::FileDescriptorSet set;
-    if (!google::protobuf::TextFormat::ParseFromString(kSchema, set.add_file())) {
-      throw std::runtime_error("bad schema text");
+  public:
+    explicit Vm(bool jit) : L_(luaL_newstate()) {
+        luaL_openlibs(L_);
+        bridge::OpenNativeModules(L_);
+        google::protobuf::FileDescriptorSet set;
+        if (!google::protobuf::TextFormat::ParseFromString(kSchema, set.add_file())) {
+            throw std::runtime_error("bad schema text");
+        }
+        std::string bytes = set.SerializeAsString();
+        lua_pushlstring(L_, bytes.data(), bytes.size());
+        lua_setglobal(L_, "DESC");
+        lua_pushcfunction(L_, EmptyCFunction);
+        lua_setglobal(L_, "empty_c_function");
+        Do("assert(pb.load(DESC))");
+        Do(kMessages);
+        if (!jit) Do("jit.off(); jit.flush()");
     }
-    std::string bytes = set.SerializeAsString();
-    lua_pushlstring(L_, bytes.data(), bytes.size());
-    lua_setglobal(L_, "DESC");
-    lua_pushcfunction(L_, EmptyCFunction);
-    lua_setglobal(L_, "empty_c_function");
-    Do("assert(pb.load(DESC))");
-    Do(kMessages);
-    if (!jit) Do("jit.off(); jit.flush()");
-  }
-  ~Vm() { lua_close(L_); }
-  Vm(const Vm&) = delete;
-  Vm& operator=(const Vm&) = delete;
+    ~Vm() { lua_close(L_); }
+    Vm(const Vm&) = delete;
+    Vm& operator=(const Vm&) = delete;
 
-  size_t Size(const char* global) {
-    lua_getglobal(L_, global);
-    size_t n = lua_objlen(L_, -1);
-    lua_pop(L_, 1);
-    return n;
-  }
+    size_t Size(const char* global) {
+        lua_getglobal(L_, global);
+        size_t n = lua_objlen(L_, -1);
+        lua_pop(L_, 1);
+        return n;
+    }
 
-  // Calls fn(kOpsPerCall, type, global value).
-  void Loop(const char* fn, const char* type, const char* global) {
-    lua_getglobal(L_, fn);
-    lua_pushinteger(L_, kOpsPerCall);
-    lua_pushstring(L_, type);
-    lua_getglobal(L_, global);
-    if (lua_pcall(L_, 3, 0, 0) != 0) throw std::runtime_error(lua_tostring(L_, -1));
-  }
+    // Calls fn(kOpsPerCall, type, global value).
+    void Loop(const char* fn, const char* type, const char* global) {
+        lua_getglobal(L_, fn);
+        lua_pushinteger(L_, kOpsPerCall);
+        lua_pushstring(L_, type);
+        lua_getglobal(L_, global);
+        if (lua_pcall(L_, 3, 0, 0) != 0) throw std::runtime_error(lua_tostring(L_, -1));
+    }
 
- private:
-  void Do(const char* code) {
-    if (luaL_dostring(L_, code) != 0) throw std::runtime_error(lua_tostring(L_, -1));
-  }
-  lua_State* L_;
+  private:
+    void Do(const char* code) {
+        if (luaL_dostring(L_, code) != 0) throw std::runtime_error(lua_tostring(L_, -1));
+    }
+    lua_State* L_;
 };
 
 void Run(benchmark::State& state, bool jit, const char* fn, const char* type, const char* value,
          const char* bytes) {
-  Vm vm(jit);
-  state.counters["bytes"] = static_cast<double>(vm.Size(bytes));
-  for (auto _ : state) vm.Loop(fn, type, value);
-  state.counters["ns_per_op"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kOpsPerCall * 1e-9,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    Vm vm(jit);
+    state.counters["bytes"] = static_cast<double>(vm.Size(bytes));
+    for (auto _ : state) vm.Loop(fn, type, value);
+    state.counters["ns_per_op"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kOpsPerCall * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_PbEncodeLogin(benchmark::State& s, bool jit) { Run(s, jit, "encode_loop", "game.LoginAnswer", "login", "login_bytes"); }
-void BM_PbDecodeLogin(benchmark::State& s, bool jit) { Run(s, jit, "decode_loop", "game.LoginAnswer", "login_bytes", "login_bytes"); }
-void BM_PbEncodePlayer(benchmark::State& s, bool jit) { Run(s, jit, "encode_loop", "game.PlayerRecord", "player", "player_bytes"); }
-void BM_PbDecodePlayer(benchmark::State& s, bool jit) { Run(s, jit, "decode_loop", "game.PlayerRecord", "player_bytes", "player_bytes"); }
+void BM_PbEncodeLogin(benchmark::State& s, bool jit) {
+    Run(s, jit, "encode_loop", "game.LoginAnswer", "login", "login_bytes");
+}
+void BM_PbDecodeLogin(benchmark::State& s, bool jit) {
+    Run(s, jit, "decode_loop", "game.LoginAnswer", "login_bytes", "login_bytes");
+}
+void BM_PbEncodePlayer(benchmark::State& s, bool jit) {
+    Run(s, jit, "encode_loop", "game.PlayerRecord", "player", "player_bytes");
+}
+void BM_PbDecodePlayer(benchmark::State& s, bool jit) {
+    Run(s, jit, "decode_loop", "game.PlayerRecord", "player_bytes", "player_bytes");
+}
 
-void BM_EmptyCFunction(benchmark::State& s, bool jit) { Run(s, jit, "empty_loop", "game.LoginAnswer", "login", "login_bytes"); }
-void BM_LuaBuildPlayer(benchmark::State& s, bool jit) { Run(s, jit, "lua_build_loop", "", "player", "player_bytes"); }
-void BM_CjsonEncodeLogin(benchmark::State& s, bool jit) { Run(s, jit, "cjson_encode_loop", "", "login", "login_json"); }
-void BM_CjsonDecodeLogin(benchmark::State& s, bool jit) { Run(s, jit, "cjson_decode_loop", "", "login_json", "login_json"); }
-void BM_CjsonEncodePlayer(benchmark::State& s, bool jit) { Run(s, jit, "cjson_encode_loop", "", "player", "player_json"); }
-void BM_CjsonDecodePlayer(benchmark::State& s, bool jit) { Run(s, jit, "cjson_decode_loop", "", "player_json", "player_json"); }
+void BM_EmptyCFunction(benchmark::State& s, bool jit) {
+    Run(s, jit, "empty_loop", "game.LoginAnswer", "login", "login_bytes");
+}
+void BM_LuaBuildPlayer(benchmark::State& s, bool jit) {
+    Run(s, jit, "lua_build_loop", "", "player", "player_bytes");
+}
+void BM_CjsonEncodeLogin(benchmark::State& s, bool jit) {
+    Run(s, jit, "cjson_encode_loop", "", "login", "login_json");
+}
+void BM_CjsonDecodeLogin(benchmark::State& s, bool jit) {
+    Run(s, jit, "cjson_decode_loop", "", "login_json", "login_json");
+}
+void BM_CjsonEncodePlayer(benchmark::State& s, bool jit) {
+    Run(s, jit, "cjson_encode_loop", "", "player", "player_json");
+}
+void BM_CjsonDecodePlayer(benchmark::State& s, bool jit) {
+    Run(s, jit, "cjson_decode_loop", "", "player_json", "player_json");
+}
 
 BENCHMARK_CAPTURE(BM_EmptyCFunction, jit_on, true);
 BENCHMARK_CAPTURE(BM_EmptyCFunction, jit_off, false);

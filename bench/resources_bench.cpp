@@ -38,8 +38,13 @@ using namespace engine;
 
 std::string Wav(int frames, int seed) {
     std::string b;
-    auto u16 = [&](unsigned v) { b += static_cast<char>(v & 0xff); b += static_cast<char>((v >> 8) & 0xff); };
-    auto u32 = [&](unsigned v) { for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xff); };
+    auto u16 = [&](unsigned v) {
+        b += static_cast<char>(v & 0xff);
+        b += static_cast<char>((v >> 8) & 0xff);
+    };
+    auto u32 = [&](unsigned v) {
+        for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
     b += "RIFF";
     u32(36 + frames * 2);
     b += "WAVEfmt ";
@@ -60,30 +65,38 @@ struct Tree {
         dir = fs::temp_directory_path() / ("brakmor-resources-bench-" + std::to_string(::getpid()));
         fs::create_directories(dir);
         // Level 3 (six leaves), level 2 (three), level 1 (the root).
-        std::vector<std::string> names = {"a1", "a2", "b1", "b2", "c1", "c2", "a", "b", "c", "root"};
+        std::vector<std::string> names = {"a1", "a2", "b1", "b2", "c1",
+                                          "c2", "a",  "b",  "c",  "root"};
         for (std::size_t n = 0; n < names.size(); ++n) {
             BundleWriter w(names[n] + ".bundle");
             for (int i = 0; i < 100; ++i) {
                 const std::string id = std::to_string(i);
                 if (i % 10 < 4) {
                     std::string text;
-                    for (int k = 0; k < 60; ++k) text += "{\"key" + std::to_string(k) + "\": \"value " + id + "\"},\n";
+                    for (int k = 0; k < 60; ++k)
+                        text += "{\"key" + std::to_string(k) + "\": \"value " + id + "\"},\n";
                     w.Add("text" + id, "text", std::string_view(text));
                 } else if (i % 10 < 7) {
                     Texture2D t("t", 32, 32);
                     for (int y = 0; y < 32; ++y)
-                        for (int x = 0; x < 32; ++x) t.SetPixel(x, y, Color(x / 32.0f, y / 32.0f, (i % 7) / 7.0f, 1));
+                        for (int x = 0; x < 32; ++x)
+                            t.SetPixel(x, y, Color(x / 32.0f, y / 32.0f, (i % 7) / 7.0f, 1));
                     w.Add("tex" + id, "texture", t.EncodePng());
                 } else {
-                    w.Add("clip" + id, "audio", std::string_view(Wav(2000, i + static_cast<int>(n))));
+                    w.Add("clip" + id, "audio",
+                          std::string_view(Wav(2000, i + static_cast<int>(n))));
                 }
             }
-            if (n == 0) assets = [&] {
-                std::vector<std::string> out;
-                for (int i = 0; i < 100; ++i)
-                    out.push_back((i % 10 < 4 ? "text" : i % 10 < 7 ? "tex" : "clip") + std::to_string(i));
-                return out;
-            }();
+            if (n == 0)
+                assets = [&] {
+                    std::vector<std::string> out;
+                    for (int i = 0; i < 100; ++i)
+                        out.push_back((i % 10 < 4   ? "text"
+                                       : i % 10 < 7 ? "tex"
+                                                    : "clip") +
+                                      std::to_string(i));
+                    return out;
+                }();
             const fs::path file = dir / (names[n] + ".bundle");
             (void)w.Write(file);
             files.push_back(file.string());
@@ -119,8 +132,8 @@ void BM_LoadTreeSync(benchmark::State& state) {
         Release();
         state.ResumeTiming();
     }
-    state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(tree.bytes) * state.iterations() / 1e6,
-                                                    benchmark::Counter::kIsRate);
+    state.counters["MB_per_s"] = benchmark::Counter(
+        static_cast<double>(tree.bytes) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoadTreeSync)->Unit(benchmark::kMillisecond);
 
@@ -159,7 +172,8 @@ void BM_AsyncAssetLoads(benchmark::State& state) {
         Release();
         state.ResumeTiming();
     }
-    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    state.counters["frames"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
     state.counters["workers"] = static_cast<double>(AssetLoadQueue::WorkerCount());
 }
 BENCHMARK(BM_AsyncAssetLoads)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -187,7 +201,8 @@ BENCHMARK(BM_AsyncBookkeeping)->Unit(benchmark::kMillisecond);
 void BM_RawAssetDecode(benchmark::State& state) {
     Tree& tree = TheTree();
     std::vector<std::shared_ptr<BundleContents>> opened;
-    for (const auto& f : tree.files) opened.push_back(*BundleContents::Open(*base::ReadAllBytes(f), f));
+    for (const auto& f : tree.files)
+        opened.push_back(*BundleContents::Open(*base::ReadAllBytes(f), f));
     for (auto _ : state) {
         for (const auto& c : opened)
             for (const auto& info : c->Assets()) {

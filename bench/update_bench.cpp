@@ -55,7 +55,9 @@ using Clock = std::chrono::steady_clock;
 constexpr double kCapBytesPerSecond = 20480.0 * 1000.0;  // one block per millisecond
 constexpr const char* kPackageName = "bench_package.zip";
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 double CpuSeconds(int who) {
     rusage u{};
@@ -138,7 +140,8 @@ void ExpectOk(const ToolRun& r, const std::string& what) {
 class DevServer {
   public:
     DevServer(const fs::path& binary, const fs::path& content) {
-        child_ = Spawn({binary.string(), "--content", content.string(), "--exit-on-eof"}, true, true);
+        child_ =
+            Spawn({binary.string(), "--content", content.string(), "--exit-on-eof"}, true, true);
         std::string line;
         char ch;
         while (::read(child_.out, &ch, 1) == 1) {
@@ -228,11 +231,11 @@ class Bench {
         : work_(std::move(work)), url_(std::move(url)), source_(std::move(archive)), size_(size) {
         // The job's hash lines are the way to read its digest from outside.
         engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
-        logId_ = engine::Log::AddListener([this](const std::string& m, const std::string&,
-                                                 engine::LogType) {
-            if (m.size() == 32 && m.find_first_not_of("0123456789abcdef") == std::string::npos)
-                lastHash_ = m;
-        });
+        logId_ = engine::Log::AddListener(
+            [this](const std::string& m, const std::string&, engine::LogType) {
+                if (m.size() == 32 && m.find_first_not_of("0123456789abcdef") == std::string::npos)
+                    lastHash_ = m;
+            });
         auto digest = base::Md5::ComputeFile(source_);
         if (!digest) Fail(digest.Error());
         expectedMd5_ = base::Md5::HexLower(digest.Value());
@@ -272,13 +275,14 @@ class Bench {
         auto jobUnpack = [&] {
             std::size_t reports = 0;
             const auto start = Clock::now();
-            const bool ok = shell::LuaUnzipHelper::StartUnzipFileSync(
-                archive, jobOut.string(), [&](double) { ++reports; });
+            const bool ok = shell::LuaUnzipHelper::StartUnzipFileSync(archive, jobOut.string(),
+                                                                      [&](double) { ++reports; });
             f.jobUnpack = Seconds(Clock::now() - start);
             if (!ok || reports == 0) Fail("the job's unpack failed");
         };
         auto toolUnpack = [&] {
-            const ToolRun r = RunTool({"unzip", "-o", "-q", archive.string(), "-d", toolOut.string()});
+            const ToolRun r =
+                RunTool({"unzip", "-o", "-q", archive.string(), "-d", toolOut.string()});
             ExpectOk(r, "unzip");
             f.toolUnpack = r.wall;
         };
@@ -372,8 +376,7 @@ Options Parse(int argc, char** argv) {
         } else if (a.rfind("--benchmark_", 0) == 0) {
             // Google Benchmark's flags, passed by scripts/bench.sh to every bench.
         } else {
-            Fail("unknown option " + a +
-                 " (use --runs N, --mib M, --devserver PATH, --keep)");
+            Fail("unknown option " + a + " (use --runs N, --mib M, --devserver PATH, --keep)");
         }
     }
     if (o.devserver.empty()) {
@@ -383,11 +386,14 @@ Options Parse(int argc, char** argv) {
         if (ec || !fs::exists(o.devserver))
             o.devserver = fs::path(BRAKMOR_BINARY_DIR) / "bin" / "brakmor-devserver";
     }
-    if (!fs::exists(o.devserver)) Fail("no devserver at " + o.devserver.string() + " (--devserver)");
+    if (!fs::exists(o.devserver))
+        Fail("no devserver at " + o.devserver.string() + " (--devserver)");
     return o;
 }
 
-const char* Goal(bool met) { return met ? "met" : "MISSED"; }
+const char* Goal(bool met) {
+    return met ? "met" : "MISSED";
+}
 
 }  // namespace
 
@@ -407,9 +413,9 @@ int main(int argc, char** argv) {
     const auto buildStart = Clock::now();
     BuildPackage(package, opt.mib);
     const auto size = static_cast<std::int64_t>(fs::file_size(package));
-    std::printf("package: %d MiB of noise in %d Deflate entries, archive %lld bytes (built in %.1f s)\n",
-                opt.mib, opt.mib, static_cast<long long>(size),
-                Seconds(Clock::now() - buildStart));
+    std::printf(
+        "package: %d MiB of noise in %d Deflate entries, archive %lld bytes (built in %.1f s)\n",
+        opt.mib, opt.mib, static_cast<long long>(size), Seconds(Clock::now() - buildStart));
 
     std::vector<Figures> runs;
     {
@@ -422,8 +428,8 @@ int main(int argc, char** argv) {
         for (int r = 0; r < opt.runs; ++r) {
             const Figures f = bench.Run(r % 2 == 0);
             runs.push_back(f);
-            std::printf("%-4d %10.2f %7.1f%% %7.1f%% %10.1f | %7.3fs %7.3fs | %7.3fs %7.3fs\n", r + 1,
-                        size / f.jobDownload / 1e6, 100 * f.jobThreadCpu / f.jobDownload,
+            std::printf("%-4d %10.2f %7.1f%% %7.1f%% %10.1f | %7.3fs %7.3fs | %7.3fs %7.3fs\n",
+                        r + 1, size / f.jobDownload / 1e6, 100 * f.jobThreadCpu / f.jobDownload,
                         100 * f.jobProcessCpu / f.jobDownload, size / f.curlDownload / 1e6,
                         f.jobMd5, f.toolMd5, f.jobUnpack, f.toolUnpack);
             std::fflush(stdout);
@@ -449,14 +455,15 @@ int main(int argc, char** argv) {
 
     std::printf("\nmedians of %d runs (cap: 20480 bytes per 1 ms sleep = %.2f MB/s)\n", opt.runs,
                 kCapBytesPerSecond / 1e6);
-    std::printf("  download  job %.2f MB/s = %.1f%% of the cap, curl %.1f MB/s (job/curl %.3f)"
-                "   goal >= 90%% of the cap: %s\n",
-                jobRate / 1e6, 100 * capShare, curlRate / 1e6, jobRate / curlRate,
-                Goal(capShare >= 0.9));
-    std::printf("  job CPU   %.1f%% of one core (process), %.1f%% (job thread)"
-                "   goal < 15%%: %s\n",
-                100 * cpu, 100 * median(&Figures::jobThreadCpu) / median(&Figures::jobDownload),
-                Goal(cpu < 0.15));
+    std::printf(
+        "  download  job %.2f MB/s = %.1f%% of the cap, curl %.1f MB/s (job/curl %.3f)"
+        "   goal >= 90%% of the cap: %s\n",
+        jobRate / 1e6, 100 * capShare, curlRate / 1e6, jobRate / curlRate, Goal(capShare >= 0.9));
+    std::printf(
+        "  job CPU   %.1f%% of one core (process), %.1f%% (job thread)"
+        "   goal < 15%%: %s\n",
+        100 * cpu, 100 * median(&Figures::jobThreadCpu) / median(&Figures::jobDownload),
+        Goal(cpu < 0.15));
     std::printf("  md5       job %.3f s, md5sum %.3f s, ratio %.2fx   goal <= 1.1x: %s\n",
                 median(&Figures::jobMd5), median(&Figures::toolMd5), md5, Goal(md5 <= 1.1));
     std::printf("  unpack    job %.3f s, unzip %.3f s, ratio %.2fx   goal <= 1.5x: %s\n",

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!name.empty() && name.find('.') == std::string::npos) std::abort();
 
     const std::string masked = shell::SecretMask::MaskText(raw);
-    if (base::ParseJson(raw) && !base::ParseJson(shell::SecretMask::MaskJsonText(raw))) std::abort();
+    if (base::ParseJson(raw) && !base::ParseJson(shell::SecretMask::MaskJsonText(raw)))
+        std::abort();
     (void)masked;
     return 0;
 }

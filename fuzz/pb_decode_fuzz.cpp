@@ -7,8 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <lua.hpp>
 #include <string>
 
@@ -103,44 +103,44 @@ const char* kRoundTrip = R"lua(
 )lua";
 
 [[noreturn]] void Die(const char* what, lua_State* L) {
-  std::fprintf(stderr, "%s: %s\n", what, lua_tostring(L, -1));
-  std::abort();
+    std::fprintf(stderr, "%s: %s\n", what, lua_tostring(L, -1));
+    std::abort();
 }
 
 lua_State* State() {
-  static lua_State* L = [] {
-    lua_State* s = luaL_newstate();
-    luaL_openlibs(s);
-    lua_pushcfunction(s, bridge::PbModule::Open);
-    lua_call(s, 0, 0);
-    google::protobuf::FileDescriptorSet set;
-    if (!google::protobuf::TextFormat::ParseFromString(kProto3, set.add_file()) ||
-        !google::protobuf::TextFormat::ParseFromString(kProto2, set.add_file())) {
-      std::abort();
-    }
-    std::string bytes = set.SerializeAsString();
-    lua_getglobal(s, "pb");
-    lua_getfield(s, -1, "load");
-    lua_pushlstring(s, bytes.data(), bytes.size());
-    if (lua_pcall(s, 1, 1, 0) != 0 || !lua_toboolean(s, -1)) Die("pb.load", s);
-    lua_settop(s, 0);
-    if (luaL_loadstring(s, kRoundTrip) != 0) Die("load", s);
-    lua_setglobal(s, "round_trip");
-    return s;
-  }();
-  return L;
+    static lua_State* L = [] {
+        lua_State* s = luaL_newstate();
+        luaL_openlibs(s);
+        lua_pushcfunction(s, bridge::PbModule::Open);
+        lua_call(s, 0, 0);
+        google::protobuf::FileDescriptorSet set;
+        if (!google::protobuf::TextFormat::ParseFromString(kProto3, set.add_file()) ||
+            !google::protobuf::TextFormat::ParseFromString(kProto2, set.add_file())) {
+            std::abort();
+        }
+        std::string bytes = set.SerializeAsString();
+        lua_getglobal(s, "pb");
+        lua_getfield(s, -1, "load");
+        lua_pushlstring(s, bytes.data(), bytes.size());
+        if (lua_pcall(s, 1, 1, 0) != 0 || !lua_toboolean(s, -1)) Die("pb.load", s);
+        lua_settop(s, 0);
+        if (luaL_loadstring(s, kRoundTrip) != 0) Die("load", s);
+        lua_setglobal(s, "round_trip");
+        return s;
+    }();
+    return L;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  lua_State* L = State();
-  lua_getglobal(L, "round_trip");
-  lua_pushstring(L, kTypes[data[0] % (sizeof kTypes / sizeof kTypes[0])]);
-  lua_pushlstring(L, reinterpret_cast<const char*>(data + 1), size - 1);
-  if (lua_pcall(L, 2, 0, 0) != 0) Die("round trip", L);
-  static unsigned runs = 0;
-  if (++runs % 256 == 0) lua_gc(L, LUA_GCCOLLECT, 0);
-  return 0;
+    if (size == 0) return 0;
+    lua_State* L = State();
+    lua_getglobal(L, "round_trip");
+    lua_pushstring(L, kTypes[data[0] % (sizeof kTypes / sizeof kTypes[0])]);
+    lua_pushlstring(L, reinterpret_cast<const char*>(data + 1), size - 1);
+    if (lua_pcall(L, 2, 0, 0) != 0) Die("round trip", L);
+    static unsigned runs = 0;
+    if (++runs % 256 == 0) lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
 }

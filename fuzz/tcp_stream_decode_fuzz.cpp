@@ -28,8 +28,9 @@ Reference ReadAll(const std::uint8_t* data, std::size_t size, int maxFrame) {
     Reference r;
     std::size_t pos = 0;
     while (size - pos >= 4) {
-        const auto n = static_cast<std::int32_t>((std::uint32_t{data[pos]} << 24) | (std::uint32_t{data[pos + 1]} << 16) |
-                                                 (std::uint32_t{data[pos + 2]} << 8) | std::uint32_t{data[pos + 3]});
+        const auto n = static_cast<std::int32_t>(
+            (std::uint32_t{data[pos]} << 24) | (std::uint32_t{data[pos + 1]} << 16) |
+            (std::uint32_t{data[pos + 2]} << 8) | std::uint32_t{data[pos + 3]});
         if (n < 0 || n > maxFrame) {
             r.failed = true;
             return r;
@@ -50,7 +51,8 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
-    static constexpr int kMaxFrames[] = {0, 1, 4, 100, 1024, 4096, 65536, shell::TcpStreamCoDec::DefaultMaxFrameSize};
+    static constexpr int kMaxFrames[] = {
+        0, 1, 4, 100, 1024, 4096, 65536, shell::TcpStreamCoDec::DefaultMaxFrameSize};
     const int maxFrame = kMaxFrames[data[0] % (sizeof kMaxFrames / sizeof kMaxFrames[0])];
     std::uint32_t seed = (std::uint32_t{data[1]} << 8) | data[2];
     const std::uint8_t* stream = data + 3;
@@ -84,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(got == want.payloads);
     if (!failed) {
         Check(static_cast<std::size_t>(codec.CurSplitPos()) == want.rest);
-        Check(want.rest == 0 || std::memcmp(codec.SplitData(), stream + len - want.rest, want.rest) == 0);
+        Check(want.rest == 0 ||
+              std::memcmp(codec.SplitData(), stream + len - want.rest, want.rest) == 0);
     }
     return 0;
 }

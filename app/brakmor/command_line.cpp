@@ -87,7 +87,8 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
                    "string by its look); repeatable");
     app.footer(
         "Examples:\n"
-        "  brakmor                                  run the demo package in real time (its version\n"
+        "  brakmor                                  run the demo package in real time (its "
+        "version\n"
         "                                           check needs brakmor-devserver: see make demo)\n"
         "  brakmor --fixed-dt 0.02 --frames 300     six seconds of virtual time, then quit\n"
         "  brakmor --package game.zip --home /tmp/h --device phone.json\n"

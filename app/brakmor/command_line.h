@@ -16,8 +16,8 @@ struct CommandLine {
     std::string platform;        // empty: the device profile's
     std::filesystem::path device;
     std::filesystem::path deviceJournal;  // empty: the journal stays in memory
-    std::int64_t frames = -1;  // negative: until quit
-    double fixedDt = 0;        // 0: real time at fps
+    std::int64_t frames = -1;             // negative: until quit
+    double fixedDt = 0;                   // 0: real time at fps
     int fps = 60;
     std::string logLevel = "info";
     bool battleTest = false;

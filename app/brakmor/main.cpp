@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
         mirror.EndLine();
         engine::Log::Flush();
         if (!shell::LoadingUI::quitReason.empty()) {
-            std::fprintf(stderr, "brakmor: update cancelled: %s\n", shell::LoadingUI::quitReason.c_str());
+            std::fprintf(stderr, "brakmor: update cancelled: %s\n",
+                         shell::LoadingUI::quitReason.c_str());
             return shell::LoadingUI::kCancelExitStatus;
         }
         return 0;

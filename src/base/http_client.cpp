@@ -20,15 +20,17 @@ void GlobalInit() {
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -41,12 +43,14 @@ void AddHeaderLine(HttpHeaders& headers, std::string_view line) {
     }
     auto colon = line.find(':');
     if (colon == std::string_view::npos) return;
-    headers.emplace_back(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
+    headers.emplace_back(std::string(Trim(line.substr(0, colon))),
+                         std::string(Trim(line.substr(colon + 1))));
 }
 
 bool ValidHeader(const std::string& name, const std::string& value) {
     auto bad = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
-    return !name.empty() && name.find(':') == std::string::npos && std::none_of(name.begin(), name.end(), bad) &&
+    return !name.empty() && name.find(':') == std::string::npos &&
+           std::none_of(name.begin(), name.end(), bad) &&
            std::none_of(value.begin(), value.end(), bad);
 }
 
@@ -70,10 +74,12 @@ struct HeaderList {
     }
 };
 
-bool HasHeader(const HttpHeaders& headers, std::string_view name) { return FindHeader(headers, name).has_value(); }
+bool HasHeader(const HttpHeaders& headers, std::string_view name) {
+    return FindHeader(headers, name).has_value();
+}
 
-void SetCommonOptions(CURL* easy, const std::string& url, std::chrono::milliseconds connectTimeout, char* errorBuffer,
-                      const std::string& userAgent) {
+void SetCommonOptions(CURL* easy, const std::string& url, std::chrono::milliseconds connectTimeout,
+                      char* errorBuffer, const std::string& userAgent) {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -107,7 +113,8 @@ void DescribeFailure(CURL* easy, CURLcode code, const char* errorBuffer, std::st
         case CURLE_COULDNT_CONNECT:
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
-            socketError = osErrno != 0 ? SocketErrorFromErrno(static_cast<int>(osErrno)) : SocketError::SocketError;
+            socketError = osErrno != 0 ? SocketErrorFromErrno(static_cast<int>(osErrno))
+                                       : SocketError::SocketError;
             break;
         default:
             break;
@@ -130,14 +137,22 @@ std::optional<std::uint64_t> ParseU64(std::string_view s) {
 
 std::string_view HttpRequestStateName(HttpRequestState state) {
     switch (state) {
-        case HttpRequestState::Initial: return "Initial";
-        case HttpRequestState::Queued: return "Queued";
-        case HttpRequestState::Processing: return "Processing";
-        case HttpRequestState::Finished: return "Finished";
-        case HttpRequestState::Error: return "Error";
-        case HttpRequestState::Aborted: return "Aborted";
-        case HttpRequestState::ConnectionTimedOut: return "ConnectionTimedOut";
-        case HttpRequestState::TimedOut: return "TimedOut";
+        case HttpRequestState::Initial:
+            return "Initial";
+        case HttpRequestState::Queued:
+            return "Queued";
+        case HttpRequestState::Processing:
+            return "Processing";
+        case HttpRequestState::Finished:
+            return "Finished";
+        case HttpRequestState::Error:
+            return "Error";
+        case HttpRequestState::Aborted:
+            return "Aborted";
+        case HttpRequestState::ConnectionTimedOut:
+            return "ConnectionTimedOut";
+        case HttpRequestState::TimedOut:
+            return "TimedOut";
     }
     return "Unknown";
 }
@@ -237,8 +252,10 @@ HttpClient::RequestId HttpClient::Send(HttpRequest request, Callback callback) {
     if (req.method == HttpMethod::Post) {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, req.body.data());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
-        // No "Expect: 100-continue" round trip, and no form content type the caller did not ask for.
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(req.body.size()));
+        // No "Expect: 100-continue" round trip, and no form content type the caller did not ask
+        // for.
         t->headers.Add("Expect:");
         if (!HasHeader(req.headers, "Content-Type")) t->headers.Add("Content-Type:");
     } else {
@@ -246,7 +263,8 @@ HttpClient::RequestId HttpClient::Send(HttpRequest request, Callback callback) {
     }
     if (t->headers.list) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers.list);
 
-    if (curl_multi_add_handle(static_cast<CURLM*>(multi_), easy) != CURLM_OK) return fail("curl_multi_add_handle failed");
+    if (curl_multi_add_handle(static_cast<CURLM*>(multi_), easy) != CURLM_OK)
+        return fail("curl_multi_add_handle failed");
     active_.emplace(id, std::move(t));
     return id;
 }
@@ -270,9 +288,13 @@ void HttpClient::AbortAll() {
     for (RequestId id : ids) Abort(id);
 }
 
-std::size_t HttpClient::PendingCount() const { return active_.size() + done_.size(); }
+std::size_t HttpClient::PendingCount() const {
+    return active_.size() + done_.size();
+}
 
-void HttpClient::Finish(std::unique_ptr<Transfer> t, HttpResult result) { done_.emplace_back(std::move(t), std::move(result)); }
+void HttpClient::Finish(std::unique_ptr<Transfer> t, HttpResult result) {
+    done_.emplace_back(std::move(t), std::move(result));
+}
 
 std::size_t HttpClient::Poll(std::chrono::milliseconds wait) {
     auto* multi = static_cast<CURLM*>(multi_);
@@ -307,7 +329,8 @@ std::size_t HttpClient::Poll(std::chrono::milliseconds wait) {
             } else if (code == CURLE_OPERATION_TIMEDOUT) {
                 bool connectPhase = !IsConnected(t->easy, t->request.url) &&
                                     t->request.connectTimeout < t->request.timeout;
-                r.state = connectPhase ? HttpRequestState::ConnectionTimedOut : HttpRequestState::TimedOut;
+                r.state = connectPhase ? HttpRequestState::ConnectionTimedOut
+                                       : HttpRequestState::TimedOut;
                 r.errorMessage = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
             } else {
                 r.state = HttpRequestState::Error;
@@ -328,8 +351,10 @@ std::size_t HttpClient::Poll(std::chrono::milliseconds wait) {
         try {
             if (entry.first->callback) entry.first->callback(entry.first->id, entry.second);
         } catch (...) {
-            done_.insert(done_.begin(), std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i) + 1),
-                         std::make_move_iterator(batch.end()));
+            done_.insert(
+                done_.begin(),
+                std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i) + 1),
+                std::make_move_iterator(batch.end()));
             throw;
         }
     }
@@ -350,12 +375,14 @@ struct RangeTransfer {
     HttpClient::RangeResult result;
     bool headDone = false;
     std::uint64_t toSkip = 0;
-    bool stopped = false;   // a callback or the cancel flag ended it
+    bool stopped = false;  // a callback or the cancel flag ended it
     bool idleTimeout = false;
     std::exception_ptr error;
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
 
-    bool Cancelled() const { return request->cancel && request->cancel->load(std::memory_order_relaxed); }
+    bool Cancelled() const {
+        return request->cancel && request->cancel->load(std::memory_order_relaxed);
+    }
 
     // Decides what the body means once the final answer's head is known; false = stop.
     bool CompleteHead() {
@@ -420,7 +447,8 @@ struct RangeTransfer {
             return 0;
         }
         if (!t->result.head.IsSuccess()) {
-            std::size_t room = kErrorBodyLimit - std::min(kErrorBodyLimit, t->result.errorBody.size());
+            std::size_t room =
+                kErrorBodyLimit - std::min(kErrorBodyLimit, t->result.errorBody.size());
             t->result.errorBody.append(data, std::min(room, n));
             return n;
         }
@@ -463,7 +491,8 @@ struct RangeTransfer {
 
 }  // namespace
 
-HttpClient::RangeResult HttpClient::GetRange(const RangeRequest& request, const HeadCallback& onHead,
+HttpClient::RangeResult HttpClient::GetRange(const RangeRequest& request,
+                                             const HeadCallback& onHead,
                                              const ChunkCallback& onChunk) {
     GlobalInit();
     RangeTransfer t;
@@ -513,12 +542,14 @@ HttpClient::RangeResult HttpClient::GetRange(const RangeRequest& request, const 
         r.state = t.stopped ? HttpRequestState::Aborted : HttpRequestState::Finished;
     } else if (t.idleTimeout) {
         r.state = HttpRequestState::TimedOut;
-        r.errorMessage = "No data received for " + std::to_string(request.readTimeout.count()) + " ms";
+        r.errorMessage =
+            "No data received for " + std::to_string(request.readTimeout.count()) + " ms";
     } else if (t.stopped) {
         r.state = HttpRequestState::Aborted;
         r.errorMessage = "Aborted";
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
-        r.state = IsConnected(t.easy, request.url) ? HttpRequestState::TimedOut : HttpRequestState::ConnectionTimedOut;
+        r.state = IsConnected(t.easy, request.url) ? HttpRequestState::TimedOut
+                                                   : HttpRequestState::ConnectionTimedOut;
         r.errorMessage = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
     } else {
         r.state = HttpRequestState::Error;

@@ -27,7 +27,16 @@ namespace base {
 enum class HttpMethod { Get, Post };
 
 // A request's final state. Finished means an answer arrived, whatever its status code.
-enum class HttpRequestState { Initial, Queued, Processing, Finished, Error, Aborted, ConnectionTimedOut, TimedOut };
+enum class HttpRequestState {
+    Initial,
+    Queued,
+    Processing,
+    Finished,
+    Error,
+    Aborted,
+    ConnectionTimedOut,
+    TimedOut
+};
 
 // "Finished", "Error", "Aborted", "ConnectionTimedOut", "TimedOut", ...
 std::string_view HttpRequestStateName(HttpRequestState state);
@@ -55,7 +64,9 @@ struct HttpResponse {
     HttpHeaders headers;
     std::string body;
 
-    std::optional<std::string> GetHeader(std::string_view name) const { return FindHeader(headers, name); }
+    std::optional<std::string> GetHeader(std::string_view name) const {
+        return FindHeader(headers, name);
+    }
 };
 
 struct HttpResult {
@@ -75,7 +86,7 @@ struct HttpClientSettings {
 };
 
 class HttpClient {
-public:
+  public:
     using RequestId = std::uint64_t;
     using Callback = std::function<void(RequestId id, const HttpResult& result)>;
 
@@ -154,7 +165,7 @@ public:
 
     struct Transfer;  // one request in flight (http_client.cpp)
 
-private:
+  private:
     void Finish(std::unique_ptr<Transfer> transfer, HttpResult result);
 
     HttpClientSettings settings_;

@@ -131,7 +131,9 @@ constexpr ErrnoMapping kErrnoTable[] = {
 #endif
 };
 
-SocketError LastError() { return SocketErrorFromErrno(errno); }
+SocketError LastError() {
+    return SocketErrorFromErrno(errno);
+}
 
 // Address plus port in the OS's form.
 struct SockAddr {
@@ -213,23 +215,35 @@ SocketError SocketErrorFromErrno(int errnoValue) {
 
 SocketError SocketErrorFromGai(int gaiValue) {
     switch (gaiValue) {
-        case 0: return SocketError::Success;
-        case EAI_NONAME: return SocketError::HostNotFound;
-        case EAI_AGAIN: return SocketError::TryAgain;
-        case EAI_FAIL: return SocketError::NoRecovery;
+        case 0:
+            return SocketError::Success;
+        case EAI_NONAME:
+            return SocketError::HostNotFound;
+        case EAI_AGAIN:
+            return SocketError::TryAgain;
+        case EAI_FAIL:
+            return SocketError::NoRecovery;
 #ifdef EAI_NODATA
-        case EAI_NODATA: return SocketError::NoData;
+        case EAI_NODATA:
+            return SocketError::NoData;
 #endif
 #ifdef EAI_ADDRFAMILY
-        case EAI_ADDRFAMILY: return SocketError::NoData;
+        case EAI_ADDRFAMILY:
+            return SocketError::NoData;
 #endif
-        case EAI_FAMILY: return SocketError::AddressFamilyNotSupported;
-        case EAI_MEMORY: return SocketError::NoBufferSpaceAvailable;
-        case EAI_SOCKTYPE: return SocketError::SocketNotSupported;
+        case EAI_FAMILY:
+            return SocketError::AddressFamilyNotSupported;
+        case EAI_MEMORY:
+            return SocketError::NoBufferSpaceAvailable;
+        case EAI_SOCKTYPE:
+            return SocketError::SocketNotSupported;
         case EAI_SERVICE:
-        case EAI_BADFLAGS: return SocketError::InvalidArgument;
-        case EAI_SYSTEM: return SocketErrorFromErrno(errno);
-        default: return SocketError::SocketError;
+        case EAI_BADFLAGS:
+            return SocketError::InvalidArgument;
+        case EAI_SYSTEM:
+            return SocketErrorFromErrno(errno);
+        default:
+            return SocketError::SocketError;
     }
 }
 
@@ -250,14 +264,20 @@ IpAddress IpAddress::V6(std::array<std::uint8_t, 16> bytes, std::uint32_t scopeI
     return a;
 }
 
-IpAddress IpAddress::Loopback() { return V4({127, 0, 0, 1}); }
+IpAddress IpAddress::Loopback() {
+    return V4({127, 0, 0, 1});
+}
 IpAddress IpAddress::IPv6Loopback() {
     std::array<std::uint8_t, 16> b{};
     b[15] = 1;
     return V6(b);
 }
-IpAddress IpAddress::Any() { return V4({0, 0, 0, 0}); }
-IpAddress IpAddress::IPv6Any() { return V6({}); }
+IpAddress IpAddress::Any() {
+    return V4({0, 0, 0, 0});
+}
+IpAddress IpAddress::IPv6Any() {
+    return V6({});
+}
 
 std::optional<IpAddress> IpAddress::Parse(std::string_view text) {
     if (text.empty() || text.size() > 128) return std::nullopt;
@@ -332,7 +352,9 @@ HostEntry ResolveHost(const std::string& host) {
 
 // ---- Socket ----
 
-Socket::~Socket() { Close(); }
+Socket::~Socket() {
+    Close();
+}
 
 Socket::Socket(Socket&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), family_(other.family_) {}
@@ -359,7 +381,8 @@ Socket Socket::CreateTcp(AddressFamily family, SocketError* error) {
     ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one);
 #endif
     if (error) *error = SocketError::Success;
-    return Socket(fd, domain == AF_INET6 ? AddressFamily::InterNetworkV6 : AddressFamily::InterNetwork);
+    return Socket(fd,
+                  domain == AF_INET6 ? AddressFamily::InterNetworkV6 : AddressFamily::InterNetwork);
 }
 
 SocketError Socket::SetBlocking(bool blocking) {
@@ -394,7 +417,8 @@ SocketError Socket::SetLinger(bool enabled, int seconds) {
 
 SocketError Socket::Connect(const IpAddress& address, std::uint16_t port) {
     if (fd_ < 0) return SocketError::NotSocket;
-    if ((address.IsV6()) != (family_ == AddressFamily::InterNetworkV6) || address.Family() == AddressFamily::Unspecified) {
+    if ((address.IsV6()) != (family_ == AddressFamily::InterNetworkV6) ||
+        address.Family() == AddressFamily::Unspecified) {
         return SocketError::AddressFamilyNotSupported;
     }
     SockAddr sa = ToSockAddr(address, port);
@@ -469,7 +493,9 @@ IoResult Socket::Receive(void* buffer, std::size_t size) {
 
 SocketError Socket::Shutdown(SocketShutdown how) {
     if (fd_ < 0) return SocketError::NotSocket;
-    int h = how == SocketShutdown::Receive ? SHUT_RD : how == SocketShutdown::Send ? SHUT_WR : SHUT_RDWR;
+    int h = how == SocketShutdown::Receive ? SHUT_RD
+            : how == SocketShutdown::Send  ? SHUT_WR
+                                           : SHUT_RDWR;
     if (::shutdown(fd_, h) < 0) return LastError();
     return SocketError::Success;
 }
@@ -541,7 +567,8 @@ std::optional<IpAddress> Socket::RemoteAddress() const {
     return FromSockAddr(sa.Get());
 }
 
-Socket Socket::ListenTcp(const IpAddress& address, std::uint16_t port, int backlog, SocketError* error) {
+Socket Socket::ListenTcp(const IpAddress& address, std::uint16_t port, int backlog,
+                         SocketError* error) {
     SocketError err = SocketError::Success;
     Socket s = CreateTcp(address.Family(), &err);
     if (s.IsValid()) {

@@ -78,7 +78,7 @@ enum class AddressFamily { Unspecified = 0, InterNetwork = 2, InterNetworkV6 = 2
 
 // One IPv4 or IPv6 address (no port).
 class IpAddress {
-public:
+  public:
     IpAddress() = default;
     static IpAddress V4(std::array<std::uint8_t, 4> bytes);
     static IpAddress V6(std::array<std::uint8_t, 16> bytes, std::uint32_t scopeId = 0);
@@ -101,7 +101,7 @@ public:
 
     friend bool operator==(const IpAddress&, const IpAddress&) = default;
 
-private:
+  private:
     AddressFamily family_ = AddressFamily::Unspecified;
     std::array<std::uint8_t, 16> bytes_{};
     std::uint32_t scopeId_ = 0;
@@ -139,7 +139,7 @@ enum class ConnectStatus { Pending, Connected, Failed };
 
 // A stream socket that owns its descriptor (move-only; closed on destruction).
 class Socket {
-public:
+  public:
     Socket() = default;
     ~Socket();
     Socket(Socket&& other) noexcept;
@@ -196,7 +196,7 @@ public:
     static Socket ListenTcp(const IpAddress& address, std::uint16_t port = 0, int backlog = 16,
                             SocketError* error = nullptr);
 
-private:
+  private:
     explicit Socket(int fd, AddressFamily family) : fd_(fd), family_(family) {}
     int fd_ = -1;
     AddressFamily family_ = AddressFamily::Unspecified;

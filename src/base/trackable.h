@@ -17,7 +17,7 @@ struct LifeBlock {
 };
 
 class Trackable {
-public:
+  public:
     Trackable() : life_(std::make_shared<LifeBlock>()) { life_->id = NextId(); }
     virtual ~Trackable() { life_->alive = false; }
     Trackable(const Trackable&) = delete;
@@ -27,11 +27,11 @@ public:
     bool IsAlive() const { return life_->alive; }
     const std::shared_ptr<LifeBlock>& Life() const { return life_; }
 
-protected:
+  protected:
     // Called by the owner when the object is logically destroyed, before its memory goes.
     void MarkDestroyed() { life_->alive = false; }
 
-private:
+  private:
     static std::uint64_t NextId() {
         static std::atomic<std::uint64_t> next{1};
         return next.fetch_add(1, std::memory_order_relaxed);
@@ -41,7 +41,7 @@ private:
 
 template <class T>
 class WeakRef {
-public:
+  public:
     WeakRef() = default;
     WeakRef(std::nullptr_t) {}
     WeakRef(T* p) : ptr_(p), life_(p ? p->Life() : nullptr) {}
@@ -68,7 +68,7 @@ public:
     friend bool operator==(const WeakRef& a, const WeakRef& b) { return a.Get() == b.Get(); }
     friend bool operator==(const WeakRef& a, std::nullptr_t) { return a.Get() == nullptr; }
 
-private:
+  private:
     T* ptr_ = nullptr;
     std::shared_ptr<LifeBlock> life_;
 };

@@ -12,7 +12,6 @@
 namespace base {
 namespace {
 
-
 Result<std::vector<ZipEntry>> ListEntries(zip_t* za) {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     if (count < 0) return Result<std::vector<ZipEntry>>::Fail("cannot count zip entries");

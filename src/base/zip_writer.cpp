@@ -16,7 +16,6 @@ namespace {
 // for an empty archive, but readers expect a valid one.
 constexpr std::uint8_t kEmptyZip[22] = {'P', 'K', 5, 6};
 
-
 }  // namespace
 
 struct ZipWriter::State {

@@ -12,7 +12,9 @@ namespace bridge::detail {
 [[noreturn]] void ThrowCallError(lua_State* L, int status, int base);
 
 // Pushes the message handler; the protected call uses slot base + 1.
-inline void PushHandler(lua_State* L, const VmLife& life) { lua_rawgeti(L, LUA_REGISTRYINDEX, life.tracebackRef); }
+inline void PushHandler(lua_State* L, const VmLife& life) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, life.tracebackRef);
+}
 
 // Calls the function and arguments above the handler at base + 1.
 inline void CallProtected(lua_State* L, int base, int nargs, int nresults) {

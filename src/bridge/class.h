@@ -47,10 +47,10 @@ template <class T, class F>
 struct RebindMember {
     using type = F;
 };
-#define BRIDGE_REBIND(QUAL)                                \
-    template <class T, class R, class C, class... A>       \
-    struct RebindMember<T, R (C::*)(A...) QUAL> {          \
-        using type = R (T::*)(A...) QUAL;                  \
+#define BRIDGE_REBIND(QUAL)                          \
+    template <class T, class R, class C, class... A> \
+    struct RebindMember<T, R (C::*)(A...) QUAL> {    \
+        using type = R (T::*)(A...) QUAL;            \
     };
 BRIDGE_REBIND()
 BRIDGE_REBIND(const)
@@ -72,7 +72,8 @@ constexpr bool TakesSelf() {
     } else {
         using P = Bare<std::tuple_element_t<0, typename Tr::Args>>;
         return std::is_same_v<std::remove_const_t<std::remove_pointer_t<P>>, T> &&
-               (std::is_pointer_v<P> || std::is_reference_v<std::tuple_element_t<0, typename Tr::Args>>);
+               (std::is_pointer_v<P> ||
+                std::is_reference_v<std::tuple_element_t<0, typename Tr::Args>>);
     }
 }
 
@@ -80,7 +81,7 @@ constexpr bool TakesSelf() {
 
 template <class T>
 class Class {
-public:
+  public:
     Class(LuaState& lua, std::string_view name) : L_(lua.Raw()) {
         StackGuard g(L_);
         void* (*down)(base::Trackable*) = nullptr;
@@ -94,7 +95,8 @@ public:
     Class& Base() {
         static_assert(std::is_base_of_v<B, T>, "not a base class");
         StackGuard g(L_);
-        detail::AddBase(L_, cls_, typeid(B), [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); });
+        detail::AddBase(L_, cls_, typeid(B),
+                        [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); });
         return *this;
     }
 
@@ -149,7 +151,8 @@ public:
     template <class G>
     Class& Property(const char* name, G getter) {
         StackGuard g(L_);
-        PushMember(detail::QualifiedName(L_, cls_, name, false), std::move(getter), detail::NoDefaults{});
+        PushMember(detail::QualifiedName(L_, cls_, name, false), std::move(getter),
+                   detail::NoDefaults{});
         lua_pushnil(L_);
         detail::AddProperty(L_, cls_, name);
         return *this;
@@ -178,7 +181,8 @@ public:
     template <class G>
     Class& StaticProperty(const char* name, G getter) {
         StackGuard g(L_);
-        PushStatic(detail::QualifiedName(L_, cls_, name, false), std::move(getter), detail::NoDefaults{});
+        PushStatic(detail::QualifiedName(L_, cls_, name, false), std::move(getter),
+                   detail::NoDefaults{});
         lua_pushnil(L_);
         detail::AddStaticProperty(L_, cls_, name);
         return *this;
@@ -195,7 +199,8 @@ public:
     template <class V>
     Class& StaticField(const char* name, V* variable) {
         return StaticProperty(
-            name, [variable]() -> V& { return *variable; }, [variable](V v) { *variable = std::move(v); });
+            name, [variable]() -> V& { return *variable; },
+            [variable](V v) { *variable = std::move(v); });
     }
     template <class V>
     Class& StaticFieldReadOnly(const char* name, const V* variable) {
@@ -238,7 +243,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     template <class F, class D>
     Class& MethodImpl(const char* name, F f, D defs) {
         StackGuard g(L_);
@@ -259,18 +264,23 @@ private:
     void PushMember(const char* qname, F f, D defs) {
         if constexpr (detail::kMemberFn<F>) {
             using M = typename detail::RebindMember<T, F>::type;
-            detail::PushBinding<detail::MethodBinding<T, M, D>>(L_, qname, cls_, static_cast<M>(f), std::move(defs));
+            detail::PushBinding<detail::MethodBinding<T, M, D>>(L_, qname, cls_, static_cast<M>(f),
+                                                                std::move(defs));
         } else if constexpr (detail::kFixedMember<F>) {
-            detail::PushBinding<detail::MethodBinding<T, F, D>>(L_, qname, cls_, std::move(f), std::move(defs));
+            detail::PushBinding<detail::MethodBinding<T, F, D>>(L_, qname, cls_, std::move(f),
+                                                                std::move(defs));
         } else {
             static_assert(detail::TakesSelf<T, F>(),
-                          "an instance member is a member function pointer or takes T&, const T& or T* first");
-            detail::PushBinding<detail::FreeBinding<F, D, 1>>(L_, qname, cls_, std::move(f), std::move(defs));
+                          "an instance member is a member function pointer or takes T&, const T& "
+                          "or T* first");
+            detail::PushBinding<detail::FreeBinding<F, D, 1>>(L_, qname, cls_, std::move(f),
+                                                              std::move(defs));
         }
     }
     template <class F, class D>
     void PushStatic(const char* qname, F f, D defs) {
-        detail::PushBinding<detail::FreeBinding<F, D, 0>>(L_, qname, cls_, std::move(f), std::move(defs));
+        detail::PushBinding<detail::FreeBinding<F, D, 0>>(L_, qname, cls_, std::move(f),
+                                                          std::move(defs));
     }
 
     template <class V>

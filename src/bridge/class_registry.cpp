@@ -38,7 +38,8 @@ int BoxEq(lua_State* L) {
     ObjectBox* y = ToBox(L, 2);
     bool eq = false;
     if (x != nullptr && y != nullptr) {
-        eq = x == y || (x->life && x->life == y->life) || (!x->life && !y->life && x->ptr == y->ptr);
+        eq =
+            x == y || (x->life && x->life == y->life) || (!x->life && !y->life && x->ptr == y->ptr);
     } else if (x != nullptr && lua_isnil(L, 2)) {
         eq = !x->Alive();
     } else if (y != nullptr && lua_isnil(L, 1)) {
@@ -92,7 +93,8 @@ int StaticNewIndex(lua_State* L) {
     const bool readOnly = lua_type(L, -1) == LUA_TBOOLEAN;
     lua_settop(L, 3);
     const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : luaL_typename(L, 2);
-    if (readOnly) return luaL_error(L, "static property '%s' of '%s' is read-only", key, c->name.c_str());
+    if (readOnly)
+        return luaL_error(L, "static property '%s' of '%s' is read-only", key, c->name.c_str());
     return luaL_error(L, "no static member '%s' in '%s'", key, c->name.c_str());
 }
 
@@ -202,7 +204,8 @@ ClassInfo* RegisterClass(lua_State* L, const std::type_info& t, std::string_view
 
 void AddBase(lua_State* L, ClassInfo* cls, const std::type_info& base, void* (*up)(void*)) {
     ClassInfo* b = Data(L)->Find(base);
-    if (b == nullptr) throw std::logic_error("bridge: base class of " + cls->name + " is not bound yet");
+    if (b == nullptr)
+        throw std::logic_error("bridge: base class of " + cls->name + " is not bound yet");
     for (const BaseLink& l : cls->bases)
         if (l.base == b) return;
     cls->bases.push_back({b, up});
@@ -280,7 +283,8 @@ void PushCtypeOf(lua_State* L, ClassInfo* cls) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->ctype);
 }
 
-const char* QualifiedName(lua_State* L, const ClassInfo* cls, std::string_view member, bool instance) {
+const char* QualifiedName(lua_State* L, const ClassInfo* cls, std::string_view member,
+                          bool instance) {
     return Data(L)->Intern(cls->name + (instance ? ":" : ".") + std::string(member));
 }
 
@@ -289,7 +293,8 @@ void PushGlobalPath(lua_State* L, std::string_view path) {
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t dot = path.find('.', start);
-        std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        std::string_view part = path.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         lua_pushlstring(L, part.data(), part.size());
         lua_rawget(L, -2);
         if (lua_type(L, -1) != LUA_TTABLE) {

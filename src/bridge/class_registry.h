@@ -36,7 +36,8 @@ void AddConstant(lua_State* L, ClassInfo* cls, const char* name);
 void PushCtypeOf(lua_State* L, ClassInfo* cls);
 
 // "Class:Method" / "Class.Function", kept for the life of the VM.
-const char* QualifiedName(lua_State* L, const ClassInfo* cls, std::string_view member, bool instance);
+const char* QualifiedName(lua_State* L, const ClassInfo* cls, std::string_view member,
+                          bool instance);
 
 // Pushes the table at the dotted global `path`, creating missing tables on the way.
 void PushGlobalPath(lua_State* L, std::string_view path);

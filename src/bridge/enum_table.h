@@ -16,7 +16,7 @@ namespace bridge {
 //     .Value("Auto", LoadSource::Auto).Value("Package", LoadSource::Package);
 template <class E>
 class EnumTable {
-public:
+  public:
     EnumTable(LuaState& lua, std::string_view name) : L_(lua.Raw()) {
         StackGuard g(L_);
         detail::PushGlobalPath(L_, name);
@@ -37,7 +37,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     lua_State* L_;
     int ref_ = LUA_NOREF;
 };

@@ -14,7 +14,8 @@ FunctionData* DataOfClosure(lua_State* L, int idx) {
     if (lua_tocfunction(L, idx) == nullptr) return nullptr;
     if (lua_getupvalue(L, idx, 1) == nullptr) return nullptr;
     FunctionData* f = nullptr;
-    if (void* p = lua_touserdata(L, -1); p != nullptr && lua_objlen(L, -1) >= sizeof(FunctionData)) {
+    if (void* p = lua_touserdata(L, -1);
+        p != nullptr && lua_objlen(L, -1) >= sizeof(FunctionData)) {
         auto* c = static_cast<FunctionData*>(p);
         if (c->magic == FunctionData::kMagic) f = c;
     }
@@ -83,8 +84,8 @@ void* CheckSelfSlow(lua_State* L, FunctionData* d, const std::type_info& type) {
     if (d == nullptr) d = CurrentFunction(L);
     if (b == nullptr || !Derives(b->cls, type)) {
         const char* expected = d && d->cls ? d->cls->name.c_str() : ClassNameOf(L, type);
-        luaL_error(L, "bad self to '%s' (%s expected, got %s; call instance members with ':')", d ? d->name : "?",
-                   expected, TypeNameAt(L, 1));
+        luaL_error(L, "bad self to '%s' (%s expected, got %s; call instance members with ':')",
+                   d ? d->name : "?", expected, TypeNameAt(L, 1));
     }
     if (!b->Alive()) RaiseDestroyed(L);
     return CastBox(b, type);

@@ -163,7 +163,8 @@ auto GetArgs(lua_State* L, int first, const Defs& defs, std::index_sequence<I...
         using A = std::tuple_element_t<K, Args>;
         const int idx = first + static_cast<int>(K);
         if constexpr (K + ND >= N) {
-            if (lua_isnoneornil(L, idx)) return ArgOf<A>::FromDefault(std::get<K + ND - N>(defs.values));
+            if (lua_isnoneornil(L, idx))
+                return ArgOf<A>::FromDefault(std::get<K + ND - N>(defs.values));
         }
         return ArgOf<A>::Get(L, idx);
     };
@@ -206,7 +207,7 @@ inline T* CheckSelf(lua_State* L, FunctionData* d) {
 // A binding with an empty callable and no defaults needs nothing from its userdata, so its
 // C function does not even fetch it.
 template <class F, class Defs>
-constexpr bool kStateless = std::is_empty_v<F> && std::is_same_v<Defs, NoDefaults>;
+constexpr bool kStateless = std::is_empty_v<F>&& std::is_same_v<Defs, NoDefaults>;
 
 // ---- bindings ----
 
@@ -234,15 +235,16 @@ struct FreeBinding : FunctionData {
     static constexpr bool kStateless = detail::kStateless<F, Defs>;
 
     static int Invoke(lua_State* L, FunctionData* d) {
-        return Protect(L, [&]() __attribute__((always_inline)) -> int {
-            if constexpr (kStateless) {
-                F fn{};
-                return Run(L, d, fn, Defs{});
-            } else {
-                auto* b = static_cast<FreeBinding*>(d);
-                return Run(L, d, b->fn, b->defs);
-            }
-        });
+        return Protect(
+            L, [&]() __attribute__((always_inline))->int {
+                if constexpr (kStateless) {
+                    F fn{};
+                    return Run(L, d, fn, Defs{});
+                } else {
+                    auto* b = static_cast<FreeBinding*>(d);
+                    return Run(L, d, b->fn, b->defs);
+                }
+            });
     }
     static bool Match(lua_State* L, FunctionData*) {
         if constexpr (SelfArgs == 1)
@@ -251,7 +253,7 @@ struct FreeBinding : FunctionData {
             return MatchArgs<Args, Defs>(L, 1, std::make_index_sequence<N>{});
     }
 
-private:
+  private:
     template <class Tuple>
     struct DropFirstOrEmpty {
         using type = std::tuple<>;
@@ -284,11 +286,13 @@ private:
     static int Apply(lua_State* L, F& fn, H& h, std::index_sequence<I...>, S*... self) {
         using A = std::conditional_t<SelfArgs == 1, RestArgs, Args>;
         if constexpr (std::is_void_v<R>) {
-            std::invoke(fn, SelfArg(self)..., ArgOf<std::tuple_element_t<I, A>>::Use(std::get<I>(h))...);
+            std::invoke(fn, SelfArg(self)...,
+                        ArgOf<std::tuple_element_t<I, A>>::Use(std::get<I>(h))...);
             return 0;
         } else {
             return PushResult<R>(
-                L, std::invoke(fn, SelfArg(self)..., ArgOf<std::tuple_element_t<I, A>>::Use(std::get<I>(h))...));
+                L, std::invoke(fn, SelfArg(self)...,
+                               ArgOf<std::tuple_element_t<I, A>>::Use(std::get<I>(h))...));
         }
     }
     template <class S>
@@ -323,30 +327,33 @@ struct MethodBinding : FunctionData {
     static constexpr bool kStateless = detail::kStateless<F, Defs>;
 
     static int Invoke(lua_State* L, FunctionData* d) {
-        return Protect(L, [&]() __attribute__((always_inline)) -> int {
-            T* self = CheckSelf<T>(L, d);
-            if constexpr (kStateless) {
-                auto h = GetArgs<Args>(L, 2, Defs{}, std::make_index_sequence<N>{});
-                return Apply(L, F{}, self, h, std::make_index_sequence<N>{});
-            } else {
-                auto* b = static_cast<MethodBinding*>(d);
-                auto h = GetArgs<Args>(L, 2, b->defs, std::make_index_sequence<N>{});
-                return Apply(L, b->fn, self, h, std::make_index_sequence<N>{});
-            }
-        });
+        return Protect(
+            L, [&]() __attribute__((always_inline))->int {
+                T* self = CheckSelf<T>(L, d);
+                if constexpr (kStateless) {
+                    auto h = GetArgs<Args>(L, 2, Defs{}, std::make_index_sequence<N>{});
+                    return Apply(L, F{}, self, h, std::make_index_sequence<N>{});
+                } else {
+                    auto* b = static_cast<MethodBinding*>(d);
+                    auto h = GetArgs<Args>(L, 2, b->defs, std::make_index_sequence<N>{});
+                    return Apply(L, b->fn, self, h, std::make_index_sequence<N>{});
+                }
+            });
     }
     static bool Match(lua_State* L, FunctionData*) {
         return MatchArgs<Args, Defs>(L, 2, std::make_index_sequence<N>{});
     }
 
-private:
+  private:
     template <class H, std::size_t... I>
     static int Apply(lua_State* L, const F& fn, T* self, H& h, std::index_sequence<I...>) {
         if constexpr (std::is_void_v<R>) {
             std::invoke(fn, self, ArgOf<std::tuple_element_t<I, Args>>::Use(std::get<I>(h))...);
             return 0;
         } else {
-            return PushResult<R>(L, std::invoke(fn, self, ArgOf<std::tuple_element_t<I, Args>>::Use(std::get<I>(h))...));
+            return PushResult<R>(
+                L, std::invoke(fn, self,
+                               ArgOf<std::tuple_element_t<I, Args>>::Use(std::get<I>(h))...));
         }
     }
 };
@@ -361,10 +368,11 @@ struct FieldGetBinding : FunctionData {
     }
     static int Invoke(lua_State* L, FunctionData* d) {
         auto* b = static_cast<FieldGetBinding*>(d);
-        return Protect(L, [&]() __attribute__((always_inline)) -> int {
-            T* self = CheckSelf<T>(L, d);
-            return PushResult<V&>(L, self->*(b->field));
-        });
+        return Protect(
+            L, [&]() __attribute__((always_inline))->int {
+                T* self = CheckSelf<T>(L, d);
+                return PushResult<V&>(L, self->*(b->field));
+            });
     }
 };
 
@@ -377,11 +385,12 @@ struct FieldSetBinding : FunctionData {
     }
     static int Invoke(lua_State* L, FunctionData* d) {
         auto* b = static_cast<FieldSetBinding*>(d);
-        return Protect(L, [&]() __attribute__((always_inline)) -> int {
-            T* self = CheckSelf<T>(L, d);
-            self->*(b->field) = Stack<V>::Check(L, 2);
-            return 0;
-        });
+        return Protect(
+            L, [&]() __attribute__((always_inline))->int {
+                T* self = CheckSelf<T>(L, d);
+                self->*(b->field) = Stack<V>::Check(L, 2);
+                return 0;
+            });
     }
 };
 
@@ -429,7 +438,9 @@ template <class... V>
 DefaultsOf<V...> MakeDefs(DefaultArgs<V...> d) {
     return DefaultsOf<V...>{std::move(d.values)};
 }
-inline NoDefaults MakeDefs() { return {}; }
+inline NoDefaults MakeDefs() {
+    return {};
+}
 
 }  // namespace detail
 
@@ -443,10 +454,12 @@ struct Stack<std::function<R(A...)>> {
             lua_pushnil(L);
             return;
         }
-        detail::PushBinding<detail::FreeBinding<Fn, detail::NoDefaults, 0>>(L, "callback", nullptr, f,
-                                                                           detail::NoDefaults{});
+        detail::PushBinding<detail::FreeBinding<Fn, detail::NoDefaults, 0>>(
+            L, "callback", nullptr, f, detail::NoDefaults{});
     }
-    static Fn Check(lua_State* L, int idx) { return Stack<LuaFunction>::Check(L, idx).template Delegate<R(A...)>(); }
+    static Fn Check(lua_State* L, int idx) {
+        return Stack<LuaFunction>::Check(L, idx).template Delegate<R(A...)>();
+    }
     static bool Is(lua_State* L, int idx) { return Stack<LuaFunction>::Is(L, idx); }
     static std::optional<Fn> Read(lua_State* L, int idx) {
         auto f = Stack<LuaFunction>::Read(L, idx);

@@ -8,17 +8,21 @@
 namespace bridge {
 
 class LuaError : public std::runtime_error {
-public:
+  public:
     explicit LuaError(std::string message, std::string traceback = {})
-        : std::runtime_error(message), message_(std::move(message)), traceback_(std::move(traceback)) {}
+        : std::runtime_error(message),
+          message_(std::move(message)),
+          traceback_(std::move(traceback)) {}
 
     const std::string& Message() const { return message_; }
     // "stack traceback:\n\t..." as Lua prints it; empty when none was taken (out of memory).
     const std::string& Traceback() const { return traceback_; }
     // Message and traceback on separate lines, the form the engine log shows.
-    std::string Describe() const { return traceback_.empty() ? message_ : message_ + "\n" + traceback_; }
+    std::string Describe() const {
+        return traceback_.empty() ? message_ : message_ + "\n" + traceback_;
+    }
 
-private:
+  private:
     std::string message_;
     std::string traceback_;
 };

@@ -14,7 +14,7 @@
 namespace bridge {
 
 class LuaFunction : public LuaRef {
-public:
+  public:
     LuaFunction() = default;
 
     // The function at idx; anything else gives an empty reference.
@@ -34,12 +34,11 @@ public:
     template <class Sig>
     std::function<Sig> Delegate() const;
 
-private:
+  private:
     using LuaRef::LuaRef;
     template <class Sig>
     struct DelegateMaker;
 };
-
 
 namespace detail {
 
@@ -106,7 +105,8 @@ struct Stack<LuaFunction> {
     static void Push(lua_State* L, const LuaFunction& f) { f.Push(L); }
     static LuaFunction Check(lua_State* L, int idx) {
         int t = lua_type(L, idx);
-        if (t != LUA_TFUNCTION && t != LUA_TNIL && t != LUA_TNONE) detail::ArgError(L, idx, "function");
+        if (t != LUA_TFUNCTION && t != LUA_TNIL && t != LUA_TNONE)
+            detail::ArgError(L, idx, "function");
         return LuaFunction::FromStack(L, idx);
     }
     static bool Is(lua_State* L, int idx) {

@@ -24,7 +24,9 @@ LuaRef& LuaRef::operator=(const LuaRef& o) {
     return *this;
 }
 
-LuaRef::LuaRef(LuaRef&& o) noexcept : life_(std::move(o.life_)), ref_(o.ref_) { o.ref_ = LUA_NOREF; }
+LuaRef::LuaRef(LuaRef&& o) noexcept : life_(std::move(o.life_)), ref_(o.ref_) {
+    o.ref_ = LUA_NOREF;
+}
 
 LuaRef& LuaRef::operator=(LuaRef&& o) noexcept {
     if (this != &o) {
@@ -36,10 +38,13 @@ LuaRef& LuaRef::operator=(LuaRef&& o) noexcept {
     return *this;
 }
 
-LuaRef::~LuaRef() { Reset(); }
+LuaRef::~LuaRef() {
+    Reset();
+}
 
 void LuaRef::Reset() {
-    if (IsAlive() && ref_ != LUA_NOREF && ref_ != LUA_REFNIL) luaL_unref(life_->L, LUA_REGISTRYINDEX, ref_);
+    if (IsAlive() && ref_ != LUA_NOREF && ref_ != LUA_REFNIL)
+        luaL_unref(life_->L, LUA_REGISTRYINDEX, ref_);
     life_.reset();
     ref_ = LUA_NOREF;
 }
@@ -51,7 +56,9 @@ LuaRef LuaRef::Take(lua_State* L, int idx) {
     return LuaRef(d->life, ref);
 }
 
-LuaRef LuaRef::FromStack(lua_State* L, int idx) { return Take(L, idx); }
+LuaRef LuaRef::FromStack(lua_State* L, int idx) {
+    return Take(L, idx);
+}
 
 int LuaRef::Type() const {
     if (!IsAlive() || ref_ == LUA_NOREF) return LUA_TNONE;
@@ -125,8 +132,12 @@ bool LuaTable::HasFunction(std::string_view name) const {
 
 namespace detail {
 
-int GetFieldHelperRef(lua_State* L) { return Data(L)->getFieldRef; }
-int SetFieldHelperRef(lua_State* L) { return Data(L)->setFieldRef; }
+int GetFieldHelperRef(lua_State* L) {
+    return Data(L)->getFieldRef;
+}
+int SetFieldHelperRef(lua_State* L) {
+    return Data(L)->setFieldRef;
+}
 
 }  // namespace detail
 

@@ -14,7 +14,7 @@
 namespace bridge {
 
 class LuaRef {
-public:
+  public:
     LuaRef() = default;
     LuaRef(const LuaRef& o);
     LuaRef& operator=(const LuaRef& o);
@@ -47,7 +47,7 @@ public:
     // they were taken from the same slot.
     friend bool operator==(const LuaRef& a, const LuaRef& b);
 
-protected:
+  protected:
     LuaRef(std::shared_ptr<detail::VmLife> life, int ref) : life_(std::move(life)), ref_(ref) {}
     static LuaRef Take(lua_State* L, int idx);  // refs the value at idx (nil included)
     int RawRef() const { return ref_; }

@@ -1,10 +1,10 @@
 #include "bridge/lua_state.h"
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,7 +40,8 @@ int Panic(lua_State* L) {
 // Message handler of every protected call: keeps the traceback on the C++ side and leaves
 // the error value as it was (turned into its __tostring text when it has one).
 int Traceback(lua_State* L) {
-    if (lua_type(L, 1) != LUA_TSTRING && luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING)
+    if (lua_type(L, 1) != LUA_TSTRING && luaL_callmeta(L, 1, "__tostring") &&
+        lua_type(L, -1) == LUA_TSTRING)
         lua_replace(L, 1);
     lua_settop(L, 1);
     luaL_traceback(L, L, nullptr, 1);
@@ -72,7 +73,8 @@ int ResolvePath(lua_State* L) {
     std::size_t start = 0;
     for (;;) {
         std::size_t dot = path.find('.', start);
-        std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        std::string_view part = path.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         lua_pushlstring(L, part.data(), part.size());
         lua_gettable(L, -2);
         lua_remove(L, -2);
@@ -117,7 +119,8 @@ std::optional<std::string> ReadDiskFile(const std::filesystem::path& p) {
     return ss.str();
 }
 
-std::vector<std::string> CandidatesOf(const std::vector<std::string>& patterns, std::string_view name) {
+std::vector<std::string> CandidatesOf(const std::vector<std::string>& patterns,
+                                      std::string_view name) {
     std::string base = StripLua(name);
     std::vector<std::string> out;
     out.reserve(patterns.size());
@@ -278,7 +281,8 @@ bool PushParentOf(lua_State* L, std::string_view path, std::string& last) {
     std::size_t start = 0;
     for (;;) {
         std::size_t d = parents.find('.', start);
-        std::string_view part = parents.substr(start, d == std::string_view::npos ? std::string_view::npos : d - start);
+        std::string_view part =
+            parents.substr(start, d == std::string_view::npos ? std::string_view::npos : d - start);
         lua_pushlstring(L, part.data(), part.size());
         lua_rawget(L, -2);
         lua_remove(L, -2);
@@ -316,7 +320,8 @@ LuaState::LuaState(Options options) : data_(std::make_unique<StateData>()) {
     if (luaL_loadbuffer(L_, kHideCaller, std::strlen(kHideCaller), "=bridge.caller") != 0)
         throw std::runtime_error("bridge: cannot set up the caller thread");
     lua_rawgeti(L_, LUA_REGISTRYINDEX, d.callerRef);
-    if (lua_pcall(L_, 1, 0, 0) != 0) throw std::runtime_error("bridge: cannot set up the caller thread");
+    if (lua_pcall(L_, 1, 0, 0) != 0)
+        throw std::runtime_error("bridge: cannot set up the caller thread");
     d.getFieldRef = RefFunction(L_, &GetField);
     d.setFieldRef = RefFunction(L_, &SetField);
     d.resolveRef = RefFunction(L_, &ResolvePath);
@@ -329,7 +334,8 @@ LuaState::LuaState(Options options) : data_(std::make_unique<StateData>()) {
     d.cacheRef = luaL_ref(L_, LUA_REGISTRYINDEX);
 
     d.makeIndexRef = RefChunk(L_, kMakeIndex, "=bridge.index");
-    if (d.makeIndexRef == LUA_NOREF) throw std::runtime_error("bridge: cannot build the index helpers");
+    if (d.makeIndexRef == LUA_NOREF)
+        throw std::runtime_error("bridge: cannot build the index helpers");
     if (options.cdataHandles) {
         d.makeCtypeRef = RefChunk(L_, kMakeCtype, "=bridge.ctype");
         d.useCdata = d.makeCtypeRef != LUA_NOREF;
@@ -357,7 +363,9 @@ LuaState::LuaState(Options options) : data_(std::make_unique<StateData>()) {
     lua_settop(L_, 0);
 }
 
-LuaState::~LuaState() { Dispose(); }
+LuaState::~LuaState() {
+    Dispose();
+}
 
 void LuaState::Dispose() {
     if (L_ == nullptr) return;
@@ -369,7 +377,9 @@ void LuaState::Dispose() {
     started_ = false;
 }
 
-bool LuaState::UsesCdataHandles() const { return data_ && data_->useCdata; }
+bool LuaState::UsesCdataHandles() const {
+    return data_ && data_->useCdata;
+}
 
 void LuaState::AddSearchPath(std::string_view dir) {
     std::string p(dir);
@@ -380,24 +390,34 @@ void LuaState::AddSearchPath(std::string_view dir) {
     if (std::find(paths.begin(), paths.end(), p) == paths.end()) paths.push_back(std::move(p));
 }
 
-const std::vector<std::string>& LuaState::SearchPaths() const { return data_->searchPaths; }
+const std::vector<std::string>& LuaState::SearchPaths() const {
+    return data_->searchPaths;
+}
 
 std::vector<std::string> LuaState::Candidates(std::string_view name) const {
     return CandidatesOf(data_->searchPaths, name);
 }
 
-void LuaState::SetFileReader(FileReader reader) { data_->reader = std::move(reader); }
+void LuaState::SetFileReader(FileReader reader) {
+    data_->reader = std::move(reader);
+}
 
-std::optional<std::string> LuaState::ReadFile(std::string_view name) const { return ReadThrough(*data_, name); }
+std::optional<std::string> LuaState::ReadFile(std::string_view name) const {
+    return ReadThrough(*data_, name);
+}
 
-void LuaState::SetLogger(Logger logger) { data_->logger = std::move(logger); }
+void LuaState::SetLogger(Logger logger) {
+    data_->logger = std::move(logger);
+}
 
 void LuaState::Log(LogLevel level, std::string_view message) const {
     if (data_ && data_->logger) {
         data_->logger(level, message);
         return;
     }
-    const char* tag = level == LogLevel::Error ? "error" : level == LogLevel::Warning ? "warning" : "info";
+    const char* tag = level == LogLevel::Error     ? "error"
+                      : level == LogLevel::Warning ? "warning"
+                                                   : "info";
     std::fprintf(stderr, "[lua %s] %.*s\n", tag, static_cast<int>(message.size()), message.data());
 }
 
@@ -415,7 +435,9 @@ void LuaState::Load(std::string_view code, const std::string& chunkName) {
     }
 }
 
-std::string LuaState::ChunkNameFor(std::string_view name) const { return ChunkName(name); }
+std::string LuaState::ChunkNameFor(std::string_view name) const {
+    return ChunkName(name);
+}
 
 LuaRef LuaState::Require(std::string_view module) {
     StackGuard guard(L_);
@@ -476,6 +498,8 @@ std::size_t LuaState::MemoryBytes() const {
            static_cast<std::size_t>(lua_gc(L_, LUA_GCCOUNTB, 0));
 }
 
-void LuaState::ClearStack() { lua_settop(L_, 0); }
+void LuaState::ClearStack() {
+    lua_settop(L_, 0);
+}
 
 }  // namespace bridge

@@ -36,7 +36,7 @@ struct StateData;
 enum class LogLevel { Info, Warning, Error };
 
 class LuaState {
-public:
+  public:
     // Given a script name as requested (module names with dots turned into slashes, file names
     // as given), the file's bytes, or nullopt when there is no such script.
     using FileReader = std::function<std::optional<std::string>(std::string_view name)>;
@@ -121,7 +121,7 @@ public:
     std::size_t MemoryBytes() const;
     void ClearStack();  // empties the main thread's value stack
 
-private:
+  private:
     enum class Miss { Log, Silent };
 
     // Pushes the value at `path` through a protected lookup; throws LuaError.
@@ -184,7 +184,8 @@ R LuaState::CallPath(Miss miss, std::string_view path, A&&... args) {
     PushPath(path);
     if (lua_type(L_, -1) != LUA_TFUNCTION) {
         lua_settop(L_, base);
-        if (miss == Miss::Log) Log(LogLevel::Error, "Lua function '" + std::string(path) + "' does not exist");
+        if (miss == Miss::Log)
+            Log(LogLevel::Error, "Lua function '" + std::string(path) + "' does not exist");
         if constexpr (std::is_void_v<R>)
             return;
         else
@@ -225,7 +226,7 @@ namespace detail {
 // Pushes the table that holds the last part of `path` and that part's name; false (nothing
 // pushed) when a parent is missing.
 bool PushParentOf(lua_State* L, std::string_view path, std::string& last);
-}
+}  // namespace detail
 
 template <class V>
 bool LuaState::Set(std::string_view path, V&& value) {

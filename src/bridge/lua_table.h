@@ -14,7 +14,7 @@
 namespace bridge {
 
 class LuaTable : public LuaRef {
-public:
+  public:
     LuaTable() = default;
 
     // The table at idx; anything else gives an empty reference.
@@ -43,13 +43,12 @@ public:
     template <class F>
     void ForEach(F&& f) const;
 
-private:
+  private:
     using LuaRef::LuaRef;
     // Pushes t[key] (honouring metatables) through a protected call; throws LuaError.
     template <class K>
     void PushField(lua_State* L, const K& key) const;
 };
-
 
 namespace detail {
 // The protected field access helpers of the VM, by registry reference.

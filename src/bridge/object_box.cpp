@@ -35,7 +35,8 @@ std::string Demangle(const std::type_info& t) {
 // by trying the bound subclasses (only on the first push of an object; it is cached after).
 ClassInfo* DeepestBound(ClassInfo* cls, base::Trackable* t) {
     for (ClassInfo* d : cls->derived) {
-        if (d->fromTrackable != nullptr && d->fromTrackable(t) != nullptr) return DeepestBound(d, t);
+        if (d->fromTrackable != nullptr && d->fromTrackable(t) != nullptr)
+            return DeepestBound(d, t);
     }
     return cls;
 }
@@ -86,7 +87,8 @@ void PushObject(lua_State* L, void* ptr, const std::type_info& staticType, base:
                 std::shared_ptr<void> owner) {
     StateData* d = Data(L);
     ClassInfo* cls = d->Find(staticType);
-    if (cls == nullptr) throw std::logic_error("bridge: class " + Demangle(staticType) + " is not bound");
+    if (cls == nullptr)
+        throw std::logic_error("bridge: class " + Demangle(staticType) + " is not bound");
     void* p = ptr;
     if (tracked != nullptr) {
         // The most derived bound class, so a Component* that is a LuaBehaviour answers as one.

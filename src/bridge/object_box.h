@@ -24,8 +24,8 @@ struct ObjectBox {
     std::uint32_t isCdata = 0;
     ObjectBox* self = nullptr;
     ClassInfo* cls = nullptr;
-    const std::type_info* type = nullptr;  // cls->type, kept here for the one-load self check
-    void* ptr = nullptr;  // points at the object as cls->type
+    const std::type_info* type = nullptr;   // cls->type, kept here for the one-load self check
+    void* ptr = nullptr;                    // points at the object as cls->type
     std::shared_ptr<base::LifeBlock> life;  // tracked objects
     std::shared_ptr<void> owner;            // shared objects and objects Lua created
     void (*destroyValue)(void*) = nullptr;  // inline values

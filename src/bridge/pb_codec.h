@@ -28,61 +28,62 @@ void PbPushUInt64(lua_State* L, uint64_t v);
 // to the member's name; a metatable gives absent singular scalars and enums their defaults;
 // absent repeated and map fields decode as empty tables; absent messages stay nil.
 class PbCodec {
- public:
-  // internIndex: absolute stack slot of the module's intern table.
-  PbCodec(lua_State* L, int internIndex, PbBuffer* out);
+  public:
+    // internIndex: absolute stack slot of the module's intern table.
+    PbCodec(lua_State* L, int internIndex, PbBuffer* out);
 
-  // Appends the encoding of the table at tableIndex (absolute) to the buffer.
-  bool Encode(const PbMessage& m, int tableIndex);
-  // Pushes the table decoded from the bytes; on failure pushes nothing.
-  bool Decode(const PbMessage& m, const uint8_t* data, size_t size);
+    // Appends the encoding of the table at tableIndex (absolute) to the buffer.
+    bool Encode(const PbMessage& m, int tableIndex);
+    // Pushes the table decoded from the bytes; on failure pushes nothing.
+    bool Decode(const PbMessage& m, const uint8_t* data, size_t size);
 
-  // "what: where" after a failure.
-  std::string Error() const;
+    // "what: where" after a failure.
+    std::string Error() const;
 
- private:
-  struct Scalar {
-    uint64_t bits = 0;
-    const char* str = nullptr;
-    size_t len = 0;
-  };
+  private:
+    struct Scalar {
+        uint64_t bits = 0;
+        const char* str = nullptr;
+        size_t len = 0;
+    };
 
-  bool EncodeMessage(const PbMessage& m, int index, int depth);
-  // index: absolute stack slot of the value, type: its lua_type.
-  bool EncodeField(const PbField& f, int index, int type, int depth);
-  bool EncodeList(const PbField& f, int index, int depth);
-  bool EncodeSingle(const PbField& f, int index, int type, int depth, bool skipZero);
-  bool EncodeMapEntry(const PbField& f, int keyIndex, int valueIndex, int depth);
-  bool ToScalar(const PbField& f, int index, int type, Scalar* out);
-  bool ToInteger(const PbField& f, int index, int type, int64_t lo, uint64_t hi, bool allowString,
-                 uint64_t* out);
-  bool ToEnum(const PbField& f, int index, int type, uint64_t* out);
-  void WriteScalar(uint8_t wireType, const Scalar& s);
-  size_t OpenLength();
-  void CloseLength(size_t start);
+    bool EncodeMessage(const PbMessage& m, int index, int depth);
+    // index: absolute stack slot of the value, type: its lua_type.
+    bool EncodeField(const PbField& f, int index, int type, int depth);
+    bool EncodeList(const PbField& f, int index, int depth);
+    bool EncodeSingle(const PbField& f, int index, int type, int depth, bool skipZero);
+    bool EncodeMapEntry(const PbField& f, int keyIndex, int valueIndex, int depth);
+    bool ToScalar(const PbField& f, int index, int type, Scalar* out);
+    bool ToInteger(const PbField& f, int index, int type, int64_t lo, uint64_t hi, bool allowString,
+                   uint64_t* out);
+    bool ToEnum(const PbField& f, int index, int type, uint64_t* out);
+    void WriteScalar(uint8_t wireType, const Scalar& s);
+    size_t OpenLength();
+    void CloseLength(size_t start);
 
-  bool DecodeMessage(const PbMessage& m, const uint8_t*& p, const uint8_t* end, int depth,
-                     uint32_t groupNumber, bool intoExisting);
-  bool PushScalar(const PbField& f, const uint8_t*& p, const uint8_t* end);
-  bool DecodePacked(const PbField& f, const uint8_t* p, const uint8_t* end, int list, int& count);
-  bool DecodeMapEntry(const PbField& f, const uint8_t* p, const uint8_t* end, int map, int depth);
-  bool DecodeMapEntrySlow(const PbField& f, const uint8_t* p, const uint8_t* end, int map, int depth);
-  bool PushDefault(const PbField& f, int depth);
-  bool DecodeSubMessage(const PbField& f, const uint8_t*& p, const uint8_t* end, int depth);
-  int CountRun(const PbField& f, bool packedForm, const uint8_t* p, const uint8_t* end);
-  bool Skip(uint32_t tag, const uint8_t*& p, const uint8_t* end, int depth);
+    bool DecodeMessage(const PbMessage& m, const uint8_t*& p, const uint8_t* end, int depth,
+                       uint32_t groupNumber, bool intoExisting);
+    bool PushScalar(const PbField& f, const uint8_t*& p, const uint8_t* end);
+    bool DecodePacked(const PbField& f, const uint8_t* p, const uint8_t* end, int list, int& count);
+    bool DecodeMapEntry(const PbField& f, const uint8_t* p, const uint8_t* end, int map, int depth);
+    bool DecodeMapEntrySlow(const PbField& f, const uint8_t* p, const uint8_t* end, int map,
+                            int depth);
+    bool PushDefault(const PbField& f, int depth);
+    bool DecodeSubMessage(const PbField& f, const uint8_t*& p, const uint8_t* end, int depth);
+    int CountRun(const PbField& f, bool packedForm, const uint8_t* p, const uint8_t* end);
+    bool Skip(uint32_t tag, const uint8_t*& p, const uint8_t* end, int depth);
 
-  bool Fail(std::string what);
-  bool TypeError(const PbField& f, int type, const char* expected);
-  void AddPathField(const PbField& f);
-  void AddPathIndex(size_t i);
-  void AddPathKey(int keyIndex);
+    bool Fail(std::string what);
+    bool TypeError(const PbField& f, int type, const char* expected);
+    void AddPathField(const PbField& f);
+    void AddPathIndex(size_t i);
+    void AddPathKey(int keyIndex);
 
-  lua_State* L_;
-  int intern_;
-  PbBuffer* out_;
-  std::string error_;
-  std::vector<std::string> path_;  // innermost first, filled while a failure unwinds
+    lua_State* L_;
+    int intern_;
+    PbBuffer* out_;
+    std::string error_;
+    std::vector<std::string> path_;  // innermost first, filled while a failure unwinds
 };
 
 }  // namespace bridge

@@ -38,15 +38,15 @@ namespace bridge {
 // bytes, nesting beyond 100 levels) returns nil and a message naming the field; it never
 // raises a Lua error.
 class PbModule {
- public:
-  // lua_CFunction entry point: builds the module, sets the global "pb" and returns the table.
-  static int Open(lua_State* L);
+  public:
+    // lua_CFunction entry point: builds the module, sets the global "pb" and returns the table.
+    static int Open(lua_State* L);
 
- private:
-  static int Load(lua_State* L);
-  static int Encode(lua_State* L);
-  static int Decode(lua_State* L);
-  static int Collect(lua_State* L);
+  private:
+    static int Load(lua_State* L);
+    static int Encode(lua_State* L);
+    static int Decode(lua_State* L);
+    static int Collect(lua_State* L);
 };
 
 }  // namespace bridge

@@ -7,7 +7,8 @@
 
 namespace bridge {
 
-RoutineScheduler::RoutineScheduler(LuaState& lua) : module_(lua.Require("routines").As<LuaTable>()) {
+RoutineScheduler::RoutineScheduler(LuaState& lua)
+    : module_(lua.Require("routines").As<LuaTable>()) {
     if (!module_.IsValid()) throw LuaError("module 'routines' did not return its table");
     tick_ = module_.RawGet<LuaFunction>("tick");
     stopAll_ = module_.RawGet<LuaFunction>("stopall");
@@ -30,8 +31,12 @@ void RoutineScheduler::Tick(double deltaTime) {
     if (first) throw *first;
 }
 
-void RoutineScheduler::StopAll() { stopAll_.Call(); }
+void RoutineScheduler::StopAll() {
+    stopAll_.Call();
+}
 
-std::size_t RoutineScheduler::Count() const { return count_.Call<std::size_t>(); }
+std::size_t RoutineScheduler::Count() const {
+    return count_.Call<std::size_t>();
+}
 
 }  // namespace bridge

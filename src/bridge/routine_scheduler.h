@@ -16,7 +16,7 @@ namespace bridge {
 class LuaState;
 
 class RoutineScheduler {
-public:
+  public:
     using ErrorHandler = std::function<void(const LuaError&)>;
 
     // Binds to the VM's "routines" module, loading it if needed (through the search path).
@@ -32,7 +32,7 @@ public:
 
     void SetErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
 
-private:
+  private:
     LuaTable module_;
     LuaFunction tick_;
     LuaFunction stopAll_;

@@ -79,7 +79,9 @@ template <class T>
 using Bare = std::remove_cv_t<std::remove_reference_t<T>>;
 
 template <class T>
-concept BoundObject = std::is_class_v<T> && requires { Stack<T>::kObject; };
+concept BoundObject = std::is_class_v<T> && requires {
+    Stack<T>::kObject;
+};
 
 template <class T>
 constexpr bool kTracked = std::is_base_of_v<base::Trackable, T>;
@@ -161,7 +163,6 @@ void PushValue(lua_State* L, T&& v) {
     new (mem) U(std::forward<T>(v));
 }
 
-
 std::optional<std::int64_t> ParseInt64(lua_State* L, int idx);
 std::optional<std::uint64_t> ParseUint64(lua_State* L, int idx);
 
@@ -197,7 +198,9 @@ struct Stack<T*, std::enable_if_t<detail::BoundObject<std::remove_const_t<T>>>> 
     using U = std::remove_const_t<T>;
     static void Push(lua_State* L, T* p) { detail::PushPointer(L, p); }
     static T* Check(lua_State* L, int idx) { return detail::CheckObject<U>(L, idx, true); }
-    static bool Is(lua_State* L, int idx) { return lua_isnil(L, idx) || detail::IsObject<U>(L, idx); }
+    static bool Is(lua_State* L, int idx) {
+        return lua_isnil(L, idx) || detail::IsObject<U>(L, idx);
+    }
     static std::optional<T*> Read(lua_State* L, int idx) {
         if (lua_isnil(L, idx)) return static_cast<T*>(nullptr);
         if (U* p = detail::ReadObject<U>(L, idx)) return p;
@@ -217,7 +220,9 @@ struct Stack<base::WeakRef<T>> {
             detail::ArgError(L, idx, detail::ClassNameOf(L, typeid(T)));
         return base::WeakRef<T>(detail::ReadObject<T>(L, idx));
     }
-    static bool Is(lua_State* L, int idx) { return lua_isnil(L, idx) || detail::IsObject<T>(L, idx); }
+    static bool Is(lua_State* L, int idx) {
+        return lua_isnil(L, idx) || detail::IsObject<T>(L, idx);
+    }
     static std::optional<base::WeakRef<T>> Read(lua_State* L, int idx) {
         return base::WeakRef<T>(detail::ReadObject<T>(L, idx));
     }
@@ -238,7 +243,8 @@ struct Stack<std::shared_ptr<T>> {
                 lua_pushnil(L);
                 return;
             }
-            detail::PushObject(L, q, typeid(U), static_cast<base::Trackable*>(q), std::shared_ptr<void>(p, q));
+            detail::PushObject(L, q, typeid(U), static_cast<base::Trackable*>(q),
+                               std::shared_ptr<void>(p, q));
         } else {
             detail::PushObject(L, q, typeid(U), nullptr, std::shared_ptr<void>(p, q));
         }
@@ -247,10 +253,13 @@ struct Stack<std::shared_ptr<T>> {
         if (lua_isnoneornil(L, idx)) return nullptr;
         U* p = detail::CheckObject<U>(L, idx, false);
         detail::ObjectBox* b = detail::ToBox(L, idx);
-        if (!b->owner) detail::ArgErrorDetail(L, idx, "object is not shared (held by value or by handle)");
+        if (!b->owner)
+            detail::ArgErrorDetail(L, idx, "object is not shared (held by value or by handle)");
         return std::shared_ptr<T>(b->owner, p);
     }
-    static bool Is(lua_State* L, int idx) { return lua_isnil(L, idx) || detail::IsObject<U>(L, idx); }
+    static bool Is(lua_State* L, int idx) {
+        return lua_isnil(L, idx) || detail::IsObject<U>(L, idx);
+    }
     static std::optional<std::shared_ptr<T>> Read(lua_State* L, int idx) {
         if (lua_isnil(L, idx)) return std::shared_ptr<T>();
         U* p = detail::ReadObject<U>(L, idx);
@@ -278,7 +287,8 @@ struct Stack<bool> {
 
 // Integers up to 32 bits (and 64-bit ones through the specialisation below).
 template <class T>
-struct Stack<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && (sizeof(T) < 8)>> {
+struct Stack<
+    T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && (sizeof(T) < 8)>> {
     static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
     static T Check(lua_State* L, int idx) {
         int isnum = 0;
@@ -323,7 +333,8 @@ struct Stack<T, std::enable_if_t<std::is_integral_v<T> && (sizeof(T) == 8)>> {
         auto v = Read(L, idx);
         if (!v) {
             int t = lua_type(L, idx);
-            if (t == LUA_TNUMBER || t == LUA_TSTRING) detail::ArgErrorDetail(L, idx, "integer out of range");
+            if (t == LUA_TNUMBER || t == LUA_TSTRING)
+                detail::ArgErrorDetail(L, idx, "integer out of range");
             detail::ArgError(L, idx, "number");
         }
         return *v;
@@ -397,7 +408,9 @@ struct Stack<std::string_view> {
 template <>
 struct Stack<std::string> {
     static void Push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
-    static std::string Check(lua_State* L, int idx) { return std::string(Stack<std::string_view>::Check(L, idx)); }
+    static std::string Check(lua_State* L, int idx) {
+        return std::string(Stack<std::string_view>::Check(L, idx));
+    }
     static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TSTRING; }
     static std::optional<std::string> Read(lua_State* L, int idx) {
         auto v = Stack<std::string_view>::Read(L, idx);
@@ -473,7 +486,9 @@ struct Stack<std::optional<T>> {
         if (lua_isnoneornil(L, idx)) return std::nullopt;
         return Stack<T>::Check(L, idx);
     }
-    static bool Is(lua_State* L, int idx) { return lua_isnoneornil(L, idx) || Stack<T>::Is(L, idx); }
+    static bool Is(lua_State* L, int idx) {
+        return lua_isnoneornil(L, idx) || Stack<T>::Is(L, idx);
+    }
     static std::optional<std::optional<T>> Read(lua_State* L, int idx) {
         if (lua_isnoneornil(L, idx)) return std::optional<T>();
         auto v = Stack<T>::Read(L, idx);
@@ -515,7 +530,7 @@ struct Stack<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>>
     }
     static const char* Name(lua_State*) { return "table"; }
 
-private:
+  private:
     // On failure leaves the offending item on the stack.
     static bool Fill(lua_State* L, int idx, std::vector<T>& out) {
         if (idx < 0 && idx > LUA_REGISTRYINDEX) idx = lua_gettop(L) + idx + 1;
@@ -574,13 +589,15 @@ struct StackStringMap {
 template <class V>
 struct Stack<std::map<std::string, V>> : StackStringMap<std::map<std::string, V>> {};
 template <class V>
-struct Stack<std::unordered_map<std::string, V>> : StackStringMap<std::unordered_map<std::string, V>> {};
+struct Stack<std::unordered_map<std::string, V>>
+    : StackStringMap<std::unordered_map<std::string, V>> {};
 
 template <class... T>
 struct Stack<std::tuple<T...>> {
     static constexpr int kCount = sizeof...(T);
     static void Push(lua_State* L, const std::tuple<T...>& t) {
-        std::apply([L](const auto&... v) { (Stack<detail::Bare<decltype(v)>>::Push(L, v), ...); }, t);
+        std::apply([L](const auto&... v) { (Stack<detail::Bare<decltype(v)>>::Push(L, v), ...); },
+                   t);
     }
     // Reads kCount consecutive values starting at idx.
     static std::optional<std::tuple<T...>> Read(lua_State* L, int idx) {
@@ -588,7 +605,7 @@ struct Stack<std::tuple<T...>> {
         return ReadAt(L, idx, std::index_sequence_for<T...>{});
     }
 
-private:
+  private:
     template <std::size_t... I>
     static std::tuple<T...> ReadAt(lua_State* L, int idx, std::index_sequence<I...>) {
         return std::tuple<T...>{detail::ReadResult<T>(L, idx + static_cast<int>(I))...};

@@ -11,12 +11,15 @@
 namespace bridge {
 
 class StackGuard {
-public:
+  public:
 #ifdef NDEBUG
     explicit StackGuard(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
-    ~StackGuard() { lua_settop(L_, top_); }
+    ~StackGuard() {
+        lua_settop(L_, top_);
+    }
 #else
-    explicit StackGuard(lua_State* L) : L_(L), top_(lua_gettop(L)), exceptions_(std::uncaught_exceptions()) {}
+    explicit StackGuard(lua_State* L)
+        : L_(L), top_(lua_gettop(L)), exceptions_(std::uncaught_exceptions()) {}
     ~StackGuard() {
         if (std::uncaught_exceptions() > exceptions_) {
             lua_settop(L_, top_);
@@ -28,9 +31,11 @@ public:
     StackGuard(const StackGuard&) = delete;
     StackGuard& operator=(const StackGuard&) = delete;
 
-    int Top() const { return top_; }
+    int Top() const {
+        return top_;
+    }
 
-private:
+  private:
     lua_State* L_;
     int top_;
 #ifndef NDEBUG

@@ -34,16 +34,16 @@ struct StateData {
     std::unordered_map<std::type_index, std::unique_ptr<ClassInfo>> classes;
     std::deque<std::string> names;  // stable storage for bound function names
 
-    int tracebackRef = LUA_NOREF;  // the message handler of every protected call
-    int callerRef = LUA_NOREF;     // anchors life->caller
-    int cacheRef = LUA_NOREF;      // weak-valued table: object key -> its one userdata
+    int tracebackRef = LUA_NOREF;    // the message handler of every protected call
+    int callerRef = LUA_NOREF;       // anchors life->caller
+    int cacheRef = LUA_NOREF;        // weak-valued table: object key -> its one userdata
     int bindingMetaRef = LUA_NOREF;  // metatable that finalizes binding userdata
-    int getFieldRef = LUA_NOREF;   // protected table read (honours metamethods)
-    int setFieldRef = LUA_NOREF;   // protected table write
-    int resolveRef = LUA_NOREF;    // dotted-path lookup
-    int makeIndexRef = LUA_NOREF;  // builds __index/__newindex closures for classes
-    int makeCtypeRef = LUA_NOREF;  // builds an FFI ctype with a metatable
-    std::string lastTraceback;     // set by the message handler, read right after the call
+    int getFieldRef = LUA_NOREF;     // protected table read (honours metamethods)
+    int setFieldRef = LUA_NOREF;     // protected table write
+    int resolveRef = LUA_NOREF;      // dotted-path lookup
+    int makeIndexRef = LUA_NOREF;    // builds __index/__newindex closures for classes
+    int makeCtypeRef = LUA_NOREF;    // builds an FFI ctype with a metatable
+    std::string lastTraceback;       // set by the message handler, read right after the call
 
     ClassInfo* Find(const std::type_info& t) const {
         auto it = classes.find(std::type_index(t));

@@ -66,15 +66,35 @@ void AppFacade::StartUpBattleTest() {
     gameManager()->ChangeState("ProcInitBattleTest", std::vector<std::string>{"login"}, {});
 }
 
-GameManager* AppFacade::gameManager() const { return GetManager<GameManager>(ManagerName::Game); }
-LuaManager* AppFacade::luaManager() const { return GetManager<LuaManager>(ManagerName::Lua); }
-ResourceManager* AppFacade::resourceManager() const { return GetManager<ResourceManager>(ManagerName::Resource); }
-SoundManager* AppFacade::soundManager() const { return GetManager<SoundManager>(ManagerName::Sound); }
-NetworkManager* AppFacade::networkManager() const { return GetManager<NetworkManager>(ManagerName::Network); }
-VersionManager* AppFacade::versionManager() const { return GetManager<VersionManager>(ManagerName::Version); }
-ThreadManager* AppFacade::threadManager() const { return GetManager<ThreadManager>(ManagerName::Thread); }
-EventManager* AppFacade::eventManager() const { return GetManager<EventManager>(ManagerName::Event); }
-HttpManager* AppFacade::httpManager() const { return GetManager<HttpManager>(ManagerName::HTTP); }
-TimerManager* AppFacade::timerManager() const { return GetManager<TimerManager>(ManagerName::Timer); }
+GameManager* AppFacade::gameManager() const {
+    return GetManager<GameManager>(ManagerName::Game);
+}
+LuaManager* AppFacade::luaManager() const {
+    return GetManager<LuaManager>(ManagerName::Lua);
+}
+ResourceManager* AppFacade::resourceManager() const {
+    return GetManager<ResourceManager>(ManagerName::Resource);
+}
+SoundManager* AppFacade::soundManager() const {
+    return GetManager<SoundManager>(ManagerName::Sound);
+}
+NetworkManager* AppFacade::networkManager() const {
+    return GetManager<NetworkManager>(ManagerName::Network);
+}
+VersionManager* AppFacade::versionManager() const {
+    return GetManager<VersionManager>(ManagerName::Version);
+}
+ThreadManager* AppFacade::threadManager() const {
+    return GetManager<ThreadManager>(ManagerName::Thread);
+}
+EventManager* AppFacade::eventManager() const {
+    return GetManager<EventManager>(ManagerName::Event);
+}
+HttpManager* AppFacade::httpManager() const {
+    return GetManager<HttpManager>(ManagerName::HTTP);
+}
+TimerManager* AppFacade::timerManager() const {
+    return GetManager<TimerManager>(ManagerName::Timer);
+}
 
 }  // namespace shell

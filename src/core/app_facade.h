@@ -19,7 +19,7 @@ class HttpManager;
 class TimerManager;
 
 class AppFacade : public Facade {
-public:
+  public:
     static AppFacade& Instance();
 
     // Creates the managers in their fixed order and switches to "ProcUpdate" with "login".
@@ -41,7 +41,7 @@ public:
     // Cleared by the start-ups, set when the application quits.
     static inline bool isShuttingDown = false;
 
-private:
+  private:
     AppFacade() = default;
     void CreateManagers();
 };

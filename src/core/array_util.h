@@ -18,7 +18,7 @@
 namespace shell {
 
 class ArrayUtil {
-public:
+  public:
     template <class T>
     using Array = std::optional<std::vector<T>>;
 
@@ -105,7 +105,8 @@ public:
     }
 
     template <class T>
-    static std::int32_t LastIndexOf(const std::vector<T>& array, const std::type_identity_t<T>& item) {
+    static std::int32_t LastIndexOf(const std::vector<T>& array,
+                                    const std::type_identity_t<T>& item) {
         for (std::size_t i = array.size(); i > 0; --i) {
             if (array[i - 1] == item) return static_cast<std::int32_t>(i - 1);
         }
@@ -167,7 +168,7 @@ public:
         return *lhs == *rhs;
     }
 
-private:
+  private:
     template <class T>
     static std::vector<T>& Present(Array<T>& array) {
         if (!array) array.emplace();

@@ -8,11 +8,11 @@ namespace shell {
 class AppFacade;
 
 class Base : public engine::Behaviour {
-public:
+  public:
     // The facade, cached on first access.
     AppFacade& facade();
 
-private:
+  private:
     AppFacade* m_Facade = nullptr;
 };
 

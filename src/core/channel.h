@@ -45,7 +45,7 @@ bool IsNoneValue(const T& item) {
 
 template <class T>
 class Channel {
-public:
+  public:
     static constexpr std::int64_t kMaximumCount = INT_MAX;
 
     Channel() = default;
@@ -81,9 +81,8 @@ public:
     template <class Rep, class Period>
     std::optional<T> DequeueFor(std::chrono::duration<Rep, Period> timeout) {
         std::unique_lock lock(m_semaphore.mutex);
-        return WaitAndTake([&](auto ready) {
-            return m_semaphore.changed.wait_for(lock, timeout, ready);
-        });
+        return WaitAndTake(
+            [&](auto ready) { return m_semaphore.changed.wait_for(lock, timeout, ready); });
     }
 
     // Takes an item when one is there; never waits.
@@ -108,7 +107,7 @@ public:
         return m_semaphore.closed;
     }
 
-private:
+  private:
     // A counting semaphore that can be closed; its count always equals the queue's length.
     struct Semaphore {
         mutable std::mutex mutex;

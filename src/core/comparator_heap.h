@@ -20,12 +20,13 @@ concept HeapComparator = requires(const C& c, const T& a, const T& b) {
 };
 
 template <class T, class C>
-    requires HeapComparator<C, T>
+requires HeapComparator<C, T>
 class ComparatorHeap {
-public:
+  public:
     static constexpr std::int32_t DEFAULT_CAPACITY = 16;
 
-    explicit ComparatorHeap(C comparator = C{}) : Data(DEFAULT_CAPACITY), comparator(std::move(comparator)) {}
+    explicit ComparatorHeap(C comparator = C{})
+        : Data(DEFAULT_CAPACITY), comparator(std::move(comparator)) {}
 
     void Push(T value) {
         if (HeapSize == static_cast<std::int32_t>(Data.size())) Grow();
@@ -77,7 +78,7 @@ public:
 
     std::int32_t Capacity() const { return static_cast<std::int32_t>(Data.size()); }
 
-private:
+  private:
     void RequireElements() const {
         if (HeapSize == 0) throw std::out_of_range("heap is empty");
     }

@@ -12,7 +12,7 @@ namespace shell {
 
 template <class T>
 class ConcurrentQueue {
-public:
+  public:
     void Enqueue(T item) {
         std::lock_guard lock(_lockObj);
         _queue.push_back(std::move(item));
@@ -31,7 +31,7 @@ public:
         return _queue.size();
     }
 
-private:
+  private:
     mutable std::mutex _lockObj;
     std::deque<T> _queue;
 };

@@ -26,7 +26,8 @@ void Ctrl::insertProc(std::shared_ptr<Proc> proc) {
     if (!proc) throw std::invalid_argument("insertProc: no procedure");
     std::string name = proc->type();
     if (m_ProcDict.find(name) != m_ProcDict.end())
-        throw std::invalid_argument("insertProc: a procedure named \"" + name + "\" is already registered");
+        throw std::invalid_argument("insertProc: a procedure named \"" + name +
+                                    "\" is already registered");
     m_ProcDict.emplace(std::move(name), std::move(proc));
 }
 
@@ -34,7 +35,8 @@ std::shared_ptr<Proc> Ctrl::findProc(std::string_view type) const {
     LuaManager* luaManager = AppFacade::Instance().luaManager();
     if (bridge::LuaState* lua = luaManager ? luaManager->lua() : nullptr) {
         try {
-            bridge::LuaTable object = lua->CallIfExists<bridge::LuaTable>(std::string(type) + ".new");
+            bridge::LuaTable object =
+                lua->CallIfExists<bridge::LuaTable>(std::string(type) + ".new");
             if (object.IsValid()) return std::make_shared<LuaProc>(std::move(object));
         } catch (const bridge::LuaError& e) {
             // The built-in procedure of the name, if any, stands in; the script author still
@@ -48,7 +50,8 @@ std::shared_ptr<Proc> Ctrl::findProc(std::string_view type) const {
     return it == m_ProcDict.end() ? nullptr : it->second;
 }
 
-void Ctrl::changeProc(const std::string& type, SceneList loadSceneNames, ProcParams additionalParams) {
+void Ctrl::changeProc(const std::string& type, SceneList loadSceneNames,
+                      ProcParams additionalParams) {
     if (std::shared_ptr<Proc> current = _curProc) current->onEnd();
     _curProc.reset();
     std::shared_ptr<Proc> next = findProc(type);
@@ -56,10 +59,12 @@ void Ctrl::changeProc(const std::string& type, SceneList loadSceneNames, ProcPar
         engine::Log::Error("Wrong Type: " + type);
         return;
     }
-    host_.StartRoutine(DoLoadScene(std::move(next), std::move(loadSceneNames), std::move(additionalParams)));
+    host_.StartRoutine(
+        DoLoadScene(std::move(next), std::move(loadSceneNames), std::move(additionalParams)));
 }
 
-engine::Routine Ctrl::DoLoadScene(std::shared_ptr<Proc> next, SceneList loadSceneNames, ProcParams additionalParams) {
+engine::Routine Ctrl::DoLoadScene(std::shared_ptr<Proc> next, SceneList loadSceneNames,
+                                  ProcParams additionalParams) {
     if (loadSceneNames) {
         for (std::size_t i = 0; i < loadSceneNames->size(); ++i) {
             ResourceManager* resources = AppFacade::Instance().resourceManager();

@@ -18,7 +18,7 @@ namespace shell {
 class GameManager;
 
 class Ctrl {
-public:
+  public:
     using SceneList = std::optional<std::vector<std::string>>;
 
     // Creates and registers the built-in procedures. Routines of switches run on `host`.
@@ -42,8 +42,9 @@ public:
     // The current procedure; nullptr before the first switch and during every switch.
     const std::shared_ptr<Proc>& CurrProc() const { return _curProc; }
 
-private:
-    engine::Routine DoLoadScene(std::shared_ptr<Proc> next, SceneList loadSceneNames, ProcParams additionalParams);
+  private:
+    engine::Routine DoLoadScene(std::shared_ptr<Proc> next, SceneList loadSceneNames,
+                                ProcParams additionalParams);
 
     GameManager& host_;
     std::map<std::string, std::shared_ptr<Proc>, std::less<>> m_ProcDict;

@@ -17,12 +17,12 @@ namespace shell {
 
 // Raised when a registered object is not of the type the caller asked for.
 class ManagerTypeError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Facade {
-public:
+  public:
     Facade() { InitFramework(); }
     virtual ~Facade() = default;
     Facade(const Facade&) = delete;
@@ -36,7 +36,8 @@ public:
         auto it = reg.find(std::string(name));
         if (it != reg.end() && it->second) return CheckedCast<T>(it->second.Get(), name);
         engine::SceneObject* host = ManagerHost();
-        if (!host) throw std::runtime_error("no scene object named \"GameManager\" to host the managers");
+        if (!host)
+            throw std::runtime_error("no scene object named \"GameManager\" to host the managers");
         T* manager = host->AddComponent<T>();
         reg[std::string(name)] = base::WeakRef<engine::Object>(manager);
         return manager;
@@ -60,14 +61,15 @@ public:
     // The scene object that hosts the managers, looked up by name on first need and cached.
     static engine::SceneObject* ManagerHost();
 
-protected:
+  protected:
     virtual void InitFramework() {}
 
-private:
+  private:
     template <class T>
     static T* CheckedCast(engine::Object* o, std::string_view name) {
         if (auto* t = dynamic_cast<T*>(o)) return t;
-        throw ManagerTypeError("manager \"" + std::string(name) + "\" is not of the requested type");
+        throw ManagerTypeError("manager \"" + std::string(name) +
+                               "\" is not of the requested type");
     }
     static std::map<std::string, base::WeakRef<engine::Object>, std::less<>>& Managers();
     static base::WeakRef<engine::SceneObject>& CachedHost();

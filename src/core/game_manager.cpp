@@ -23,7 +23,8 @@ GameManager::GameManager() = default;
 GameManager::~GameManager() = default;
 
 void GameManager::Awake() {
-    if (engine::App* app = engine::App::Current()) app->Screen().SetSleepTimeout(engine::Screen::kNeverSleep);
+    if (engine::App* app = engine::App::Current())
+        app->Screen().SetSleepTimeout(engine::Screen::kNeverSleep);
     mCtrl = std::make_unique<Ctrl>(*this);
 }
 

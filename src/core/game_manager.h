@@ -15,7 +15,7 @@
 namespace shell {
 
 class GameManager : public Manager {
-public:
+  public:
     GameManager();
     ~GameManager() override;
 
@@ -39,7 +39,7 @@ public:
     void OnApplicationQuit() override;
     void OnDestroy() override;
 
-private:
+  private:
     std::unique_ptr<Ctrl> mCtrl;
 };
 

@@ -45,9 +45,9 @@ int CurrentState(lua_State* L) {
 
 void RegisterGameManagerLua(bridge::LuaState& lua) {
     bridge::Class<Proc>(lua, "Proc").Property("type", [](const Proc& p) { return p.type(); });
-    bridge::Class<LuaProc>(lua, "LuaProc")
-        .Base<Proc>()
-        .Property("LuaObject", [](const LuaProc& p) { return p.LuaObject(); });
+    bridge::Class<LuaProc>(lua, "LuaProc").Base<Proc>().Property("LuaObject", [](const LuaProc& p) {
+        return p.LuaObject();
+    });
 
     bridge::Class<GameManager> gm(lua, "GameManager");
     LinkEngineBase(gm);
@@ -59,7 +59,8 @@ void RegisterGameManagerLua(bridge::LuaState& lua) {
           },
           bridge::Defaults(bridge::LuaRef(), bridge::LuaRef()))
         .RawMethod("CurrentState", &CurrentState)
-        .Method("CurrentStateName", [](const GameManager& self) { return self.CurrentStateName(); });
+        .Method("CurrentStateName",
+                [](const GameManager& self) { return self.CurrentStateName(); });
 }
 
 }  // namespace shell

@@ -22,10 +22,11 @@ concept SelfComparing = requires(const T& a, const T& b) {
 };
 
 template <class T>
-    requires SelfComparing<T> || std::three_way_comparable<T>
+requires SelfComparing<T> || std::three_way_comparable<T>
 class Heap {
-public:
-    explicit Heap(int capacity = 16) : capacity(capacity < 1 ? 1 : capacity), Data(this->capacity) {}
+  public:
+    explicit Heap(int capacity = 16)
+        : capacity(capacity < 1 ? 1 : capacity), Data(this->capacity) {}
 
     void Push(T value) {
         if (HeapSize == static_cast<std::int32_t>(Data.size())) Grow();
@@ -84,7 +85,7 @@ public:
 
     std::int32_t Capacity() const { return static_cast<std::int32_t>(Data.size()); }
 
-private:
+  private:
     static int Compare(const T& a, const T& b) {
         if constexpr (SelfComparing<T>) {
             return static_cast<int>(a.CompareTo(b));
@@ -113,8 +114,8 @@ private:
         while (true) {
             std::int32_t child = 2 * node + 1;
             if (child >= HeapSize) break;
-            if (child + 1 < HeapSize && Compare(ChildValue(child + 1, last, item),
-                                                ChildValue(child, last, item)) < 0) {
+            if (child + 1 < HeapSize &&
+                Compare(ChildValue(child + 1, last, item), ChildValue(child, last, item)) < 0) {
                 ++child;
             }
             if (Compare(item, ChildValue(child, last, item)) < 0) break;

@@ -40,7 +40,8 @@ std::string Hex::HexDump(std::span<const std::uint8_t> bytes, int bytesPerLine) 
     result.reserve((bytes.size() + perLine - 1) / perLine * (lineLength + perLine + 1));
     for (std::size_t i = 0; i < bytes.size(); i += perLine) {
         const auto offset = static_cast<std::uint32_t>(i);
-        for (int d = 0; d < 8; ++d) line[d] = static_cast<char32_t>(kHexDigits[(offset >> (28 - 4 * d)) & 0xF]);
+        for (int d = 0; d < 8; ++d)
+            line[d] = static_cast<char32_t>(kHexDigits[(offset >> (28 - 4 * d)) & 0xF]);
         std::size_t hexColumn = firstHexColumn;
         std::size_t charColumn = firstCharColumn;
         for (std::size_t j = 0; j < perLine; ++j) {

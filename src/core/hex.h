@@ -13,7 +13,7 @@
 namespace shell {
 
 class Hex {
-public:
+  public:
     // "<null>" for no array. `bytesPerLine` below 1 is rejected with std::invalid_argument, since
     // no line could ever advance through the data.
     static std::string HexDump(const std::vector<std::uint8_t>* bytes, int bytesPerLine = 16);

@@ -7,8 +7,8 @@ namespace shell {
 std::string HostConfig::CenterHostOf(const engine::Package& package) {
     const base::Json& config = package.Config();
     if (auto hosts = config.find("endpointHosts"); hosts != config.end() && hosts->is_object()) {
-        if (auto center = hosts->find("center"); center != hosts->end() && center->is_string() &&
-                                                   !center->get<std::string>().empty())
+        if (auto center = hosts->find("center");
+            center != hosts->end() && center->is_string() && !center->get<std::string>().empty())
             return center->get<std::string>();
     }
     const std::string host = package.ConfigString("gatewayHost");

@@ -12,7 +12,7 @@
 namespace shell {
 
 class LuaProc : public Proc {
-public:
+  public:
     explicit LuaProc(bridge::LuaTable luaObject);
 
     std::string type() const override { return type_; }
@@ -29,7 +29,7 @@ public:
     // The script's table (empty after onEnd).
     const bridge::LuaTable& LuaObject() const { return mLuaObject; }
 
-private:
+  private:
     void Call(std::string_view funcName, const ScriptValue& list);
 
     bridge::LuaTable mLuaObject;

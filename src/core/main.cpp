@@ -36,8 +36,8 @@ std::string AttributionKey(const engine::Package& package) {
 }  // namespace
 
 bool Main::DecideTestMode(const engine::App& app) {
-    if (app.IsEditor() &&
-        (app.GetEditorHost() == engine::EditorHost::MacOS || app.GetEditorHost() == engine::EditorHost::Windows))
+    if (app.IsEditor() && (app.GetEditorHost() == engine::EditorHost::MacOS ||
+                           app.GetEditorHost() == engine::EditorHost::Windows))
         return true;
     const std::string marker = app.Package().ConfigString(kMarkerSetting);
     if (!IsPlainFileName(marker)) return false;
@@ -58,7 +58,9 @@ void Main::ShowReporter(engine::App& app) {
         static const engine::App* notedFor = nullptr;
         if (notedFor != &app) {
             notedFor = &app;
-            engine::Log::Warning("Test mode: the package has no \"Reporter\" template, so there is no on-screen log viewer");
+            engine::Log::Warning(
+                "Test mode: the package has no \"Reporter\" template, so there is no on-screen log "
+                "viewer");
         }
         return;
     }
@@ -76,7 +78,8 @@ void Main::Start() {
         if (status == FirebaseDependencies::kAvailable)
             FirebaseDependencies::InitializeDefaultApp();
         else
-            engine::Log::Error("Could not resolve all Firebase dependencies: " + std::to_string(status));
+            engine::Log::Error("Could not resolve all Firebase dependencies: " +
+                               std::to_string(status));
     });
     engine::App* app = engine::App::Current();
     PlatformUtilsSharp::InitAppsFlyer(app ? AttributionKey(app->Package()) : std::string());

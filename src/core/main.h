@@ -15,7 +15,7 @@ class App;
 namespace shell {
 
 class Main : public engine::Behaviour {
-public:
+  public:
     // The test mode decided by the last start-up component created; the crash log capture
     // takes it as its test flag.
     static bool IsTestMode() { return testMode_; }
@@ -27,7 +27,7 @@ public:
     void Awake() override;
     void Start() override;
 
-private:
+  private:
     // Puts up the "Reporter" log viewer unless one exists; a package without the template is
     // noted once.
     static void ShowReporter(engine::App& app);

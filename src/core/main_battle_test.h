@@ -8,7 +8,7 @@
 namespace shell {
 
 class MainBattleTest : public engine::Behaviour {
-public:
+  public:
     // Set on the component's first frame, before the start-up; read by the script loader.
     static inline bool isBattleTest = false;
 

@@ -7,7 +7,7 @@
 namespace shell {
 
 class Manager : public Base {
-public:
+  public:
     void Start() override {}
     void Update() override {}
 };

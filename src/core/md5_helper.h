@@ -10,7 +10,7 @@
 namespace shell {
 
 class MD5Helper {
-public:
+  public:
     static std::string ComputeMD5(base::ByteView content);
     // Reads the stream to its end; a read error throws std::runtime_error.
     static std::string ComputeMD5(std::istream& content);

@@ -8,7 +8,7 @@ namespace shell {
 
 template <class K1, class K2, class V>
 class MultiKeyDictionary : public std::unordered_map<K1, std::unordered_map<K2, V>> {
-public:
+  public:
     using Outer = std::unordered_map<K1, std::unordered_map<K2, V>>;
     using Outer::Outer;
 

@@ -15,7 +15,7 @@ namespace shell {
 
 template <class T>
 class ObjHandle {
-public:
+  public:
     ObjHandle() = default;
     explicit ObjHandle(std::shared_ptr<T> obj) : _handleObj(std::move(obj)) {}
 
@@ -30,8 +30,7 @@ public:
 
     bool Equals(const ObjHandle& other) const { return _handleObj == other._handleObj; }
     template <class U>
-        requires(!std::is_same_v<std::remove_cvref_t<U>, ObjHandle>)
-    bool Equals(const U&) const {
+    requires(!std::is_same_v<std::remove_cvref_t<U>, ObjHandle>) bool Equals(const U&) const {
         return false;
     }
 
@@ -39,7 +38,7 @@ public:
 
     std::size_t GetHashCode() const { return std::hash<const T*>{}(_handleObj.get()); }
 
-private:
+  private:
     std::shared_ptr<T> _handleObj;
 };
 

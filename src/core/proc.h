@@ -12,7 +12,7 @@ namespace shell {
 using ProcParams = ScriptValue::List;
 
 class Proc {
-public:
+  public:
     virtual ~Proc() = default;
 
     // The name the procedure is registered and requested by; the class name unless overridden.

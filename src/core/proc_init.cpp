@@ -17,12 +17,14 @@ void ProcInit::onBegin(const ProcParams&) {
 
 engine::Routine ProcInit::StartScripts() {
     co_await engine::NextFrame{};
-    if (ResourceManager* resources = AppFacade::Instance().resourceManager()) resources->Initialize("data");
+    if (ResourceManager* resources = AppFacade::Instance().resourceManager())
+        resources->Initialize("data");
     ScriptStart::RunEntry("Main.lua", "Main");
 }
 
 void ProcInit::onEnd() {
-    if (EventManager* events = AppFacade::Instance().eventManager()) events->DispatchEvent("ui_lua_start");
+    if (EventManager* events = AppFacade::Instance().eventManager())
+        events->DispatchEvent("ui_lua_start");
 }
 
 }  // namespace shell

@@ -9,13 +9,13 @@
 namespace shell {
 
 class ProcInit : public Proc {
-public:
+  public:
     std::string type() const override { return "ProcInit"; }
     void onBegin(const ProcParams& additionalParams) override;
     // Tells the loading screen that the scripts have taken over ("ui_lua_start").
     void onEnd() override;
 
-private:
+  private:
     static engine::Routine StartScripts();
 };
 

@@ -11,7 +11,8 @@ void ProcInitBattleTest::onBegin(const ProcParams&) {
 }
 
 void ProcInitBattleTest::onEnd() {
-    if (EventManager* events = AppFacade::Instance().eventManager()) events->DispatchEvent("ui_lua_start");
+    if (EventManager* events = AppFacade::Instance().eventManager())
+        events->DispatchEvent("ui_lua_start");
 }
 
 }  // namespace shell

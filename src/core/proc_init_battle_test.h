@@ -8,7 +8,7 @@
 namespace shell {
 
 class ProcInitBattleTest : public Proc {
-public:
+  public:
     std::string type() const override { return "ProcInitBattleTest"; }
     void onBegin(const ProcParams& additionalParams) override;
     void onEnd() override;

@@ -7,7 +7,7 @@
 namespace shell {
 
 class ProcTestGuide : public Proc {
-public:
+  public:
     std::string type() const override { return "ProcTestGuide"; }
     void onBegin(const ProcParams& additionalParams) override;
 };

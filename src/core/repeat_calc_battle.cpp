@@ -15,7 +15,7 @@ extern char** environ;
 namespace shell {
 
 std::vector<std::string> RepeatCalcBattle::CommandLine(const std::string& dataPath,
-                                                        const std::string& persistentDataPath) {
+                                                       const std::string& persistentDataPath) {
     std::string luaDir = dataPath + "/Brakmor/Lua";
     std::replace(luaDir.begin(), luaDir.end(), '/', '\\');
     return {

@@ -5,8 +5,8 @@
 // The interpreter is started directly with its three arguments as separate arguments, never
 // through a shell, so no path (with spaces, quotes or shell syntax in it) can change what runs.
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 #include "engine/behaviour.h"
@@ -14,11 +14,12 @@
 namespace shell {
 
 class RepeatCalcBattle : public engine::Behaviour {
-public:
+  public:
     // The program and its arguments for the given data path and persistent data directory:
     // the interpreter, the script, the battle data file and the script folder written with
     // backslashes.
-    static std::vector<std::string> CommandLine(const std::string& dataPath, const std::string& persistentDataPath);
+    static std::vector<std::string> CommandLine(const std::string& dataPath,
+                                                const std::string& persistentDataPath);
     // Starts the program of `argv` without a shell; the process id, or -1 after logging why
     // it could not start.
     static pid_t Spawn(const std::vector<std::string>& argv);
@@ -35,7 +36,7 @@ public:
     // Waits for every run still going (tools and tests).
     void WaitAll() { Reap(true); }
 
-private:
+  private:
     void Reap(bool block);
 
     std::vector<pid_t> running_;

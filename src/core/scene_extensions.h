@@ -10,7 +10,7 @@ class Transform;
 namespace shell {
 
 class SceneExtensions {
-public:
+  public:
     // "/<name>" for a root; otherwise the parent's path, "/" and the name.
     static std::string GetPath(const engine::Transform& transform);
 };

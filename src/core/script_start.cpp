@@ -41,7 +41,8 @@ const char* LuaTypeName(int type) {
 
 void ScriptStart::RunEntry(std::string_view file, std::string_view entry, bool setIsTest) {
     LuaManager* luaManager = AppFacade::Instance().luaManager();
-    if (!luaManager) throw std::runtime_error("no Lua manager to start " + std::string(file) + " with");
+    if (!luaManager)
+        throw std::runtime_error("no Lua manager to start " + std::string(file) + " with");
     luaManager->DestroyLua();
     luaManager->InitStart();
     bridge::LuaState* lua = luaManager->lua();
@@ -50,8 +51,9 @@ void ScriptStart::RunEntry(std::string_view file, std::string_view entry, bool s
     luaManager->DoFile<void>(file);
     bridge::LuaRef value = lua->Get<bridge::LuaRef>(entry);
     if (value.Type() != LUA_TFUNCTION) {
-        throw std::runtime_error("the global '" + std::string(entry) + "' set by " + std::string(file) +
-                                 " is not a function (a " + LuaTypeName(value.Type()) + " value)");
+        throw std::runtime_error("the global '" + std::string(entry) + "' set by " +
+                                 std::string(file) + " is not a function (a " +
+                                 LuaTypeName(value.Type()) + " value)");
     }
     value.As<bridge::LuaFunction>().Call();
 }

@@ -7,7 +7,7 @@
 namespace shell {
 
 class ScriptStart {
-public:
+  public:
     // Destroys the Lua manager's VM if one exists and starts a new one; sets the global
     // "IsTest" to true when `setIsTest`; runs `file`; reads the global `entry` and calls it with
     // no arguments. Script errors come out as bridge::LuaError; an `entry` that is not a

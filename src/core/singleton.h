@@ -6,13 +6,13 @@ namespace shell {
 
 template <class T>
 class Singleton {
-public:
+  public:
     static T& Instance() {
         static T instance;
         return instance;
     }
 
-protected:
+  protected:
     Singleton() = default;
     ~Singleton() = default;
 };

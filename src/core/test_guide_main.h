@@ -7,7 +7,7 @@
 namespace shell {
 
 class TestGuideMain : public engine::Behaviour {
-public:
+  public:
     void Start() override;
 };
 

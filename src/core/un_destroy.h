@@ -7,7 +7,7 @@
 namespace shell {
 
 class UnDestroy : public engine::Behaviour {
-public:
+  public:
     void Start() override;
 };
 

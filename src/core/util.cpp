@@ -16,7 +16,9 @@
 namespace shell {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
@@ -33,14 +35,16 @@ Target ParseWhole(std::string_view text) {
         digits.remove_prefix(1);
     }
     if (digits.empty() || digits.front() < '0' || digits.front() > '9') {
-        throw std::invalid_argument("input string was not in a correct format: \"" + std::string(text) + "\"");
+        throw std::invalid_argument("input string was not in a correct format: \"" +
+                                    std::string(text) + "\"");
     }
     // Parsed as unsigned magnitude so the most negative value still fits.
     std::uint64_t magnitude = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
     if (ec == std::errc::result_out_of_range) throw std::overflow_error("value is out of range");
     if (ec != std::errc() || end != digits.data() + digits.size()) {
-        throw std::invalid_argument("input string was not in a correct format: \"" + std::string(text) + "\"");
+        throw std::invalid_argument("input string was not in a correct format: \"" +
+                                    std::string(text) + "\"");
     }
     using Limits = std::numeric_limits<Target>;
     const auto maxMagnitude = static_cast<std::uint64_t>(Limits::max()) + (negative ? 1u : 0u);
@@ -55,8 +59,10 @@ double ParseReal(std::string_view text) {
     if (!number.empty() && number.front() == '+') number.remove_prefix(1);
     double value = 0;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (number.empty() || ec == std::errc::invalid_argument || end != number.data() + number.size()) {
-        throw std::invalid_argument("input string was not in a correct format: \"" + std::string(text) + "\"");
+    if (number.empty() || ec == std::errc::invalid_argument ||
+        end != number.data() + number.size()) {
+        throw std::invalid_argument("input string was not in a correct format: \"" +
+                                    std::string(text) + "\"");
     }
     if (ec == std::errc::result_out_of_range) {
         // strtod gives what the host's parser does here: infinity for too large a magnitude,
@@ -66,18 +72,25 @@ double ParseReal(std::string_view text) {
     return value;
 }
 
-char ToUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char ToLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char ToUpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char ToLowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
 std::int32_t Util::Int(double value) {
     // std::nearbyint rounds half to even in the default rounding mode.
-    if (!(value >= -2147483648.5 && value < 2147483647.5)) throw std::overflow_error("value is out of range");
+    if (!(value >= -2147483648.5 && value < 2147483647.5))
+        throw std::overflow_error("value is out of range");
     return static_cast<std::int32_t>(std::nearbyint(value));
 }
 
-std::int32_t Util::Int(std::string_view text) { return ParseWhole<std::int32_t>(text); }
+std::int32_t Util::Int(std::string_view text) {
+    return ParseWhole<std::int32_t>(text);
+}
 
 std::int64_t Util::Long(double value) {
     const double rounded = std::nearbyint(value);
@@ -87,7 +100,9 @@ std::int64_t Util::Long(double value) {
     return static_cast<std::int64_t>(rounded);
 }
 
-std::int64_t Util::Long(std::string_view text) { return ParseWhole<std::int64_t>(text); }
+std::int64_t Util::Long(std::string_view text) {
+    return ParseWhole<std::int64_t>(text);
+}
 
 float Util::Float(double value) {
     const double single = static_cast<float>(value);
@@ -95,7 +110,9 @@ float Util::Float(double value) {
     return static_cast<float>(std::nearbyint(single * 100.0) / 100.0);
 }
 
-float Util::Float(std::string_view text) { return Float(ParseReal(text)); }
+float Util::Float(std::string_view text) {
+    return Float(ParseReal(text));
+}
 
 std::int64_t Util::GetTime() {
     using namespace std::chrono;
@@ -130,11 +147,14 @@ std::string Util::GenNewGuid() {
 base::Bytes Util::FromBase64(std::string_view base64Str) {
     engine::Log::Info("FromBase64 length: " + std::to_string(base64Str.size()));
     auto decoded = base::Base64Decode(base64Str);
-    if (!decoded) throw std::invalid_argument("the input is not a valid Base64 string: " + decoded.Error());
+    if (!decoded)
+        throw std::invalid_argument("the input is not a valid Base64 string: " + decoded.Error());
     return std::move(decoded).Value();
 }
 
-std::string Util::md5(std::string_view source) { return base::Md5::HexLower(base::Md5::Compute(source)); }
+std::string Util::md5(std::string_view source) {
+    return base::Md5::HexLower(base::Md5::Compute(source));
+}
 
 std::string Util::GenTransSign(std::string_view signMsg) {
     return base::Md5::HexUpper(base::Md5::Compute(signMsg));
@@ -187,8 +207,14 @@ double Util::GetFileSize(const std::string& path) {
     return static_cast<double>(std::filesystem::file_size(path));
 }
 
-void Util::Log(std::string_view str) { engine::Log::Info(str); }
-void Util::LogWarning(std::string_view str) { engine::Log::Warning(str); }
-void Util::LogError(std::string_view str) { engine::Log::Error(str); }
+void Util::Log(std::string_view str) {
+    engine::Log::Info(str);
+}
+void Util::LogWarning(std::string_view str) {
+    engine::Log::Warning(str);
+}
+void Util::LogError(std::string_view str) {
+    engine::Log::Error(str);
+}
 
 }  // namespace shell

@@ -25,7 +25,7 @@
 namespace shell {
 
 class Util {
-public:
+  public:
     // Numbers round half to even, as the host's conversions do; numeric text must be a whole
     // number (surrounding white space and a sign are allowed).
     static std::int32_t Int(double value);
@@ -109,7 +109,8 @@ public:
         return Get<T>(&go->Owner(), subnode);
     }
     // By registered class name (a class matches its registered subclasses).
-    static engine::Component* Get(engine::SceneObject* go, std::string_view subnode, std::string_view typeName);
+    static engine::Component* Get(engine::SceneObject* go, std::string_view subnode,
+                                  std::string_view typeName);
 
     // Destroys every component T of the object at once, then adds a new one.
     template <class T>
@@ -145,7 +146,7 @@ public:
     // ("<data path>/Brakmor/Generate") is missing or empty.
     static int CheckRuntimeFile();
 
-private:
+  private:
     template <class Target, std::integral I>
     static Target CheckedIntegral(I value) {
         if constexpr (std::is_same_v<I, bool>) {

@@ -57,7 +57,8 @@ engine::SceneObject* Util::Peer(engine::Transform* go, std::string_view subnode)
     return Peer(go ? &go->Owner() : nullptr, subnode);
 }
 
-engine::Component* Util::Get(engine::SceneObject* go, std::string_view subnode, std::string_view typeName) {
+engine::Component* Util::Get(engine::SceneObject* go, std::string_view subnode,
+                             std::string_view typeName) {
     engine::SceneObject* o = Child(go, subnode);
     return o ? o->GetComponent(typeName) : nullptr;
 }
@@ -67,20 +68,23 @@ engine::Component* Util::Add(engine::SceneObject* go, std::string_view typeName)
     if (engine::ComponentRegistry::Instance().Find(typeName) == nullptr) {
         return go->AddComponent(typeName);  // logs the unknown name
     }
-    for (engine::Component* old : go->GetComponents(typeName)) engine::Object::DestroyImmediate(old);
+    for (engine::Component* old : go->GetComponents(typeName))
+        engine::Object::DestroyImmediate(old);
     return go->AddComponent(typeName);
 }
 
 void Util::ClearChild(engine::Transform* go) {
     if (go == nullptr || !go->IsAlive()) return;
     const auto children = go->Children();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) engine::Object::Destroy(&(*it)->Owner());
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        engine::Object::Destroy(&(*it)->Owner());
 }
 
 void Util::GreyObject(engine::SceneObject* obj, bool bGrey) {
     if (obj == nullptr || !obj->IsAlive()) return;
     // Colliders, colour tweens and greyable widgets join here as the toolkit grows them.
-    for (toolkit::UIButton* b : obj->GetComponentsInChildren<toolkit::UIButton>(true)) b->SetEnabled(!bGrey);
+    for (toolkit::UIButton* b : obj->GetComponentsInChildren<toolkit::UIButton>(true))
+        b->SetEnabled(!bGrey);
 }
 
 void Util::ReplaceShader(engine::Transform* trans, std::string_view shaderName) {
@@ -88,34 +92,45 @@ void Util::ReplaceShader(engine::Transform* trans, std::string_view shaderName) 
     (void)shaderName;
 }
 
-std::string Util::DataPath() { return LoadManager::dataPath() + "/"; }
+std::string Util::DataPath() {
+    return LoadManager::dataPath() + "/";
+}
 
-std::string Util::GetRelativePath() { return LoadManager::dataUrl() + "/"; }
+std::string Util::GetRelativePath() {
+    return LoadManager::dataUrl() + "/";
+}
 
-std::string Util::AppContentPath() { return LoadManager::packagePath() + "/"; }
+std::string Util::AppContentPath() {
+    return LoadManager::packagePath() + "/";
+}
 
 bool Util::NetAvailable() {
     engine::App* app = engine::App::Current();
-    return app == nullptr || app->InternetReachability() != engine::NetworkReachability::NotReachable;
+    return app == nullptr ||
+           app->InternetReachability() != engine::NetworkReachability::NotReachable;
 }
 
 bool Util::IsWifi() {
     engine::App* app = engine::App::Current();
-    return app != nullptr && app->InternetReachability() == engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    return app != nullptr &&
+           app->InternetReachability() == engine::NetworkReachability::ReachableViaLocalAreaNetwork;
 }
 
 void Util::ClearMemory() {
-    if (auto* manager = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua)) manager->LuaGC();
+    if (auto* manager = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua))
+        manager->LuaGC();
     if (engine::App* app = engine::App::Current()) app->UnloadUnusedAssets();
 }
 
 int Util::CheckRuntimeFile() {
     engine::App* app = engine::App::Current();
     if (app == nullptr || !app->IsEditor()) return 0;
-    const std::filesystem::path generated = std::filesystem::path(app->DataPath()) / "Brakmor" / "Generate";
+    const std::filesystem::path generated =
+        std::filesystem::path(app->DataPath()) / "Brakmor" / "Generate";
     std::error_code ec;
     if (!std::filesystem::is_directory(generated, ec)) return -2;
-    if (std::filesystem::directory_iterator(generated, ec) == std::filesystem::directory_iterator()) return -2;
+    if (std::filesystem::directory_iterator(generated, ec) == std::filesystem::directory_iterator())
+        return -2;
     return 0;
 }
 

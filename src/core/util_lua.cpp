@@ -11,7 +11,9 @@
 namespace shell {
 namespace {
 
-bool Whole(double v) { return std::isfinite(v) && std::floor(v) == v; }
+bool Whole(double v) {
+    return std::isfinite(v) && std::floor(v) == v;
+}
 
 }  // namespace
 
@@ -30,7 +32,8 @@ void RegisterUtilLua(bridge::LuaState& lua) {
         // anything else a real in [min, max].
         .Static("Random",
                 [](double min, double max) -> double {
-                    if (Whole(min) && Whole(max) && std::fabs(min) < 2147483648.0 && std::fabs(max) < 2147483648.0)
+                    if (Whole(min) && Whole(max) && std::fabs(min) < 2147483648.0 &&
+                        std::fabs(max) < 2147483648.0)
                         return Util::Random(static_cast<int>(min), static_cast<int>(max));
                     return Util::Random(min, max);
                 })
@@ -44,18 +47,25 @@ void RegisterUtilLua(bridge::LuaState& lua) {
         .Static("GenTransSign", &Util::GenTransSign)
         .Static("CamelToUnderline", &Util::CamelToUnderline)
         .Static("RecoverFromUnderline", &Util::RecoverFromUnderline)
-        .Static("Child", [](SceneObject* go, std::string_view path) { return Util::Child(go, path); })
+        .Static("Child",
+                [](SceneObject* go, std::string_view path) { return Util::Child(go, path); })
         .Static("Child", [](Transform* go, std::string_view path) { return Util::Child(go, path); })
         .Static("Peer", [](SceneObject* go, std::string_view path) { return Util::Peer(go, path); })
         .Static("Peer", [](Transform* go, std::string_view path) { return Util::Peer(go, path); })
-        .Static("Get", [](SceneObject* go, std::string_view path, std::string_view type) { return Util::Get(go, path, type); })
-        .Static("Get", [](Component* go, std::string_view path, std::string_view type) {
-            return Util::Get(go ? &go->Owner() : nullptr, path, type);
-        })
+        .Static("Get", [](SceneObject* go, std::string_view path,
+                          std::string_view type) { return Util::Get(go, path, type); })
+        .Static("Get",
+                [](Component* go, std::string_view path, std::string_view type) {
+                    return Util::Get(go ? &go->Owner() : nullptr, path, type);
+                })
         .Static("Add", [](SceneObject* go, std::string_view type) { return Util::Add(go, type); })
-        .Static("Add", [](Transform* go, std::string_view type) { return Util::Add(go ? &go->Owner() : nullptr, type); })
+        .Static("Add",
+                [](Transform* go, std::string_view type) {
+                    return Util::Add(go ? &go->Owner() : nullptr, type);
+                })
         .Static("ClearChild", [](Transform* t) { Util::ClearChild(t); })
-        .Static("ClearChild", [](SceneObject* go) { Util::ClearChild(go ? &go->GetTransform() : nullptr); })
+        .Static("ClearChild",
+                [](SceneObject* go) { Util::ClearChild(go ? &go->GetTransform() : nullptr); })
         .Static("GreyObject", &Util::GreyObject)
         .Static("ReplaceShader", &Util::ReplaceShader)
         .StaticProperty("DataPath", &Util::DataPath)
@@ -73,19 +83,23 @@ void RegisterUtilLua(bridge::LuaState& lua) {
         .Static("CheckEnvironment", &Util::CheckEnvironment);
 
     bridge::Class<MD5Helper>(lua, "MD5Helper")
-        .Static("ComputeMD5", [](const bridge::Bytes& content) { return MD5Helper::ComputeMD5(content); })
-        .Static("MD5ByteToStr", [](const bridge::Bytes& md5Value) { return MD5Helper::MD5ByteToStr(md5Value); });
+        .Static("ComputeMD5",
+                [](const bridge::Bytes& content) { return MD5Helper::ComputeMD5(content); })
+        .Static("MD5ByteToStr",
+                [](const bridge::Bytes& md5Value) { return MD5Helper::MD5ByteToStr(md5Value); });
 
-    bridge::Class<Hex>(lua, "Hex").Static(
-        "HexDump",
-        [](std::optional<bridge::Bytes> bytes, int bytesPerLine) {
-            return Hex::HexDump(bytes ? &*bytes : nullptr, bytesPerLine);
-        },
-        bridge::Defaults(16));
+    bridge::Class<Hex>(lua, "Hex")
+        .Static(
+            "HexDump",
+            [](std::optional<bridge::Bytes> bytes, int bytesPerLine) {
+                return Hex::HexDump(bytes ? &*bytes : nullptr, bytesPerLine);
+            },
+            bridge::Defaults(16));
 
     bridge::Class<SceneExtensions>(lua, "SceneExtensions")
         .Static("GetPath", [](const Transform& t) { return SceneExtensions::GetPath(t); })
-        .Static("GetPath", [](const SceneObject& o) { return SceneExtensions::GetPath(o.GetTransform()); });
+        .Static("GetPath",
+                [](const SceneObject& o) { return SceneExtensions::GetPath(o.GetTransform()); });
 }
 
 }  // namespace shell

@@ -7,8 +7,8 @@
 // Main thread only, except that decoders may construct assets on a worker before handing them
 // over.
 
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>

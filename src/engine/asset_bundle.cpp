@@ -88,15 +88,21 @@ AssetBundle::AssetBundle(std::shared_ptr<BundleContents> contents, std::string k
 
 AssetBundle::~AssetBundle() = default;
 
-const std::string& AssetBundle::Path() const { return contents_->Path(); }
-std::size_t AssetBundle::ByteSize() const { return contents_->ByteSize(); }
+const std::string& AssetBundle::Path() const {
+    return contents_->Path();
+}
+std::size_t AssetBundle::ByteSize() const {
+    return contents_->ByteSize();
+}
 
 std::string AssetBundle::AlreadyLoadedError(std::string_view path) {
     return "AssetBundle couldn't be loaded: '" + std::string(path) +
            "': another AssetBundle of the same file is already loaded";
 }
 
-std::string AssetBundle::KeyOf(std::string_view path) { return Locate(path).key; }
+std::string AssetBundle::KeyOf(std::string_view path) {
+    return Locate(path).key;
+}
 
 AssetBundle* AssetBundle::FindLoaded(std::string_view path) {
     const std::string key = KeyOf(path);
@@ -131,7 +137,8 @@ AssetBundle* AssetBundle::LoadFromFile(std::string_view path) {
     } else {
         auto read = base::ReadAllBytes(loc.file);
         if (!read) {
-            Log::Error("AssetBundle couldn't be loaded: '" + std::string(path) + "': " + read.Error());
+            Log::Error("AssetBundle couldn't be loaded: '" + std::string(path) +
+                       "': " + read.Error());
             return nullptr;
         }
         bytes = std::move(*read);
@@ -172,7 +179,9 @@ std::vector<AssetBundle*> AssetBundle::GetAllLoadedAssetBundles() {
     return out;
 }
 
-std::size_t AssetBundle::LoadedCount() { return Registry().size(); }
+std::size_t AssetBundle::LoadedCount() {
+    return Registry().size();
+}
 
 void AssetBundle::UnloadAllAssetBundles(bool unloadAllObjects) {
     for (AssetBundle* b : GetAllLoadedAssetBundles()) b->Unload(unloadAllObjects);
@@ -180,7 +189,8 @@ void AssetBundle::UnloadAllAssetBundles(bool unloadAllObjects) {
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     auto& reg = Registry();
-    auto it = std::find_if(reg.begin(), reg.end(), [this](const auto& b) { return b.get() == this; });
+    auto it =
+        std::find_if(reg.begin(), reg.end(), [this](const auto& b) { return b.get() == this; });
     if (it == reg.end()) return;
     std::unique_ptr<AssetBundle> self = std::move(*it);
     reg.erase(it);
@@ -188,7 +198,8 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     std::vector<std::pair<std::size_t, std::unique_ptr<Asset>>> assets;
     for (auto& [pos, a] : loaded_) assets.emplace_back(pos, std::move(a));
     loaded_.clear();
-    std::sort(assets.begin(), assets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(assets.begin(), assets.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [pos, a] : assets) {
         a->bundle_ = nullptr;
         if (unloadAllLoadedObjects) {
@@ -202,7 +213,9 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     Asset::Bury(std::move(self));
 }
 
-bool AssetBundle::Contains(std::string_view name) const { return contents_->Find(name) != nullptr; }
+bool AssetBundle::Contains(std::string_view name) const {
+    return contents_->Find(name) != nullptr;
+}
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
     std::vector<std::string> out;
@@ -220,8 +233,8 @@ std::vector<std::string> AssetBundle::GetAllScenePaths() const {
 
 bool AssetBundle::IsStreamedSceneAssetBundle() const {
     const auto& all = contents_->Assets();
-    return !all.empty() &&
-           std::all_of(all.begin(), all.end(), [](const auto& a) { return a.type == AssetType::Scene; });
+    return !all.empty() && std::all_of(all.begin(), all.end(),
+                                       [](const auto& a) { return a.type == AssetType::Scene; });
 }
 
 bool AssetBundle::TypeMatches(const BundleAssetInfo& info, AssetType type) const {
@@ -303,7 +316,8 @@ std::unique_ptr<Asset> AssetBundle::Forget(Asset& asset) {
     return nullptr;
 }
 
-std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view name, AssetType type) {
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view name,
+                                                                AssetType type) {
     std::shared_ptr<AssetBundleRequest> req(new AssetBundleRequest());
     req->bundle_ = this;
     req->contents_ = contents_;
@@ -358,8 +372,9 @@ std::optional<SceneText> AssetBundle::FindScene(std::string_view name) {
     for (int pass = 0; pass < 2 && !hit; ++pass) {
         for (const auto& info : contents_->Assets()) {
             if (info.type != AssetType::Scene) continue;
-            const bool same = pass == 0 ? (info.name == name || stem(info.name) == name)
-                                        : (Fold(info.name) == Fold(name) || Fold(stem(info.name)) == Fold(name));
+            const bool same =
+                pass == 0 ? (info.name == name || stem(info.name) == name)
+                          : (Fold(info.name) == Fold(name) || Fold(stem(info.name)) == Fold(name));
             if (same) {
                 hit = &info;
                 break;

@@ -76,7 +76,8 @@ class AssetBundle : public Object {
     T* LoadAsset(std::string_view name);
     // Every asset of the type (scenes only when asked for by type), in index order.
     std::vector<Asset*> LoadAllAssets(AssetType type = AssetType::Any);
-    std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string_view name, AssetType type = AssetType::Any);
+    std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string_view name,
+                                                       AssetType type = AssetType::Any);
     std::shared_ptr<AssetBundleRequest> LoadAllAssetsAsync(AssetType type = AssetType::Any);
     // The assets loaded from it so far.
     std::size_t LoadedAssetCount() const { return loaded_.size(); }

@@ -30,7 +30,8 @@ void AssetBundleCreateRequest::Work() {
             const std::size_t n = std::min(kSlice, data.size() - done);
             in.read(reinterpret_cast<char*>(data.data() + done), static_cast<std::streamsize>(n));
             if (static_cast<std::size_t>(in.gcount()) != n) {
-                workError_ = "AssetBundle couldn't be loaded: '" + path_ + "': the file is shorter than it claims";
+                workError_ = "AssetBundle couldn't be loaded: '" + path_ +
+                             "': the file is shorter than it claims";
                 return;
             }
             done += n;
@@ -63,7 +64,8 @@ void AssetBundleCreateRequest::Finish() {
             return;
         }
     }
-    bundle_ = AssetBundle::Register(std::unique_ptr<AssetBundle>(new AssetBundle(std::move(contents_), key_)));
+    bundle_ = AssetBundle::Register(
+        std::unique_ptr<AssetBundle>(new AssetBundle(std::move(contents_), key_)));
 }
 
 }  // namespace engine

@@ -36,9 +36,8 @@ std::optional<Hash128> Hash128::Parse(std::string_view hex) {
     return h;
 }
 
-base::Result<std::unique_ptr<AssetBundleManifest>> AssetBundleManifest::Parse(std::string_view text,
-                                                                              const std::string& source,
-                                                                              std::string* cycleError) {
+base::Result<std::unique_ptr<AssetBundleManifest>> AssetBundleManifest::Parse(
+    std::string_view text, const std::string& source, std::string* cycleError) {
     base::Json json;
     std::string error;
     if (!AssetJson::ParseText(text, source, json, error))
@@ -46,9 +45,8 @@ base::Result<std::unique_ptr<AssetBundleManifest>> AssetBundleManifest::Parse(st
     return FromJson(json, source, cycleError);
 }
 
-base::Result<std::unique_ptr<AssetBundleManifest>> AssetBundleManifest::FromJson(const base::Json& json,
-                                                                                 const std::string& source,
-                                                                                 std::string* cycleError) {
+base::Result<std::unique_ptr<AssetBundleManifest>> AssetBundleManifest::FromJson(
+    const base::Json& json, const std::string& source, std::string* cycleError) {
     using R = base::Result<std::unique_ptr<AssetBundleManifest>>;
     std::string error;
     if (!AssetJson::CheckKeys(json, {"format", "bundles"}, source, error)) return R::Fail(error);
@@ -59,11 +57,14 @@ base::Result<std::unique_ptr<AssetBundleManifest>> AssetBundleManifest::FromJson
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::string where = source + ": bundles[" + std::to_string(i) + "]";
         const auto& b = list[i];
-        if (!AssetJson::CheckKeys(b, {"name", "hash", "dependencies"}, where, error)) return R::Fail(error);
+        if (!AssetJson::CheckKeys(b, {"name", "hash", "dependencies"}, where, error))
+            return R::Fail(error);
         Entry e;
-        if (!b.contains("name") || !AssetJson::String(b["name"], where + ".name", e.name, error) || e.name.empty())
+        if (!b.contains("name") || !AssetJson::String(b["name"], where + ".name", e.name, error) ||
+            e.name.empty())
             return R::Fail(error.empty() ? where + ".name: expected a non-empty string" : error);
-        if (m->Contains(e.name)) return R::Fail(where + ".name: bundle \"" + e.name + "\" is listed twice");
+        if (m->Contains(e.name))
+            return R::Fail(where + ".name: bundle \"" + e.name + "\" is listed twice");
         if (b.contains("hash")) {
             std::string hex;
             if (!AssetJson::String(b["hash"], where + ".hash", hex, error)) return R::Fail(error);
@@ -73,12 +74,14 @@ base::Result<std::unique_ptr<AssetBundleManifest>> AssetBundleManifest::FromJson
         }
         if (b.contains("dependencies")) {
             const auto& d = b["dependencies"];
-            if (!d.is_array()) return R::Fail(where + ".dependencies: expected an array of strings");
+            if (!d.is_array())
+                return R::Fail(where + ".dependencies: expected an array of strings");
             for (const auto& dep : d) {
                 if (!dep.is_string() || dep.get<std::string>().empty())
                     return R::Fail(where + ".dependencies: expected an array of strings");
                 std::string name = dep.get<std::string>();
-                if (name == e.name) return R::Fail(where + ".dependencies: the bundle depends on itself");
+                if (name == e.name)
+                    return R::Fail(where + ".dependencies: the bundle depends on itself");
                 bool seen = false;
                 for (const auto& x : e.dependencies) seen = seen || x == name;
                 if (!seen) e.dependencies.push_back(std::move(name));
@@ -161,7 +164,9 @@ const AssetBundleManifest::Entry* AssetBundleManifest::Find(std::string_view bun
     return it == byName_.end() ? nullptr : &entries_[it->second];
 }
 
-bool AssetBundleManifest::Contains(std::string_view bundle) const { return Find(bundle) != nullptr; }
+bool AssetBundleManifest::Contains(std::string_view bundle) const {
+    return Find(bundle) != nullptr;
+}
 
 std::vector<std::string> AssetBundleManifest::GetAllAssetBundles() const {
     std::vector<std::string> out;

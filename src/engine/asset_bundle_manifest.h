@@ -49,12 +49,10 @@ class AssetBundleManifest : public Asset {
 
     // From the manifest JSON; faults name `source`. A cycle is not a fault (see above): it is
     // reported through `cycleError` (empty when there is none).
-    static base::Result<std::unique_ptr<AssetBundleManifest>> FromJson(const base::Json& json,
-                                                                       const std::string& source,
-                                                                       std::string* cycleError = nullptr);
-    static base::Result<std::unique_ptr<AssetBundleManifest>> Parse(std::string_view text,
-                                                                    const std::string& source,
-                                                                    std::string* cycleError = nullptr);
+    static base::Result<std::unique_ptr<AssetBundleManifest>> FromJson(
+        const base::Json& json, const std::string& source, std::string* cycleError = nullptr);
+    static base::Result<std::unique_ptr<AssetBundleManifest>> Parse(
+        std::string_view text, const std::string& source, std::string* cycleError = nullptr);
     // The JSON form (what the pack tool writes).
     base::Json ToJson() const;
 

@@ -31,7 +31,9 @@ void AssetBundleRequest::Work() {
 void AssetBundleRequest::Finish() {
     AssetBundle* bundle = bundle_.Get();
     if (!bundle) {
-        if (!items_.empty()) SetError("AssetBundle '" + contents_->Path() + "' was unloaded before its asset loaded");
+        if (!items_.empty())
+            SetError("AssetBundle '" + contents_->Path() +
+                     "' was unloaded before its asset loaded");
         return;
     }
     for (auto& item : items_) {
@@ -41,7 +43,8 @@ void AssetBundleRequest::Finish() {
         } else if (item.decoded) {
             asset = bundle->Adopt(*item.info, std::move(*item.decoded));
         } else {
-            const std::string line = "AssetBundle asset couldn't be loaded: " + item.decoded.Error();
+            const std::string line =
+                "AssetBundle asset couldn't be loaded: " + item.decoded.Error();
             if (Error().empty()) SetError(line);
             Log::Error(line);
         }

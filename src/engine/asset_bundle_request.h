@@ -35,7 +35,8 @@ class AssetBundleRequest : public AssetRequest {
 
     struct Item {
         const BundleAssetInfo* info = nullptr;
-        base::Result<AssetDecoder::Decoded> decoded = base::Result<AssetDecoder::Decoded>::Fail("not read");
+        base::Result<AssetDecoder::Decoded> decoded =
+            base::Result<AssetDecoder::Decoded>::Fail("not read");
         bool cached = false;  // already loaded when the request started: no work for it
     };
 

@@ -30,7 +30,8 @@ base::Result<AssetDecoder::Decoded> AssetDecoder::Load(const BundleContents& bun
     return Decode(info, std::move(*bytes), bundle.Describe(info));
 }
 
-base::Result<AssetDecoder::Decoded> AssetDecoder::Decode(const BundleAssetInfo& info, base::Bytes data,
+base::Result<AssetDecoder::Decoded> AssetDecoder::Decode(const BundleAssetInfo& info,
+                                                         base::Bytes data,
                                                          const std::string& source) {
     using R = base::Result<Decoded>;
     const std::string_view text = base::AsText(data);

@@ -24,7 +24,8 @@ bool AssetJson::Floats(const base::Json& json, std::size_t count, const std::str
     const std::size_t min = minCount >= 0 ? static_cast<std::size_t>(minCount) : count;
     if (!json.is_array() || json.size() < min || json.size() > count) {
         error = where + ": expected an array of " +
-                (min == count ? std::to_string(count) : std::to_string(min) + " to " + std::to_string(count)) +
+                (min == count ? std::to_string(count)
+                              : std::to_string(min) + " to " + std::to_string(count)) +
                 " numbers";
         return false;
     }
@@ -52,7 +53,8 @@ bool AssetJson::Number(const base::Json& json, const std::string& where, float& 
 bool AssetJson::Integer(const base::Json& json, const std::string& where, long long min,
                         long long max, long long& out, std::string& error) {
     if (!json.is_number_integer() || json.get<long long>() < min || json.get<long long>() > max) {
-        error = where + ": expected an integer from " + std::to_string(min) + " to " + std::to_string(max);
+        error = where + ": expected an integer from " + std::to_string(min) + " to " +
+                std::to_string(max);
         return false;
     }
     out = json.get<long long>();

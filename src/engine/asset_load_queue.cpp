@@ -55,7 +55,8 @@ void EnsureHooked() {
     Runtime* rt = Runtime::Current();
     if (!rt) return;
     auto& hooks = TheState().hooks;
-    hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [](const auto& h) { return h.second.expired(); }),
+    hooks.erase(std::remove_if(hooks.begin(), hooks.end(),
+                               [](const auto& h) { return h.second.expired(); }),
                 hooks.end());
     for (const auto& h : hooks)
         if (h.first == rt) return;
@@ -119,9 +120,10 @@ void AssetLoadQueue::Pump() {
         any = true;
     }
     if (any)
-        s.pending.erase(std::remove_if(s.pending.begin(), s.pending.end(),
-                                       [](const std::shared_ptr<AssetRequest>& r) { return r->done_; }),
-                        s.pending.end());
+        s.pending.erase(
+            std::remove_if(s.pending.begin(), s.pending.end(),
+                           [](const std::shared_ptr<AssetRequest>& r) { return r->done_; }),
+            s.pending.end());
 }
 
 bool AssetLoadQueue::CompleteAll(int maxRounds) {
@@ -139,9 +141,17 @@ bool AssetLoadQueue::CompleteAll(int maxRounds) {
     return s.pending.empty();
 }
 
-void AssetLoadQueue::SetBlocking(bool blocking) { TheState().blocking = blocking; }
-bool AssetLoadQueue::Blocking() { return TheState().blocking; }
-std::size_t AssetLoadQueue::PendingCount() { return TheState().pending.size(); }
-std::size_t AssetLoadQueue::WorkerCount() { return ThePool().WorkerCount(); }
+void AssetLoadQueue::SetBlocking(bool blocking) {
+    TheState().blocking = blocking;
+}
+bool AssetLoadQueue::Blocking() {
+    return TheState().blocking;
+}
+std::size_t AssetLoadQueue::PendingCount() {
+    return TheState().pending.size();
+}
+std::size_t AssetLoadQueue::WorkerCount() {
+    return ThePool().WorkerCount();
+}
 
 }  // namespace engine

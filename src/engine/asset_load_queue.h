@@ -6,7 +6,8 @@
 //
 // Blocking mode (SetBlocking(true), for deterministic tests and tools) makes Pump wait for the
 // work of every request that is due, so each request completes exactly one frame after it was
-// made (a held one, see AssetRequest::SetAllowCompletion, then stands at 0.9). Without a Runtime (tools, benchmarks) call Pump() or CompleteAll() yourself.
+// made (a held one, see AssetRequest::SetAllowCompletion, then stands at 0.9). Without a Runtime
+// (tools, benchmarks) call Pump() or CompleteAll() yourself.
 //
 // Main thread only, except the work itself.
 

@@ -11,7 +11,9 @@ constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatFloat = 3;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t U16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 std::uint32_t U32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -96,10 +98,11 @@ base::Result<std::unique_ptr<AudioClip>> AudioClip::DecodeWav(std::string name, 
     if (format != kFormatPcm && format != kFormatFloat)
         return R::Fail(source + ": unsupported WAV encoding " + std::to_string(format) +
                        " (PCM and 32-bit float only)");
-    const bool bitsOk = format == kFormatFloat ? bits == 32
-                                               : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    const bool bitsOk =
+        format == kFormatFloat ? bits == 32 : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     if (!bitsOk)
-        return R::Fail(source + ": unsupported WAV sample size of " + std::to_string(bits) + " bits");
+        return R::Fail(source + ": unsupported WAV sample size of " + std::to_string(bits) +
+                       " bits");
     if (channels != 1 && channels != 2)
         return R::Fail(source + ": unsupported WAV channel count " + std::to_string(channels) +
                        " (mono and stereo only)");
@@ -110,12 +113,14 @@ base::Result<std::unique_ptr<AudioClip>> AudioClip::DecodeWav(std::string name, 
         return R::Fail(source + ": WAV block size does not match the sample format");
 
     const std::size_t frames = sampleBytes / blockAlign;
-    if (frames > static_cast<std::size_t>(INT32_MAX)) return R::Fail(source + ": WAV file too long");
+    if (frames > static_cast<std::size_t>(INT32_MAX))
+        return R::Fail(source + ": WAV file too long");
     auto clip = std::make_unique<AudioClip>(std::move(name), static_cast<int>(frames), channels,
                                             static_cast<int>(rate));
     float* out = clip->data_.data();
     const std::size_t count = frames * channels;
-    for (std::size_t i = 0; i < count; ++i) out[i] = Sample(samples + i * bytesPerSample, format, bits);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = Sample(samples + i * bytesPerSample, format, bits);
     return clip;
 }
 

@@ -37,7 +37,9 @@ class AudioClip : public Asset {
     // Frames (samples per channel).
     int Samples() const { return samples_; }
     // Seconds.
-    double Length() const { return frequency_ > 0 ? static_cast<double>(samples_) / frequency_ : 0; }
+    double Length() const {
+        return frequency_ > 0 ? static_cast<double>(samples_) / frequency_ : 0;
+    }
     // Interleaved samples, Samples() × Channels() of them, from -1 to 1.
     const std::vector<float>& Data() const { return data_; }
     // Copies samples from frame `offsetSamples` on into `out` (as many as fit); false when the

@@ -36,12 +36,24 @@ void AudioMixer::SetOutput(std::unique_ptr<AudioOutput> output) {
     M().carry = 0;
 }
 
-AudioOutput& AudioMixer::Output() { return *M().output; }
-int AudioMixer::SampleRate() { return M().output->SampleRate(); }
-float AudioMixer::MasterVolume() { return M().master; }
-void AudioMixer::SetMasterVolume(float volume) { M().master = std::clamp(volume, 0.0f, 1.0f); }
-bool AudioMixer::Paused() { return M().paused; }
-void AudioMixer::SetPaused(bool paused) { M().paused = paused; }
+AudioOutput& AudioMixer::Output() {
+    return *M().output;
+}
+int AudioMixer::SampleRate() {
+    return M().output->SampleRate();
+}
+float AudioMixer::MasterVolume() {
+    return M().master;
+}
+void AudioMixer::SetMasterVolume(float volume) {
+    M().master = std::clamp(volume, 0.0f, 1.0f);
+}
+bool AudioMixer::Paused() {
+    return M().paused;
+}
+void AudioMixer::SetPaused(bool paused) {
+    M().paused = paused;
+}
 
 float* AudioMixer::Block(std::size_t& frames) {
     MixerState& m = M();

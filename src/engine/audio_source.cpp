@@ -15,10 +15,14 @@ void AudioSource::RegisterType() {
     done = true;
     ComponentRegistry::Instance()
         .Register<AudioSource>("AudioSource")
-        .Field("volume", [](AudioSource& s, const base::Json& v, RefReader&) { s.SetVolume(v.get<float>()); },
-               [](const AudioSource& s, RefWriter&) { return base::Json(s.volume_); })
-        .Field("pitch", [](AudioSource& s, const base::Json& v, RefReader&) { s.SetPitch(v.get<float>()); },
-               [](const AudioSource& s, RefWriter&) { return base::Json(s.pitch_); })
+        .Field(
+            "volume",
+            [](AudioSource& s, const base::Json& v, RefReader&) { s.SetVolume(v.get<float>()); },
+            [](const AudioSource& s, RefWriter&) { return base::Json(s.volume_); })
+        .Field(
+            "pitch",
+            [](AudioSource& s, const base::Json& v, RefReader&) { s.SetPitch(v.get<float>()); },
+            [](const AudioSource& s, RefWriter&) { return base::Json(s.pitch_); })
         .Field("loop", &AudioSource::loop)
         .Field("mute", &AudioSource::mute)
         .Field("playOnAwake", &AudioSource::playOnAwake)
@@ -51,13 +55,18 @@ void AudioSource::SetClip(AudioClip* clip) {
     clip_ = clip;
 }
 
-void AudioSource::SetVolume(float volume) { volume_ = std::clamp(volume, 0.0f, 1.0f); }
-void AudioSource::SetPitch(float pitch) { pitch_ = std::clamp(pitch, 0.0f, 3.0f); }
+void AudioSource::SetVolume(float volume) {
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+}
+void AudioSource::SetPitch(float pitch) {
+    pitch_ = std::clamp(pitch, 0.0f, 3.0f);
+}
 
 bool AudioSource::IsPlaying() const {
     if (paused_) return false;
     if (playing_ && clip_) return true;
-    return std::any_of(oneShots_.begin(), oneShots_.end(), [](const Voice& v) { return v.clip.Get() != nullptr; });
+    return std::any_of(oneShots_.begin(), oneShots_.end(),
+                       [](const Voice& v) { return v.clip.Get() != nullptr; });
 }
 
 double AudioSource::Time() const {
@@ -71,7 +80,9 @@ void AudioSource::SetTime(double seconds) {
     position_ = std::clamp(seconds * c->Frequency(), 0.0, static_cast<double>(c->Samples()));
 }
 
-int AudioSource::TimeSamples() const { return static_cast<int>(position_); }
+int AudioSource::TimeSamples() const {
+    return static_cast<int>(position_);
+}
 
 void AudioSource::Play() {
     if (!clip_) return;
@@ -84,7 +95,9 @@ void AudioSource::Pause() {
     if (playing_ || !oneShots_.empty()) paused_ = true;
 }
 
-void AudioSource::UnPause() { paused_ = false; }
+void AudioSource::UnPause() {
+    paused_ = false;
+}
 
 void AudioSource::Stop() {
     playing_ = false;
@@ -103,9 +116,12 @@ void AudioSource::Awake() {
     if (playOnAwake && clip_) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
-bool AudioSource::MixVoice(Voice& voice, bool looping, float* out, std::size_t frames, int rate) const {
+bool AudioSource::MixVoice(Voice& voice, bool looping, float* out, std::size_t frames,
+                           int rate) const {
     const AudioClip* c = voice.clip.Get();
     if (!c || c->Samples() == 0) return false;
     const double step = static_cast<double>(c->Frequency()) * pitch_ / rate;

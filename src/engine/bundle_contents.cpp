@@ -94,7 +94,8 @@ void BundleContents::Release(std::unique_ptr<Archive> archive) const {
     idle_.push_back(std::move(archive));
 }
 
-base::Result<base::Bytes> BundleContents::ReadIndex(Archive& archive, std::uint64_t index, std::uint64_t maxBytes,
+base::Result<base::Bytes> BundleContents::ReadIndex(Archive& archive, std::uint64_t index,
+                                                    std::uint64_t maxBytes,
                                                     const std::string& what) const {
     using R = base::Result<base::Bytes>;
     zip_stat_t st;
@@ -117,7 +118,8 @@ base::Result<base::Bytes> BundleContents::ReadIndex(Archive& archive, std::uint6
     std::string fault;
     if (done != out.size() || tail != 0) {
         zip_error_t* e = zip_file_get_error(f);
-        fault = e && zip_error_code_zip(e) != ZIP_ER_OK ? zip_error_strerror(e) : "the entry is damaged";
+        fault = e && zip_error_code_zip(e) != ZIP_ER_OK ? zip_error_strerror(e)
+                                                        : "the entry is damaged";
     }
     zip_fclose(f);
     if (!fault.empty()) return R::Fail(what + ": cannot read the entry: " + fault);
@@ -130,7 +132,8 @@ std::optional<AssetType> BundleContents::TypeOfKind(std::string_view kind) {
     return std::nullopt;
 }
 
-base::Result<std::shared_ptr<BundleContents>> BundleContents::Open(base::Bytes data, std::string path) {
+base::Result<std::shared_ptr<BundleContents>> BundleContents::Open(base::Bytes data,
+                                                                   std::string path) {
     using R = base::Result<std::shared_ptr<BundleContents>>;
     const std::string where = "'" + path + "'";
     if (data.empty()) return R::Fail(where + ": not a bundle archive (empty file)");
@@ -142,23 +145,27 @@ base::Result<std::shared_ptr<BundleContents>> BundleContents::Open(base::Bytes d
     Archive& zip = **first;
     const zip_int64_t indexAt = zip_name_locate(zip.za, kIndexEntry, 0);
     if (indexAt < 0) return R::Fail(where + ": no " + std::string(kIndexEntry) + " entry");
-    auto indexBytes = b->ReadIndex(zip, static_cast<std::uint64_t>(indexAt), kMaxIndexBytes, kIndexEntry);
+    auto indexBytes =
+        b->ReadIndex(zip, static_cast<std::uint64_t>(indexAt), kMaxIndexBytes, kIndexEntry);
     if (!indexBytes) return R::Fail(where + ": " + indexBytes.Error());
 
     base::Json index;
     std::string error;
     const std::string indexWhere = path + "!" + kIndexEntry;
-    if (!AssetJson::ParseText(base::AsText(*indexBytes), indexWhere, index, error)) return R::Fail(error);
-    if (!AssetJson::CheckKeys(index, {"format", "name", "assets"}, indexWhere, error)) return R::Fail(error);
+    if (!AssetJson::ParseText(base::AsText(*indexBytes), indexWhere, index, error))
+        return R::Fail(error);
+    if (!AssetJson::CheckKeys(index, {"format", "name", "assets"}, indexWhere, error))
+        return R::Fail(error);
     long long format = 0;
-    if (!index.contains("format") ||
-        !AssetJson::Integer(index["format"], indexWhere + ": format", kFormat, kFormat, format, error))
+    if (!index.contains("format") || !AssetJson::Integer(index["format"], indexWhere + ": format",
+                                                         kFormat, kFormat, format, error))
         return R::Fail(error.empty() ? indexWhere + ": format: missing" : error);
     if (!index.contains("assets") || !index["assets"].is_array())
         return R::Fail(indexWhere + ": assets: expected an array");
 
     b->path_ = std::move(path);
-    if (index.contains("name") && !AssetJson::String(index["name"], indexWhere + ": name", b->name_, error))
+    if (index.contains("name") &&
+        !AssetJson::String(index["name"], indexWhere + ": name", b->name_, error))
         return R::Fail(error);
     const auto& list = index["assets"];
     b->assets_.reserve(list.size());
@@ -168,20 +175,23 @@ base::Result<std::shared_ptr<BundleContents>> BundleContents::Open(base::Bytes d
         if (!AssetJson::CheckKeys(a, {"name", "type", "entry"}, at, error)) return R::Fail(error);
         BundleAssetInfo info;
         info.position = i;
-        if (!a.contains("name") || !AssetJson::String(a["name"], at + ".name", info.name, error) || info.name.empty())
+        if (!a.contains("name") || !AssetJson::String(a["name"], at + ".name", info.name, error) ||
+            info.name.empty())
             return R::Fail(error.empty() ? at + ".name: expected a non-empty string" : error);
         if (!a.contains("type") || !AssetJson::String(a["type"], at + ".type", info.kind, error))
             return R::Fail(error.empty() ? at + ".type: expected a string" : error);
         auto type = TypeOfKind(info.kind);
         if (!type) return R::Fail(at + ".type: unknown asset type \"" + info.kind + "\"");
         info.type = *type;
-        if (!a.contains("entry") || !AssetJson::String(a["entry"], at + ".entry", info.entry, error))
+        if (!a.contains("entry") ||
+            !AssetJson::String(a["entry"], at + ".entry", info.entry, error))
             return R::Fail(error.empty() ? at + ".entry: expected a string" : error);
         const zip_int64_t zi = info.entry.empty() || info.entry.back() == '/'
                                    ? -1
                                    : zip_name_locate(zip.za, info.entry.c_str(), 0);
         if (zi < 0)
-            return R::Fail(at + ": entry \"" + info.entry + "\" of asset \"" + info.name + "\" is missing");
+            return R::Fail(at + ": entry \"" + info.entry + "\" of asset \"" + info.name +
+                           "\" is missing");
         info.zipIndex = static_cast<std::size_t>(zi);
         if (!b->exact_.emplace(info.name, i).second)
             return R::Fail(at + ".name: asset \"" + info.name + "\" appears twice");

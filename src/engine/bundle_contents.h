@@ -63,8 +63,8 @@ class BundleContents {
     // A handle nobody else is reading with (a new one when all are busy), and its return.
     base::Result<std::unique_ptr<Archive>> Acquire() const;
     void Release(std::unique_ptr<Archive> archive) const;
-    base::Result<base::Bytes> ReadIndex(Archive& archive, std::uint64_t index, std::uint64_t maxBytes,
-                                        const std::string& what) const;
+    base::Result<base::Bytes> ReadIndex(Archive& archive, std::uint64_t index,
+                                        std::uint64_t maxBytes, const std::string& what) const;
 
     std::string path_;
     std::string name_;

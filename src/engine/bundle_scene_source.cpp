@@ -32,8 +32,9 @@ std::optional<SceneText> BundleSceneSource::FindScene(std::string_view name) {
 
 void BundleSceneSource::EnsureInstalled(Runtime& runtime) {
     auto& list = Installed();
-    list.erase(std::remove_if(list.begin(), list.end(), [](const auto& e) { return e.second.expired(); }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [](const auto& e) { return e.second.expired(); }),
+        list.end());
     for (const auto& e : list)
         if (e.first == &runtime) return;
     auto source = std::make_shared<BundleSceneSource>();

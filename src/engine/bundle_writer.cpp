@@ -19,7 +19,8 @@ std::string BundleWriter::DefaultExtension(std::string_view kind) {
     return ".json";
 }
 
-void BundleWriter::Add(std::string assetName, std::string kind, base::Bytes data, std::string entry) {
+void BundleWriter::Add(std::string assetName, std::string kind, base::Bytes data,
+                       std::string entry) {
     if (entry.empty()) entry = "assets/" + assetName + DefaultExtension(kind);
     for (auto& a : assets_) {
         if (a.name == assetName) {
@@ -27,12 +28,14 @@ void BundleWriter::Add(std::string assetName, std::string kind, base::Bytes data
             return;
         }
     }
-    assets_.push_back(Item{std::move(assetName), std::move(kind), std::move(entry), std::move(data)});
+    assets_.push_back(
+        Item{std::move(assetName), std::move(kind), std::move(entry), std::move(data)});
 }
 
 std::vector<BundleWriter::Item> BundleWriter::Sorted() const {
     std::vector<Item> items = assets_;
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.name < b.name; });
     return items;
 }
 
@@ -59,10 +62,12 @@ base::Result<base::Bytes> BundleWriter::Build() const {
     if (auto s = zip->AddBytes(BundleContents::kIndexEntry, IndexText()); !s)
         return base::Result<base::Bytes>::Fail(s.Error());
     auto items = Sorted();
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.entry < b.entry; });
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.entry < b.entry; });
     for (const auto& a : items) {
         // PNG data is compressed already; deflating it again only costs time at load.
-        const auto method = a.kind == "texture" ? base::ZipCompression::Store : base::ZipCompression::Deflate;
+        const auto method =
+            a.kind == "texture" ? base::ZipCompression::Store : base::ZipCompression::Deflate;
         if (auto s = zip->AddBytes(a.entry, base::ByteView(a.data), method); !s)
             return base::Result<base::Bytes>::Fail(s.Error());
     }

@@ -26,7 +26,8 @@ class BundleWriter {
     // "material", "mesh", "atlas", "manifest"); the data entry defaults to
     // "assets/<name><extension of the kind>". Adding a name again replaces the asset.
     void Add(std::string assetName, std::string kind, base::Bytes data, std::string entry = {});
-    void Add(std::string assetName, std::string kind, std::string_view data, std::string entry = {}) {
+    void Add(std::string assetName, std::string kind, std::string_view data,
+             std::string entry = {}) {
         Add(std::move(assetName), std::move(kind), base::ToBytes(data), std::move(entry));
     }
     std::size_t AssetCount() const { return assets_.size(); }

@@ -30,11 +30,13 @@ base::Result<std::unique_ptr<Material>> Material::FromJson(std::string name, con
                                                            const std::string& source) {
     using R = base::Result<std::unique_ptr<Material>>;
     std::string error;
-    if (!AssetJson::CheckKeys(json, {"shader", "renderQueue", "floats", "colors", "vectors", "textures", "keywords"},
-                              source, error))
+    if (!AssetJson::CheckKeys(
+            json, {"shader", "renderQueue", "floats", "colors", "vectors", "textures", "keywords"},
+            source, error))
         return R::Fail(error);
     auto m = std::make_unique<Material>(std::move(name));
-    if (json.contains("shader") && !AssetJson::String(json["shader"], source + ": shader", m->shader_, error))
+    if (json.contains("shader") &&
+        !AssetJson::String(json["shader"], source + ": shader", m->shader_, error))
         return R::Fail(error);
     if (json.contains("renderQueue")) {
         long long q = 0;
@@ -101,33 +103,40 @@ std::vector<std::string> Material::ResolveReferences(const Resolver& find) {
         if (tex)
             slot.texture = tex;
         else
-            faults.push_back("material '" + Name() + "': texture '" + slot.reference + "' of " + prop +
-                             " not found");
+            faults.push_back("material '" + Name() + "': texture '" + slot.reference + "' of " +
+                             prop + " not found");
     }
     return faults;
 }
 
 bool Material::HasProperty(std::string_view name) const {
-    return floats_.count(name) || colors_.count(name) || vectors_.count(name) || textures_.count(name);
+    return floats_.count(name) || colors_.count(name) || vectors_.count(name) ||
+           textures_.count(name);
 }
 
 float Material::GetFloat(std::string_view name) const {
     auto it = floats_.find(name);
     return it == floats_.end() ? 0.0f : it->second;
 }
-void Material::SetFloat(std::string_view name, float value) { floats_[std::string(name)] = value; }
+void Material::SetFloat(std::string_view name, float value) {
+    floats_[std::string(name)] = value;
+}
 
 Color Material::GetColor(std::string_view name) const {
     auto it = colors_.find(name);
     return it == colors_.end() ? Color::Clear() : it->second;
 }
-void Material::SetColor(std::string_view name, Color value) { colors_[std::string(name)] = value; }
+void Material::SetColor(std::string_view name, Color value) {
+    colors_[std::string(name)] = value;
+}
 
 Vector4 Material::GetVector(std::string_view name) const {
     auto it = vectors_.find(name);
     return it == vectors_.end() ? Vector4{} : it->second;
 }
-void Material::SetVector(std::string_view name, Vector4 value) { vectors_[std::string(name)] = value; }
+void Material::SetVector(std::string_view name, Vector4 value) {
+    vectors_[std::string(name)] = value;
+}
 
 Texture2D* Material::GetTexture(std::string_view name) const {
     auto it = textures_.find(name);

@@ -41,7 +41,8 @@ class Material : public Asset {
     Material(const Material& source);
     Material& operator=(const Material&) = delete;
 
-    static base::Result<std::unique_ptr<Material>> FromJson(std::string name, const base::Json& json,
+    static base::Result<std::unique_ptr<Material>> FromJson(std::string name,
+                                                            const base::Json& json,
                                                             const std::string& source);
     static base::Result<std::unique_ptr<Material>> Parse(std::string name, std::string_view text,
                                                          const std::string& source);

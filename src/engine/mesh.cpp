@@ -10,7 +10,8 @@ base::Result<std::unique_ptr<Mesh>> Mesh::Parse(std::string name, std::string_vi
                                                 const std::string& source) {
     base::Json json;
     std::string error;
-    if (!AssetJson::ParseText(text, source, json, error)) return base::Result<std::unique_ptr<Mesh>>::Fail(error);
+    if (!AssetJson::ParseText(text, source, json, error))
+        return base::Result<std::unique_ptr<Mesh>>::Fail(error);
     return FromJson(std::move(name), json, source);
 }
 
@@ -18,7 +19,8 @@ base::Result<std::unique_ptr<Mesh>> Mesh::FromJson(std::string name, const base:
                                                    const std::string& source) {
     using R = base::Result<std::unique_ptr<Mesh>>;
     std::string error;
-    if (!AssetJson::CheckKeys(json, {"vertices", "normals", "uv", "colors", "triangles"}, source, error))
+    if (!AssetJson::CheckKeys(json, {"vertices", "normals", "uv", "colors", "triangles"}, source,
+                              error))
         return R::Fail(error);
     auto mesh = std::make_unique<Mesh>(std::move(name));
     std::vector<float> f;
@@ -30,15 +32,25 @@ base::Result<std::unique_ptr<Mesh>> Mesh::FromJson(std::string name, const base:
             return false;
         }
         for (std::size_t i = 0; i < a.size(); ++i) {
-            if (!AssetJson::Floats(a[i], n, source + ": " + key + "[" + std::to_string(i) + "]", f, error, minN))
+            if (!AssetJson::Floats(a[i], n, source + ": " + key + "[" + std::to_string(i) + "]", f,
+                                   error, minN))
                 return false;
             add(f);
         }
         return true;
     };
-    if (!list("vertices", 3, -1, [&](auto& v) { mesh->vertices.push_back({v[0], v[1], v[2]}); }) ||
-        !list("normals", 3, -1, [&](auto& v) { mesh->normals.push_back({v[0], v[1], v[2]}); }) ||
-        !list("uv", 2, -1, [&](auto& v) { mesh->uv.push_back({v[0], v[1]}); }) ||
+    if (!list("vertices", 3, -1,
+              [&](auto& v) {
+                  mesh->vertices.push_back({v[0], v[1], v[2]});
+              }) ||
+        !list("normals", 3, -1,
+              [&](auto& v) {
+                  mesh->normals.push_back({v[0], v[1], v[2]});
+              }) ||
+        !list("uv", 2, -1,
+              [&](auto& v) {
+                  mesh->uv.push_back({v[0], v[1]});
+              }) ||
         !list("colors", 4, 3, [&](auto& v) {
             mesh->colors.push_back(Color(v[0], v[1], v[2], v.size() > 3 ? v[3] : 1.0f));
         }))
@@ -47,7 +59,8 @@ base::Result<std::unique_ptr<Mesh>> Mesh::FromJson(std::string name, const base:
         const auto& t = json["triangles"];
         if (!t.is_array()) return R::Fail(source + ": triangles: expected an array of integers");
         for (const auto& v : t) {
-            if (!v.is_number_integer()) return R::Fail(source + ": triangles: expected an array of integers");
+            if (!v.is_number_integer())
+                return R::Fail(source + ": triangles: expected an array of integers");
             mesh->triangles.push_back(v.get<int>());
         }
     }
@@ -74,7 +87,8 @@ Bounds Mesh::GetBounds() const {
         lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
         hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
     }
-    return {{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2}, {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z}};
+    return {{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2},
+            {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z}};
 }
 
 void Mesh::Clear() {

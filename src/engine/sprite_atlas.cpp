@@ -10,7 +10,8 @@ namespace engine {
 namespace {
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 }  // namespace
@@ -21,7 +22,8 @@ void SpriteAtlas::OnUnloaded() {
     for (auto& s : sprites_) MarkUnloaded(*s);
 }
 
-base::Result<std::unique_ptr<SpriteAtlas>> SpriteAtlas::Parse(std::string name, std::string_view text,
+base::Result<std::unique_ptr<SpriteAtlas>> SpriteAtlas::Parse(std::string name,
+                                                              std::string_view text,
                                                               const std::string& source) {
     base::Json json;
     std::string error;
@@ -30,16 +32,20 @@ base::Result<std::unique_ptr<SpriteAtlas>> SpriteAtlas::Parse(std::string name, 
     return FromJson(std::move(name), json, source);
 }
 
-base::Result<std::unique_ptr<SpriteAtlas>> SpriteAtlas::FromJson(std::string name, const base::Json& json,
+base::Result<std::unique_ptr<SpriteAtlas>> SpriteAtlas::FromJson(std::string name,
+                                                                 const base::Json& json,
                                                                  const std::string& source) {
     using R = base::Result<std::unique_ptr<SpriteAtlas>>;
     std::string error;
-    if (!AssetJson::CheckKeys(json, {"texture", "pixelsPerUnit", "sprites"}, source, error)) return R::Fail(error);
+    if (!AssetJson::CheckKeys(json, {"texture", "pixelsPerUnit", "sprites"}, source, error))
+        return R::Fail(error);
     auto atlas = std::make_unique<SpriteAtlas>(std::move(name));
-    if (!json.contains("texture") || !AssetJson::String(json["texture"], source + ": texture", atlas->textureRef_, error))
+    if (!json.contains("texture") ||
+        !AssetJson::String(json["texture"], source + ": texture", atlas->textureRef_, error))
         return R::Fail(error.empty() ? source + ": texture: expected a string" : error);
     float ppu = 100;
-    if (json.contains("pixelsPerUnit") && !AssetJson::Number(json["pixelsPerUnit"], source + ": pixelsPerUnit", ppu, error))
+    if (json.contains("pixelsPerUnit") &&
+        !AssetJson::Number(json["pixelsPerUnit"], source + ": pixelsPerUnit", ppu, error))
         return R::Fail(error);
     if (ppu <= 0) return R::Fail(source + ": pixelsPerUnit: expected a positive number");
     if (!json.contains("sprites") || !json["sprites"].is_array())
@@ -49,9 +55,11 @@ base::Result<std::unique_ptr<SpriteAtlas>> SpriteAtlas::FromJson(std::string nam
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::string where = source + ": sprites[" + std::to_string(i) + "]";
         const auto& s = list[i];
-        if (!AssetJson::CheckKeys(s, {"name", "rect", "pivot", "border"}, where, error)) return R::Fail(error);
+        if (!AssetJson::CheckKeys(s, {"name", "rect", "pivot", "border"}, where, error))
+            return R::Fail(error);
         std::string spriteName;
-        if (!s.contains("name") || !AssetJson::String(s["name"], where + ".name", spriteName, error) || spriteName.empty())
+        if (!s.contains("name") ||
+            !AssetJson::String(s["name"], where + ".name", spriteName, error) || spriteName.empty())
             return R::Fail(error.empty() ? where + ".name: expected a non-empty string" : error);
         if (atlas->GetSprite(spriteName) && atlas->GetSprite(spriteName)->Name() == spriteName)
             return R::Fail(where + ".name: sprite \"" + spriteName + "\" appears twice");
@@ -61,12 +69,14 @@ base::Result<std::unique_ptr<SpriteAtlas>> SpriteAtlas::FromJson(std::string nam
         Rect rect(f[0], f[1], f[2], f[3]);
         Vector2 pivot{0.5f, 0.5f};
         if (s.contains("pivot")) {
-            if (!AssetJson::Floats(s["pivot"], 2, where + ".pivot", f, error)) return R::Fail(error);
+            if (!AssetJson::Floats(s["pivot"], 2, where + ".pivot", f, error))
+                return R::Fail(error);
             pivot = {f[0], f[1]};
         }
         SpriteBorder border;
         if (s.contains("border")) {
-            if (!AssetJson::Floats(s["border"], 4, where + ".border", f, error)) return R::Fail(error);
+            if (!AssetJson::Floats(s["border"], 4, where + ".border", f, error))
+                return R::Fail(error);
             border = {f[0], f[1], f[2], f[3]};
         }
         atlas->AddSprite(std::make_unique<Sprite>(spriteName, rect, pivot, border, ppu));

@@ -28,7 +28,8 @@ class SpriteAtlas : public Asset {
     explicit SpriteAtlas(std::string name) : Asset(std::move(name), AssetType::SpriteAtlas) {}
     ~SpriteAtlas() override;
 
-    static base::Result<std::unique_ptr<SpriteAtlas>> FromJson(std::string name, const base::Json& json,
+    static base::Result<std::unique_ptr<SpriteAtlas>> FromJson(std::string name,
+                                                               const base::Json& json,
                                                                const std::string& source);
     static base::Result<std::unique_ptr<SpriteAtlas>> Parse(std::string name, std::string_view text,
                                                             const std::string& source);

@@ -31,7 +31,8 @@ base::Result<std::unique_ptr<Texture2D>> Texture2D::DecodePng(std::string name, 
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (png.size() < 8 || !std::equal(kSignature, kSignature + 8, png.begin()))
         return R::Fail(source + ": not a PNG image");
-    if (png.size() > static_cast<std::size_t>(INT32_MAX)) return R::Fail(source + ": image too large");
+    if (png.size() > static_cast<std::size_t>(INT32_MAX))
+        return R::Fail(source + ": image too large");
     int w = 0, h = 0, comp = 0;
     const int len = static_cast<int>(png.size());
     if (!stbi_info_from_memory(png.data(), len, &w, &h, &comp))

@@ -23,10 +23,18 @@ struct StrConstantKey {
 
     // Every key, in the order the tables add them.
     static constexpr std::array<std::string_view, 12> All = {
-        CheckVersion,          CheckVersionFail,        Btn_Ok,     Btn_Cancel,
-        BtnLabel_Title,        DownloadUseMobileData,   Download_Resource_Files,
-        Downloaded,            MD5DownloadErrorInfo,    Decompressing_Files,
-        UpdateFinish,          FORCE_UPDATE,
+        CheckVersion,
+        CheckVersionFail,
+        Btn_Ok,
+        Btn_Cancel,
+        BtnLabel_Title,
+        DownloadUseMobileData,
+        Download_Resource_Files,
+        Downloaded,
+        MD5DownloadErrorInfo,
+        Decompressing_Files,
+        UpdateFinish,
+        FORCE_UPDATE,
     };
 };
 

@@ -15,7 +15,7 @@
 namespace shell {
 
 class StrConstants {
-public:
+  public:
     virtual ~StrConstants() = default;
 
     // Builds a fresh table for language `lan` and makes it current.
@@ -41,11 +41,11 @@ public:
 
     const std::map<std::string, std::string, std::less<>>& Texts() const { return _strDic; }
 
-protected:
+  protected:
     StrConstants() = default;
     virtual void InitStrDic() {}
 
-private:
+  private:
     static std::unique_ptr<StrConstants> MakeTable(std::int32_t lan);
 
     std::map<std::string, std::string, std::less<>> _strDic;

@@ -6,7 +6,7 @@
 namespace shell {
 
 class StrConstants_Jpn final : public StrConstants {
-protected:
+  protected:
     void InitStrDic() override;
 };
 

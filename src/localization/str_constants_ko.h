@@ -6,7 +6,7 @@
 namespace shell {
 
 class StrConstants_Ko final : public StrConstants {
-protected:
+  protected:
     void InitStrDic() override;
 };
 

@@ -10,7 +10,8 @@ void StrConstants_Zh::InitStrDic() {
     AddStrItem(StrConstantKey::Btn_Ok, "确定");
     AddStrItem(StrConstantKey::Btn_Cancel, "取消");
     AddStrItem(StrConstantKey::BtnLabel_Title, "系统提示");
-    AddStrItem(StrConstantKey::DownloadUseMobileData, "当前处于非wifi环境，继续下载将消耗流量，是否继续？");
+    AddStrItem(StrConstantKey::DownloadUseMobileData,
+               "当前处于非wifi环境，继续下载将消耗流量，是否继续？");
     AddStrItem(StrConstantKey::Download_Resource_Files, "下载资源中");
     AddStrItem(StrConstantKey::Downloaded, "下载完成");
     AddStrItem(StrConstantKey::MD5DownloadErrorInfo, "下载失败，请重新尝试。");

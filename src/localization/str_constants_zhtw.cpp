@@ -10,7 +10,8 @@ void StrConstants_Zhtw::InitStrDic() {
     AddStrItem(StrConstantKey::Btn_Ok, "確定");
     AddStrItem(StrConstantKey::Btn_Cancel, "取消");
     AddStrItem(StrConstantKey::BtnLabel_Title, "系統提示");
-    AddStrItem(StrConstantKey::DownloadUseMobileData, "目前處於非Wi-Fi環境，繼續下載將消耗行動數據流量，是否繼續？");
+    AddStrItem(StrConstantKey::DownloadUseMobileData,
+               "目前處於非Wi-Fi環境，繼續下載將消耗行動數據流量，是否繼續？");
     AddStrItem(StrConstantKey::Download_Resource_Files, "下載資源中");
     AddStrItem(StrConstantKey::Downloaded, "下載完成");
     AddStrItem(StrConstantKey::MD5DownloadErrorInfo, "下載失敗，請重新嘗試。");

@@ -6,7 +6,7 @@
 namespace shell {
 
 class StrConstants_Zhtw final : public StrConstants {
-protected:
+  protected:
     void InitStrDic() override;
 };
 

@@ -30,7 +30,8 @@ constexpr Table MakeRotor(std::uint64_t seed) {
 
 constexpr Table Invert(const Table& t) {
     Table inv{};
-    for (int i = 0; i < 256; ++i) inv[t[static_cast<std::size_t>(i)]] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 256; ++i)
+        inv[t[static_cast<std::size_t>(i)]] = static_cast<std::uint8_t>(i);
     return inv;
 }
 
@@ -49,7 +50,8 @@ constexpr bool IsPermutation(const Table& t) {
     }
     return true;
 }
-static_assert(IsPermutation(firstRotator) && IsPermutation(secondRotator) && IsPermutation(thirdRotator));
+static_assert(IsPermutation(firstRotator) && IsPermutation(secondRotator) &&
+              IsPermutation(thirdRotator));
 
 }  // namespace
 
@@ -89,11 +91,23 @@ std::vector<std::uint8_t>& Enigma::Decrypt(std::vector<std::uint8_t>& content) {
     return content;
 }
 
-const std::uint8_t* Enigma::FirstRotator() { return firstRotator.data(); }
-const std::uint8_t* Enigma::SecondRotator() { return secondRotator.data(); }
-const std::uint8_t* Enigma::ThirdRotator() { return thirdRotator.data(); }
-const std::uint8_t* Enigma::FirstInverseRotator() { return firstInverseRotator.data(); }
-const std::uint8_t* Enigma::SecondInverseRotator() { return secondInverseRotator.data(); }
-const std::uint8_t* Enigma::ThirdInverseRotator() { return thirdInverseRotator.data(); }
+const std::uint8_t* Enigma::FirstRotator() {
+    return firstRotator.data();
+}
+const std::uint8_t* Enigma::SecondRotator() {
+    return secondRotator.data();
+}
+const std::uint8_t* Enigma::ThirdRotator() {
+    return thirdRotator.data();
+}
+const std::uint8_t* Enigma::FirstInverseRotator() {
+    return firstInverseRotator.data();
+}
+const std::uint8_t* Enigma::SecondInverseRotator() {
+    return secondInverseRotator.data();
+}
+const std::uint8_t* Enigma::ThirdInverseRotator() {
+    return thirdInverseRotator.data();
+}
 
 }  // namespace shell

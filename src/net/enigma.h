@@ -10,7 +10,7 @@
 namespace shell {
 
 class Enigma {
-public:
+  public:
     explicit Enigma(int initPos) : position(initPos) {}
 
     // Both work in place, from the first byte on, and return the same array.
@@ -29,7 +29,7 @@ public:
     static const std::uint8_t* SecondInverseRotator();
     static const std::uint8_t* ThirdInverseRotator();
 
-private:
+  private:
     void Advance() { position = static_cast<int>(static_cast<std::uint32_t>(position) + 1u); }
     int position;
 };

@@ -5,11 +5,13 @@
 
 namespace shell {
 
-std::vector<std::uint8_t> MsgCoDec::Encode(int id, MsgType type, int tid, const std::vector<std::uint8_t>& message) const {
+std::vector<std::uint8_t> MsgCoDec::Encode(int id, MsgType type, int tid,
+                                           const std::vector<std::uint8_t>& message) const {
     return Encode(id, type, tid, message.data(), message.size());
 }
 
-std::vector<std::uint8_t> MsgCoDec::Encode(int id, MsgType, int, const std::uint8_t* message, std::size_t length) const {
+std::vector<std::uint8_t> MsgCoDec::Encode(int id, MsgType, int, const std::uint8_t* message,
+                                           std::size_t length) const {
     std::vector<std::uint8_t> out;
     out.reserve(MSG_ID_LEN + length);
     const auto u = static_cast<std::uint32_t>(id);
@@ -27,7 +29,8 @@ MsgObject MsgCoDec::Decode(const std::vector<std::uint8_t>& recvBuffer) const {
 
 MsgObject MsgCoDec::Decode(const std::uint8_t* data, std::size_t length) const {
     if (length < static_cast<std::size_t>(MSG_ID_LEN)) {
-        throw std::invalid_argument("message payload of " + std::to_string(length) + " bytes is shorter than its id");
+        throw std::invalid_argument("message payload of " + std::to_string(length) +
+                                    " bytes is shorter than its id");
     }
     MsgObject msg;
     msg.Type = MsgType::NOTICE;

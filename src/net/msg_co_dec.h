@@ -10,13 +10,15 @@
 namespace shell {
 
 class MsgCoDec {
-public:
+  public:
     static constexpr int MSG_ID_LEN = 4;
 
     // The payload for message `id`: the id big-endian, then `message`. `type` and `tid` are
     // not carried on the wire.
-    std::vector<std::uint8_t> Encode(int id, MsgType type, int tid, const std::vector<std::uint8_t>& message) const;
-    std::vector<std::uint8_t> Encode(int id, MsgType type, int tid, const std::uint8_t* message, std::size_t length) const;
+    std::vector<std::uint8_t> Encode(int id, MsgType type, int tid,
+                                     const std::vector<std::uint8_t>& message) const;
+    std::vector<std::uint8_t> Encode(int id, MsgType type, int tid, const std::uint8_t* message,
+                                     std::size_t length) const;
 
     // Every incoming message is a NOTICE. Throws std::invalid_argument for a payload shorter
     // than the id.

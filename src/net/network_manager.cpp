@@ -23,8 +23,10 @@ int ConfiguredMaxFrameSize() {
         auto it = config.find(NetworkManager::MaxFrameSizeSetting);
         if (it != config.end() && it->is_number_integer()) {
             const auto v = it->get<std::int64_t>();
-            if (v > 0 && v <= TcpStreamCoDec::DefaultMaxFrameSize * std::int64_t{64}) return static_cast<int>(v);
-            engine::Log::Warning("\"maxFrameSize\" " + std::to_string(v) + " is out of range; using the default");
+            if (v > 0 && v <= TcpStreamCoDec::DefaultMaxFrameSize * std::int64_t{64})
+                return static_cast<int>(v);
+            engine::Log::Warning("\"maxFrameSize\" " + std::to_string(v) +
+                                 " is out of range; using the default");
         }
     }
     return TcpStreamCoDec::DefaultMaxFrameSize;
@@ -35,7 +37,9 @@ int ConfiguredMaxFrameSize() {
 NetworkManager::NetworkManager() = default;
 NetworkManager::~NetworkManager() = default;
 
-void NetworkManager::Awake() { SetUp(); }
+void NetworkManager::Awake() {
+    SetUp();
+}
 
 void NetworkManager::SetUp() {
     if (_tcpChannel) return;
@@ -45,12 +49,17 @@ void NetworkManager::SetUp() {
     _msgCoDec = std::make_unique<MsgCoDec>();
 }
 
-void NetworkManager::Update() { Tick(); }
+void NetworkManager::Update() {
+    Tick();
+}
 
-void NetworkManager::OnDestroy() { Close(); }
+void NetworkManager::OnDestroy() {
+    Close();
+}
 
 void NetworkManager::Connect(const std::string& host, int port) {
-    if (!_tcpChannel) throw std::logic_error("NetworkManager.Connect: the manager is not set up yet");
+    if (!_tcpChannel)
+        throw std::logic_error("NetworkManager.Connect: the manager is not set up yet");
     _tcpChannel->Connect(host, port);
 }
 
@@ -59,13 +68,16 @@ void NetworkManager::Close() {
 }
 
 void NetworkManager::SendMessageNotice(int messageID, std::vector<std::uint8_t> message) {
-    if (!_tcpChannel) throw std::logic_error("NetworkManager.SendMessageNotice: the manager is not set up yet");
+    if (!_tcpChannel)
+        throw std::logic_error("NetworkManager.SendMessageNotice: the manager is not set up yet");
     _tcpChannel->Send(_msgCoDec->Encode(messageID, MsgType::NOTICE, 0, message));
 }
 
-std::shared_ptr<RequestMsg> NetworkManager::SendRequestMsg(int messageID, std::vector<std::uint8_t> message,
+std::shared_ptr<RequestMsg> NetworkManager::SendRequestMsg(int messageID,
+                                                           std::vector<std::uint8_t> message,
                                                            float timeout) {
-    if (!_tcpChannel) throw std::logic_error("NetworkManager.SendRequestMsg: the manager is not set up yet");
+    if (!_tcpChannel)
+        throw std::logic_error("NetworkManager.SendRequestMsg: the manager is not set up yet");
     // The number is taken even when the send fails, as the record would have had it.
     const int number = sNextTid++;
     _tcpChannel->Send(_msgCoDec->Encode(messageID, MsgType::REQUEST, number, message));
@@ -85,13 +97,15 @@ void NetworkManager::Tick() {
         }
         EventManager* events = Events();
         if (!events) continue;
-        events->DispatchEvent(static_cast<std::int32_t>(msg.MsgID), ScriptValue(std::move(msg.RawContent)));
+        events->DispatchEvent(static_cast<std::int32_t>(msg.MsgID),
+                              ScriptValue(std::move(msg.RawContent)));
     }
 }
 
 void NetworkManager::onConnectFinish(bool success) {
     if (EventManager* events = Events())
-        events->DispatchEvent(success ? EventDef::SYS_TCP_CONNECT_FINISH : EventDef::SYS_TCP_DISCONNECTED);
+        events->DispatchEvent(success ? EventDef::SYS_TCP_CONNECT_FINISH
+                                      : EventDef::SYS_TCP_DISCONNECTED);
 }
 
 void NetworkManager::onDisconnected() {

@@ -21,7 +21,7 @@ namespace shell {
 class EventManager;
 
 class NetworkManager : public Manager {
-public:
+  public:
     // Deployment setting (config/shell.json) bounding incoming frames, in bytes.
     static constexpr const char* MaxFrameSizeSetting = "maxFrameSize";
 
@@ -38,7 +38,8 @@ public:
     void SendMessageNotice(int messageID, std::vector<std::uint8_t> message);
     // A message expecting a reply the scripts set on the returned record; `timeout` in
     // seconds, 0 or less for none. Request numbers count from 0 across the process.
-    std::shared_ptr<RequestMsg> SendRequestMsg(int messageID, std::vector<std::uint8_t> message, float timeout = -1.0f);
+    std::shared_ptr<RequestMsg> SendRequestMsg(int messageID, std::vector<std::uint8_t> message,
+                                               float timeout = -1.0f);
     // One pump step: the channel's tick with the frame's scaled delta time, then every
     // complete message dispatched, in arrival order.
     void Tick();
@@ -53,7 +54,7 @@ public:
 
     static int NextTid() { return sNextTid; }
 
-private:
+  private:
     EventManager* Events();
     void SetUp();
 

@@ -15,9 +15,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 void RegisterNetworkManagerLua(bridge::LuaState& lua) {
     bridge::Class<RequestMsg>(lua, "RequestMsg")
-        .Static("new", [](int requestID, float timeout) { return std::make_shared<RequestMsg>(requestID, timeout); })
+        .Static("new",
+                [](int requestID, float timeout) {
+                    return std::make_shared<RequestMsg>(requestID, timeout);
+                })
         .Method("Reset", &RequestMsg::Reset)
-        .Method("SetMessage", [](RequestMsg& r, Bytes message) { r.SetMessage(std::move(message)); })
+        .Method("SetMessage",
+                [](RequestMsg& r, Bytes message) { r.SetMessage(std::move(message)); })
         .Method("KeepWaiting", &RequestMsg::KeepWaiting)
         .Property("Current", [](const RequestMsg& r) { return r.Current(); })
         .Property("RequestID", &RequestMsg::RequestID)
@@ -28,7 +32,9 @@ void RegisterNetworkManagerLua(bridge::LuaState& lua) {
     nm.Method("Connect", &NetworkManager::Connect)
         .Method("Close", &NetworkManager::Close)
         .Method("SendMessageNotice",
-                [](NetworkManager& m, int messageID, Bytes message) { m.SendMessageNotice(messageID, std::move(message)); })
+                [](NetworkManager& m, int messageID, Bytes message) {
+                    m.SendMessageNotice(messageID, std::move(message));
+                })
         .Method(
             "SendRequestMsg",
             [](NetworkManager& m, int messageID, Bytes message, float timeout) {

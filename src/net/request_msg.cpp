@@ -12,9 +12,13 @@ RequestMsg::RequestMsg(int requestID, float timeout, NowSource now)
     Reset();
 }
 
-void RequestMsg::Reset() { mStartTime = now_(); }
+void RequestMsg::Reset() {
+    mStartTime = now_();
+}
 
-void RequestMsg::SetMessage(std::vector<std::uint8_t> message) { mRecvMessage = std::move(message); }
+void RequestMsg::SetMessage(std::vector<std::uint8_t> message) {
+    mRecvMessage = std::move(message);
+}
 
 bool RequestMsg::KeepWaiting() const {
     if (timeout_ > 0.0f) {

@@ -12,7 +12,7 @@
 namespace shell {
 
 class RequestMsg {
-public:
+  public:
     using TimePoint = std::chrono::system_clock::time_point;
     // Where "now" comes from; the wall clock unless a test hands in its own.
     using NowSource = std::function<TimePoint()>;
@@ -34,7 +34,7 @@ public:
     float Timeout() const { return timeout_; }
     TimePoint StartTime() const { return mStartTime; }
 
-private:
+  private:
     int requestID_;
     float timeout_;
     NowSource now_;

@@ -30,7 +30,8 @@ std::optional<base::IpAddress> TcpChannel::GetTrueIp(const base::HostEntry& host
 
 void TcpChannel::Connect(const std::string& host, int port) {
     if (_state != ConnectionState::STOPPED) return;
-    if (port < 0 || port > 65535) throw std::invalid_argument("port " + std::to_string(port) + " is out of range");
+    if (port < 0 || port > 65535)
+        throw std::invalid_argument("port " + std::to_string(port) + " is out of range");
 
     std::optional<base::IpAddress> address = base::IpAddress::Parse(host);
     bool lookupFailed = false;
@@ -40,14 +41,16 @@ void TcpChannel::Connect(const std::string& host, int port) {
             lookupFailed = true;
         } else {
             address = GetTrueIp(entry);
-            if (!address) throw std::runtime_error("host \"" + host + "\" has no IPv4 or IPv6 address");
+            if (!address)
+                throw std::runtime_error("host \"" + host + "\" has no IPv4 or IPv6 address");
         }
     }
 
     std::unique_ptr<base::Socket> socket;
     if (!lookupFailed) {
-        base::Socket s = base::Socket::CreateTcp(address->IsV6() ? base::AddressFamily::InterNetworkV6
-                                                                 : base::AddressFamily::InterNetwork);
+        base::Socket s =
+            base::Socket::CreateTcp(address->IsV6() ? base::AddressFamily::InterNetworkV6
+                                                    : base::AddressFamily::InterNetwork);
         if (s.IsValid()) {
             // Errors of these calls are socket errors and, like the in-progress answer of the
             // connect itself, are left for the time-out to report.
@@ -124,8 +127,10 @@ bool TcpChannel::ReceiveQueue() {
         if (r.Bytes == 0) return true;
         if (!_streamCoDec->Decode(_recvBuff.get(), static_cast<int>(r.Bytes))) {
             // A corrupt length leaves the rest of the stream unreadable: same end as a read error.
-            Fail(true, "Tcp Receive Error: InvalidFrameLength " + std::to_string(_streamCoDec->InvalidFrameLength()) +
-                           " (the maximum is " + std::to_string(_streamCoDec->MaxFrameSize()) + ")");
+            Fail(true, "Tcp Receive Error: InvalidFrameLength " +
+                           std::to_string(_streamCoDec->InvalidFrameLength()) +
+                           " (the maximum is " + std::to_string(_streamCoDec->MaxFrameSize()) +
+                           ")");
             return false;
         }
     }

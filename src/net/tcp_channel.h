@@ -17,7 +17,7 @@
 namespace shell {
 
 class TcpChannel {
-public:
+  public:
     enum class ConnectionState : std::int32_t { STOPPED = 0, CONNECTING = 1, CONNECTED = 2 };
 
     static constexpr float ConnectTimeout = 3.0f;
@@ -67,7 +67,7 @@ public:
     std::vector<std::function<void(bool)>> OnConnectFinish;
     std::vector<std::function<void()>> OnDisconnect;
 
-private:
+  private:
     void RaiseConnectFinish(bool success);
     void RaiseDisconnect();
     // Closes after a read or write fault, then tells the owner.

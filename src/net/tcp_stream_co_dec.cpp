@@ -11,8 +11,8 @@ namespace shell {
 namespace {
 
 std::int32_t ReadBigEndian32(const std::uint8_t* p) {
-    const std::uint32_t u = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-                            std::uint32_t{p[3]};
+    const std::uint32_t u = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+                            (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
     return static_cast<std::int32_t>(u);
 }
 
@@ -34,7 +34,8 @@ TcpStreamCoDec::TcpStreamCoDec(int maxFrameSize)
 
 void TcpStreamCoDec::Encode(std::vector<std::uint8_t> data) {
     if (data.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() - msgLengthSize)) {
-        throw std::length_error("payload of " + std::to_string(data.size()) + " bytes does not fit a frame");
+        throw std::length_error("payload of " + std::to_string(data.size()) +
+                                " bytes does not fit a frame");
     }
     _sendMsg.push_back(std::move(data));
 }
@@ -62,18 +63,21 @@ int TcpStreamCoDec::encodeStream(const std::vector<std::uint8_t>& data) {
     const int n = static_cast<int>(data.size());
     const int frameSize = n + msgLengthSize;
     if (_sendingBytesSize < frameSize) {
-        _sendingBytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(frameSize));
+        _sendingBytes =
+            std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(frameSize));
         _sendingBytesSize = frameSize;
     }
     WriteBigEndian32(_sendingBytes.get(), static_cast<std::uint32_t>(n));
-    if (n > 0) std::memcpy(_sendingBytes.get() + msgLengthSize, data.data(), static_cast<std::size_t>(n));
+    if (n > 0)
+        std::memcpy(_sendingBytes.get() + msgLengthSize, data.data(), static_cast<std::size_t>(n));
     return frameSize;
 }
 
 bool TcpStreamCoDec::Decode(const std::vector<std::uint8_t>& recvBuffer, int recvLen) {
     if (recvLen < 0 || static_cast<std::size_t>(recvLen) > recvBuffer.size()) {
-        throw std::out_of_range("receive length " + std::to_string(recvLen) + " outside a buffer of " +
-                                std::to_string(recvBuffer.size()) + " bytes");
+        throw std::out_of_range("receive length " + std::to_string(recvLen) +
+                                " outside a buffer of " + std::to_string(recvBuffer.size()) +
+                                " bytes");
     }
     return Decode(recvBuffer.data(), recvLen);
 }
@@ -97,9 +101,13 @@ bool TcpStreamCoDec::Decode(const std::uint8_t* recvBuffer, int recvLen) {
         // and over (quadratic in its size). Doubling, but never past the end of the frame in
         // progress, keeps that linear and still ends at the frame's exact size.
         const std::int64_t frameEnd = PendingFrameEnd(recvBuffer, recvLen);
-        if (frameEnd > needed) newSize = std::max(needed, std::min<std::int64_t>(std::int64_t{_splitBuffSize} * 2, frameEnd));
-        auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(newSize));
-        if (_curSplitPos > 0) std::memcpy(grown.get(), _splitBuff.get(), static_cast<std::size_t>(_curSplitPos));
+        if (frameEnd > needed)
+            newSize = std::max(needed,
+                               std::min<std::int64_t>(std::int64_t{_splitBuffSize} * 2, frameEnd));
+        auto grown =
+            std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(newSize));
+        if (_curSplitPos > 0)
+            std::memcpy(grown.get(), _splitBuff.get(), static_cast<std::size_t>(_curSplitPos));
         _splitBuff = std::move(grown);
         _splitBuffSize = static_cast<int>(newSize);
     }
@@ -133,7 +141,8 @@ bool TcpStreamCoDec::Decode(const std::uint8_t* recvBuffer, int recvLen) {
 std::int64_t TcpStreamCoDec::PendingFrameEnd(const std::uint8_t* recvBuffer, int recvLen) const {
     if (std::int64_t{_curSplitPos} + recvLen < msgLengthSize) return -1;
     std::uint8_t header[msgLengthSize];
-    for (int i = 0; i < msgLengthSize; ++i) header[i] = i < _curSplitPos ? _splitBuff[i] : recvBuffer[i - _curSplitPos];
+    for (int i = 0; i < msgLengthSize; ++i)
+        header[i] = i < _curSplitPos ? _splitBuff[i] : recvBuffer[i - _curSplitPos];
     const std::int32_t n = ReadBigEndian32(header);
     if (n < 0 || n > maxFrameSize_) return -1;  // reported by the frame loop, nothing grown for it
     return std::int64_t{n} + msgLengthSize;

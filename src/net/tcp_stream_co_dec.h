@@ -12,7 +12,7 @@
 namespace shell {
 
 class TcpStreamCoDec {
-public:
+  public:
     static constexpr int msgLengthSize = 4;
     static constexpr int InitialBufferSize = 1024;
     // Frames longer than this are refused: the server never sends them, and honouring a
@@ -33,10 +33,10 @@ public:
 
     // Takes `recvLen` newly read bytes from the front of `recvBuffer` and queues every frame
     // they complete. The split buffer grows only when the held bytes do not fit, never past
-    // what the held bytes or the frame in progress need, and never shrinks. Returns false when a frame length is negative or above the maximum: the
-    // stream cannot be trusted any more, so the held bytes are dropped, nothing is allocated
-    // for that frame, and every later call returns false too. Payloads completed before the
-    // bad frame stay queued.
+    // what the held bytes or the frame in progress need, and never shrinks. Returns false when a
+    // frame length is negative or above the maximum: the stream cannot be trusted any more, so the
+    // held bytes are dropped, nothing is allocated for that frame, and every later call returns
+    // false too. Payloads completed before the bad frame stay queued.
     [[nodiscard]] bool Decode(const std::uint8_t* recvBuffer, int recvLen);
     [[nodiscard]] bool Decode(const std::vector<std::uint8_t>& recvBuffer, int recvLen);
     // The oldest complete incoming payload, or none.
@@ -62,7 +62,7 @@ public:
     std::size_t ReceivedCount() const { return _recvMsg.size(); }
     std::size_t QueuedSendCount() const { return _sendMsg.size(); }
 
-private:
+  private:
     // Size of the frame at the front of the held bytes once its length is known and valid
     // (the length may straddle the held bytes and the new ones), else -1.
     std::int64_t PendingFrameEnd(const std::uint8_t* recvBuffer, int recvLen) const;

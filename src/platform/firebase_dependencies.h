@@ -8,7 +8,7 @@
 namespace shell {
 
 class FirebaseDependencies {
-public:
+  public:
     // The success status of the dependency check.
     static constexpr int kAvailable = 0;
 

@@ -33,7 +33,8 @@ void PlatformUtilsSharp::QuitGame() {
     switch (CurrentPlatform()) {
         case engine::Platform::Android:
             if (device::Device* d = device::Device::Current())
-                d->Host().CallStatic<void>(device::AndroidHostClasses::kMobilerLuaHelper, "quitGame");
+                d->Host().CallStatic<void>(device::AndroidHostClasses::kMobilerLuaHelper,
+                                           "quitGame");
             return;
         case engine::Platform::IOS:
             if (engine::App* app = engine::App::Current()) app->Quit();

@@ -11,7 +11,7 @@
 namespace shell {
 
 class PlatformUtilsSharp {
-public:
+  public:
     // Switches the attribution SDK's debug logging on, initialises it with the developer key
     // `key` and starts it. The SDK is not present on this platform, so it does nothing.
     static void InitAppsFlyer(std::string_view key);

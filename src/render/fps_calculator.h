@@ -15,7 +15,7 @@ namespace shell {
 
 // Tracked, so the scripts can hold the instance like any host object.
 class FPSCalculator : public Singleton<FPSCalculator>, public base::Trackable {
-public:
+  public:
     static constexpr int kWindowFrames = 200;
 
     FPSCalculator() = default;
@@ -25,7 +25,7 @@ public:
     // The median of the last complete window; 0 until one has completed.
     int MediumFps() const { return MediumFps_; }
 
-private:
+  private:
     int _fpsMeasureInterval = 0;
     ComparatorHeap<std::int32_t, MinHeapComparator> _minHeap;  // upper half, smallest on top
     ComparatorHeap<std::int32_t, MaxHeapComparator> _maxHeap;  // lower half, largest on top

@@ -7,7 +7,7 @@
 namespace shell {
 
 class ShowFPS : public engine::Behaviour {
-public:
+  public:
     // The text style of the label.
     struct Style {
         engine::Color normalTextColor;
@@ -19,7 +19,7 @@ public:
 
     const Style& style() const { return m_Style; }
 
-private:
+  private:
     Style m_Style;
 };
 

@@ -16,19 +16,22 @@ namespace fs = std::filesystem;
 
 std::string Lower(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::tolower(x) == std::tolower(y);
            });
 }
 
 // A directory package: walks the parts, taking the first directory entry whose name matches
 // without regard to case where the exact name is missing.
-std::optional<std::string> FindInDirectory(const fs::path& root, const std::vector<std::string>& parts) {
+std::optional<std::string> FindInDirectory(const fs::path& root,
+                                           const std::vector<std::string>& parts) {
     fs::path at = root;
     std::string entry;
     std::error_code ec;
@@ -81,7 +84,9 @@ std::optional<std::string> AndroidAssets::ResolveEntry(std::string_view path) {
     return std::nullopt;
 }
 
-bool AndroidAssets::FileExists(std::string_view path) { return ResolveEntry(path).has_value(); }
+bool AndroidAssets::FileExists(std::string_view path) {
+    return ResolveEntry(path).has_value();
+}
 
 std::int64_t AndroidAssets::GetFileSize(std::string_view path) {
     auto entry = ResolveEntry(path);

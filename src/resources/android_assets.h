@@ -17,7 +17,7 @@
 namespace shell {
 
 class AndroidAssets {
-public:
+  public:
     static bool FileExists(std::string_view path);
     // The file's length, 0 when it cannot be opened.
     static std::int64_t GetFileSize(std::string_view path);

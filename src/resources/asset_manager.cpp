@@ -15,13 +15,14 @@ std::string AssetManager::CompletePath(const std::string& path) {
     return path + std::string(engine::kBundleSuffix);
 }
 
-engine::Object* AssetManager::Load(const std::string& path, const std::string& name, engine::AssetType assetType,
-                                   LoadSource source) {
+engine::Object* AssetManager::Load(const std::string& path, const std::string& name,
+                                   engine::AssetType assetType, LoadSource source) {
     std::shared_ptr<LoadTaskR> handle = LoadTask(path, name, assetType, source);
     return handle ? handle->resource() : nullptr;
 }
 
-std::shared_ptr<LoadTaskR> AssetManager::LoadTask(const std::string& rawPath, const std::string& name,
+std::shared_ptr<LoadTaskR> AssetManager::LoadTask(const std::string& rawPath,
+                                                  const std::string& name,
                                                   engine::AssetType assetType, LoadSource source) {
     const std::string path = CompletePath(rawPath);
     std::shared_ptr<LoadTaskR> bundleHandle = BundleManager::LoadTask(path, source);
@@ -43,16 +44,19 @@ std::shared_ptr<LoadTaskR> AssetManager::LoadTask(const std::string& rawPath, co
     return std::make_shared<LoadTaskR>(task);
 }
 
-std::shared_ptr<LoadTaskR> AssetManager::LoadAsync(const std::string& rawPath, const std::string& name,
+std::shared_ptr<LoadTaskR> AssetManager::LoadAsync(const std::string& rawPath,
+                                                   const std::string& name,
                                                    engine::AssetType assetType, LoadSource source) {
     const std::string path = CompletePath(rawPath);
-    if (auto pending = FindLoadTask(path, name, source)) return std::make_shared<LoadTaskR>(pending);
+    if (auto pending = FindLoadTask(path, name, source))
+        return std::make_shared<LoadTaskR>(pending);
     std::shared_ptr<LoadTaskR> bundleHandle = BundleManager::LoadAsync(path, source);
     if (!bundleHandle) {
         engine::Log::Warning("Load Bundle Failed " + path);
         return nullptr;
     }
-    auto task = std::make_shared<AssetTask>(name, bundleHandle, assetType, path, bundleHandle->source());
+    auto task =
+        std::make_shared<AssetTask>(name, bundleHandle, assetType, path, bundleHandle->source());
     Taskes().push_back(task);
     return std::make_shared<LoadTaskR>(task);
 }

@@ -20,20 +20,22 @@
 namespace shell {
 
 class AssetManager {
-public:
+  public:
     static engine::Object* Load(const std::string& path, const std::string& name = {},
                                 engine::AssetType assetType = engine::AssetType::Any,
                                 LoadSource source = LoadSource::Auto);
     template <class T>
-    static T* Load(const std::string& path, const std::string& name, LoadSource source = LoadSource::Auto) {
+    static T* Load(const std::string& path, const std::string& name,
+                   LoadSource source = LoadSource::Auto) {
         return dynamic_cast<T*>(Load(path, name, T::kAssetType, source));
     }
-    static std::shared_ptr<LoadTaskR> LoadTask(const std::string& path, const std::string& name = {},
+    static std::shared_ptr<LoadTaskR> LoadTask(const std::string& path,
+                                               const std::string& name = {},
                                                engine::AssetType assetType = engine::AssetType::Any,
                                                LoadSource source = LoadSource::Auto);
-    static std::shared_ptr<LoadTaskR> LoadAsync(const std::string& path, const std::string& name = {},
-                                                engine::AssetType assetType = engine::AssetType::Any,
-                                                LoadSource source = LoadSource::Auto);
+    static std::shared_ptr<LoadTaskR> LoadAsync(
+        const std::string& path, const std::string& name = {},
+        engine::AssetType assetType = engine::AssetType::Any, LoadSource source = LoadSource::Auto);
     static std::shared_ptr<AssetTask> FindLoadTask(std::string_view path, std::string_view name,
                                                    LoadSource source = LoadSource::Auto);
     static void Update();
@@ -44,7 +46,7 @@ public:
     // The path with the bundle suffix, except "data" and paths that already carry it.
     static std::string CompletePath(const std::string& path);
 
-private:
+  private:
     static std::vector<std::shared_ptr<AssetTask>>& Taskes();
 };
 

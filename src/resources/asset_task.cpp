@@ -10,14 +10,15 @@ namespace {
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 }  // namespace
 
-AssetTask::AssetTask(std::string n, std::shared_ptr<LoadTaskR> bundle, engine::AssetType type, std::string p,
-                     LoadSource s)
+AssetTask::AssetTask(std::string n, std::shared_ptr<LoadTaskR> bundle, engine::AssetType type,
+                     std::string p, LoadSource s)
     : name(std::move(n)), bundleTask(std::move(bundle)) {
     resourceType = type;
     path = std::move(p);
@@ -83,7 +84,8 @@ void AssetTask::Destroy() {
     LoadTask::Destroy();
 }
 
-bool AssetTask::PathEquals(std::string_view otherPath, std::string_view otherName, LoadSource otherSource) const {
+bool AssetTask::PathEquals(std::string_view otherPath, std::string_view otherName,
+                           LoadSource otherSource) const {
     return LoadTask::PathEquals(otherPath, otherSource) &&
            (name.empty() || otherName.empty() || EqualsIgnoreCase(name, otherName));
 }

@@ -14,13 +14,13 @@
 namespace shell {
 
 class AssetTask : public LoadTask {
-public:
+  public:
     // Whether the asset itself is read asynchronously once its bundle is ready.
     static inline bool async = true;
     static constexpr float BUNDLE_PERCENT = 0.8f;
 
-    AssetTask(std::string name, std::shared_ptr<LoadTaskR> bundleTask, engine::AssetType type, std::string path,
-              LoadSource source);
+    AssetTask(std::string name, std::shared_ptr<LoadTaskR> bundleTask, engine::AssetType type,
+              std::string path, LoadSource source);
 
     std::string name;
     std::shared_ptr<LoadTaskR> bundleTask;
@@ -34,13 +34,14 @@ public:
     void Destroy() override;
 
     // Same bundle path and source, and either name empty or equal ignoring letter case.
-    bool PathEquals(std::string_view otherPath, std::string_view otherName, LoadSource otherSource) const;
+    bool PathEquals(std::string_view otherPath, std::string_view otherName,
+                    LoadSource otherSource) const;
     void SetDone(engine::Object* asset);
 
-protected:
+  protected:
     void OnFinish() override { m_IsDone = true; }
 
-private:
+  private:
     void Fail(std::string error);
     std::string Missing() const { return "asset " + name + " not exist!"; }
 

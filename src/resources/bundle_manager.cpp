@@ -21,14 +21,15 @@ bool InChain(std::string_view path) {
     return false;
 }
 
-std::shared_ptr<BundleTask> Find(const std::vector<std::shared_ptr<BundleTask>>& list, std::string_view path,
-                                 LoadSource source) {
+std::shared_ptr<BundleTask> Find(const std::vector<std::shared_ptr<BundleTask>>& list,
+                                 std::string_view path, LoadSource source) {
     for (const auto& t : list)
         if (t->PathEquals(path, source)) return t;
     return nullptr;
 }
 
-void Erase(std::vector<std::shared_ptr<BundleTask>>& list, const std::shared_ptr<BundleTask>& task) {
+void Erase(std::vector<std::shared_ptr<BundleTask>>& list,
+           const std::shared_ptr<BundleTask>& task) {
     auto it = std::find(list.begin(), list.end(), task);
     if (it != list.end()) list.erase(it);
 }
@@ -46,9 +47,11 @@ std::vector<std::shared_ptr<BundleTask>>& BundleManager::Taskes() {
 }
 
 void BundleManager::Init(const std::string& manifestName) {
-    engine::Object* found = AssetManager::Load(manifestName, std::string(engine::kManifestAssetName),
-                                               engine::AssetType::AssetBundleManifest, LoadSource::Auto);
-    m_Manifest = engine::Handle<engine::AssetBundleManifest>(dynamic_cast<engine::AssetBundleManifest*>(found));
+    engine::Object* found =
+        AssetManager::Load(manifestName, std::string(engine::kManifestAssetName),
+                           engine::AssetType::AssetBundleManifest, LoadSource::Auto);
+    m_Manifest = engine::Handle<engine::AssetBundleManifest>(
+        dynamic_cast<engine::AssetBundleManifest*>(found));
 }
 
 std::vector<std::string> BundleManager::GetDirectDependencies(std::string_view path) {
@@ -64,7 +67,8 @@ std::shared_ptr<BundleTask> BundleManager::FindLoadTask(std::string_view path, L
     return Find(Taskes(), path, source);
 }
 
-std::vector<std::shared_ptr<LoadTaskR>> BundleManager::LoadDependencies(const std::string& path, LoadSource source,
+std::vector<std::shared_ptr<LoadTaskR>> BundleManager::LoadDependencies(const std::string& path,
+                                                                        LoadSource source,
                                                                         bool async) {
     std::vector<std::shared_ptr<LoadTaskR>> handles;
     const std::vector<std::string> deps = GetDirectDependencies(path);
@@ -109,7 +113,8 @@ void BundleManager::TakeOver(const std::shared_ptr<BundleTask>& task) {
     for (const auto& dep : task->dependencies) {
         if (!dep) continue;
         auto depTask = std::dynamic_pointer_cast<BundleTask>(dep->task);
-        if (depTask && !depTask->isDone() && FindLoadTask(depTask->path, depTask->source) == depTask)
+        if (depTask && !depTask->isDone() &&
+            FindLoadTask(depTask->path, depTask->source) == depTask)
             TakeOver(depTask);
     }
     engine::AssetBundle* bundle = nullptr;

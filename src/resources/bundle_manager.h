@@ -37,16 +37,20 @@
 namespace shell {
 
 class BundleManager {
-public:
+  public:
     // Loads the manifest asset "AssetBundleManifest" from the bundle `manifestName`.
     static void Init(const std::string& manifestName);
     static engine::AssetBundleManifest* manifest() { return m_Manifest.Get(); }
 
-    static std::shared_ptr<LoadTaskR> LoadTask(const std::string& path, LoadSource source = LoadSource::Auto);
-    static std::shared_ptr<LoadTaskR> LoadAsync(const std::string& path, LoadSource source = LoadSource::Auto);
+    static std::shared_ptr<LoadTaskR> LoadTask(const std::string& path,
+                                               LoadSource source = LoadSource::Auto);
+    static std::shared_ptr<LoadTaskR> LoadAsync(const std::string& path,
+                                                LoadSource source = LoadSource::Auto);
 
-    static std::shared_ptr<BundleTask> FindCache(std::string_view path, LoadSource source = LoadSource::Auto);
-    static std::shared_ptr<BundleTask> FindLoadTask(std::string_view path, LoadSource source = LoadSource::Auto);
+    static std::shared_ptr<BundleTask> FindCache(std::string_view path,
+                                                 LoadSource source = LoadSource::Auto);
+    static std::shared_ptr<BundleTask> FindLoadTask(std::string_view path,
+                                                    LoadSource source = LoadSource::Auto);
 
     static void Update();
 
@@ -63,11 +67,11 @@ public:
     // The manifest's direct dependencies of a path; empty without a manifest.
     static std::vector<std::string> GetDirectDependencies(std::string_view path);
 
-private:
+  private:
     static std::vector<std::shared_ptr<BundleTask>>& Cache();
     static std::vector<std::shared_ptr<BundleTask>>& Taskes();
-    static std::vector<std::shared_ptr<LoadTaskR>> LoadDependencies(const std::string& path, LoadSource source,
-                                                                    bool async);
+    static std::vector<std::shared_ptr<LoadTaskR>> LoadDependencies(const std::string& path,
+                                                                    LoadSource source, bool async);
     // Finishes a pending task at once (see the header comment).
     static void TakeOver(const std::shared_ptr<BundleTask>& task);
     static void Release(const std::shared_ptr<BundleTask>& task);

@@ -2,7 +2,8 @@
 
 namespace shell {
 
-BundleTask::BundleTask(std::shared_ptr<engine::AssetBundleCreateRequest> r) : request(std::move(r)) {}
+BundleTask::BundleTask(std::shared_ptr<engine::AssetBundleCreateRequest> r)
+    : request(std::move(r)) {}
 
 float BundleTask::progress() const {
     if (m_IsDone) return 1.0f;
@@ -29,7 +30,9 @@ void BundleTask::SetDone(engine::AssetBundle* b) {
     m_IsDone = true;
 }
 
-engine::AssetBundle* BundleTask::bundle() const { return dynamic_cast<engine::AssetBundle*>(resource.Get()); }
+engine::AssetBundle* BundleTask::bundle() const {
+    return dynamic_cast<engine::AssetBundle*>(resource.Get());
+}
 
 engine::AssetBundle* BundleTask::SettleRequest() {
     if (!request) return nullptr;

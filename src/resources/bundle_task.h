@@ -14,7 +14,7 @@
 namespace shell {
 
 class BundleTask : public LoadTask {
-public:
+  public:
     explicit BundleTask(std::shared_ptr<engine::AssetBundleCreateRequest> request = nullptr);
 
     // In the manifest's order; empty when the bundle has none.
@@ -32,13 +32,15 @@ public:
     void Destroy() override;
 
     void SetDone(engine::AssetBundle* bundle);
-    void SetDependencies(std::vector<std::shared_ptr<LoadTaskR>> handles) { dependencies = std::move(handles); }
+    void SetDependencies(std::vector<std::shared_ptr<LoadTaskR>> handles) {
+        dependencies = std::move(handles);
+    }
     engine::AssetBundle* bundle() const;
     // Unloads the bundle together with every asset loaded from it and drops the dependency
     // handles.
     void ReleaseBundleAssets();
 
-private:
+  private:
     // A bundle the engine request produced, or null; a running request is cancelled.
     engine::AssetBundle* SettleRequest();
 

@@ -6,7 +6,9 @@ namespace shell {
 
 InternalData* InternalData::instance = nullptr;
 
-InternalData::InternalData() { instance = this; }
+InternalData::InternalData() {
+    instance = this;
+}
 
 InternalData::~InternalData() {
     if (instance == this) instance = nullptr;
@@ -21,7 +23,8 @@ std::string InternalData::GetStrData(std::string_view key) const {
     return it == strData.end() ? std::string() : it->second;
 }
 
-std::shared_ptr<const engine::ObjectTemplate> InternalData::GetTemplate(std::string_view key) const {
+std::shared_ptr<const engine::ObjectTemplate> InternalData::GetTemplate(
+    std::string_view key) const {
     auto it = templateData.find(key);
     return it == templateData.end() ? nullptr : it->second;
 }

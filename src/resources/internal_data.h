@@ -17,7 +17,7 @@ class ObjectTemplate;
 namespace shell {
 
 class InternalData : public Base {
-public:
+  public:
     // The last InternalData created (cleared when it is destroyed).
     static InternalData* instance;
     static inline bool downloadEx = false;

@@ -42,7 +42,8 @@ Paths& Current() {
 
 std::string Lower(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
@@ -65,7 +66,9 @@ std::int64_t PlainFileSize(const std::string& file) {
     return static_cast<std::int64_t>(size);
 }
 
-std::string PackageAsset(std::string_view path) { return std::string(LoadManager::DATA) + "/" + std::string(path); }
+std::string PackageAsset(std::string_view path) {
+    return std::string(LoadManager::DATA) + "/" + std::string(path);
+}
 
 std::string Decode(const base::Bytes& bytes, std::string_view encoding) {
     std::string name = Lower(encoding);
@@ -95,11 +98,17 @@ std::string Decode(const base::Bytes& bytes, std::string_view encoding) {
 
 }  // namespace
 
-std::string LoadManager::rootPath() { return "Assets/Brakmor"; }
+std::string LoadManager::rootPath() {
+    return "Assets/Brakmor";
+}
 
-const std::string& LoadManager::Application_dataPath() { return Current().dataPath; }
+const std::string& LoadManager::Application_dataPath() {
+    return Current().dataPath;
+}
 
-const std::string& LoadManager::Application_persistentDataPath() { return Current().persistentPath; }
+const std::string& LoadManager::Application_persistentDataPath() {
+    return Current().persistentPath;
+}
 
 const std::string& LoadManager::dataPath() {
     Paths& p = Current();
@@ -126,7 +135,8 @@ const std::string& LoadManager::packageUrl() {
 
 std::string LoadManager::outputPath() {
     fs::path up = fs::path(Application_dataPath()).parent_path().parent_path();
-    std::string out = up.generic_string() + "/LatestRes/PackagedRes" + "/" + platformName() + "/" + DATA;
+    std::string out =
+        up.generic_string() + "/LatestRes/PackagedRes" + "/" + platformName() + "/" + DATA;
     std::error_code ec;
     fs::create_directories(out, ec);
     return out;
@@ -151,7 +161,8 @@ bool LoadManager::PathCharEquals(char c1, char c2) {
     return map(c1) == map(c2);
 }
 
-bool LoadManager::PathEquals(std::optional<std::string_view> path1, std::optional<std::string_view> path2) {
+bool LoadManager::PathEquals(std::optional<std::string_view> path1,
+                             std::optional<std::string_view> path2) {
     if (!path1 && !path2) return true;
     if (!path1 || !path2) return false;
     if (*path1 == *path2) return true;
@@ -163,12 +174,12 @@ bool LoadManager::PathEquals(std::optional<std::string_view> path1, std::optiona
 
 std::string LoadManager::GetFullPath(std::string_view path, LoadSource source) {
     switch (source) {
-    case LoadSource::Data:
-        return dataPath() + "/" + std::string(path);
-    case LoadSource::Package:
-        return packagePath() + "/" + std::string(path);
-    case LoadSource::Auto:
-        break;
+        case LoadSource::Data:
+            return dataPath() + "/" + std::string(path);
+        case LoadSource::Package:
+            return packagePath() + "/" + std::string(path);
+        case LoadSource::Auto:
+            break;
     }
     return std::string(path);
 }
@@ -187,12 +198,12 @@ bool LoadManager::FileExists(std::string_view path, LoadSource source) {
         return fs::is_regular_file(GetFullPath(path, s), ec);
     }
     switch (source) {
-    case LoadSource::Auto:
-        return FileExists(path, LoadSource::Data) || FileExists(path, LoadSource::Package);
-    case LoadSource::Package:
-        return AndroidAssets::FileExists(PackageAsset(StandardizePath(path)));
-    case LoadSource::Data:
-        return DataFileExists(StandardizePath(path));
+        case LoadSource::Auto:
+            return FileExists(path, LoadSource::Data) || FileExists(path, LoadSource::Package);
+        case LoadSource::Package:
+            return AndroidAssets::FileExists(PackageAsset(StandardizePath(path)));
+        case LoadSource::Data:
+            return DataFileExists(StandardizePath(path));
     }
     return false;
 }
@@ -203,17 +214,17 @@ std::int64_t LoadManager::GetFileSize(std::string_view path, LoadSource source) 
         return PlainFileSize(GetFullPath(path, s));
     }
     switch (source) {
-    case LoadSource::Auto: {
-        // An empty downloaded copy falls back to the package's size: decided by size, not by
-        // existence.
-        std::int64_t size = GetFileSize(path, LoadSource::Data);
-        return size != 0 ? size : GetFileSize(path, LoadSource::Package);
-    }
-    case LoadSource::Package:
-        return AndroidAssets::GetFileSize(PackageAsset(StandardizePath(path)));
-    case LoadSource::Data:
-        if (Application_persistentDataPath().empty()) return 0;
-        return PlainFileSize(GetFullPath(StandardizePath(path), LoadSource::Data));
+        case LoadSource::Auto: {
+            // An empty downloaded copy falls back to the package's size: decided by size, not by
+            // existence.
+            std::int64_t size = GetFileSize(path, LoadSource::Data);
+            return size != 0 ? size : GetFileSize(path, LoadSource::Package);
+        }
+        case LoadSource::Package:
+            return AndroidAssets::GetFileSize(PackageAsset(StandardizePath(path)));
+        case LoadSource::Data:
+            if (Application_persistentDataPath().empty()) return 0;
+            return PlainFileSize(GetFullPath(StandardizePath(path), LoadSource::Data));
     }
     return 0;
 }
@@ -224,18 +235,20 @@ std::optional<base::Bytes> LoadManager::LoadData(std::string_view path, LoadSour
         return ReadPlainFile(GetFullPath(path, s));
     }
     switch (source) {
-    case LoadSource::Auto:
-        return LoadData(path, FileExists(path, LoadSource::Data) ? LoadSource::Data : LoadSource::Package);
-    case LoadSource::Package:
-        return AndroidAssets::ReadAllBytes(PackageAsset(StandardizePath(path)));
-    case LoadSource::Data:
-        if (Application_persistentDataPath().empty()) return std::nullopt;
-        return ReadPlainFile(GetFullPath(StandardizePath(path), LoadSource::Data));
+        case LoadSource::Auto:
+            return LoadData(
+                path, FileExists(path, LoadSource::Data) ? LoadSource::Data : LoadSource::Package);
+        case LoadSource::Package:
+            return AndroidAssets::ReadAllBytes(PackageAsset(StandardizePath(path)));
+        case LoadSource::Data:
+            if (Application_persistentDataPath().empty()) return std::nullopt;
+            return ReadPlainFile(GetFullPath(StandardizePath(path), LoadSource::Data));
     }
     return std::nullopt;
 }
 
-std::string LoadManager::LoadText(std::string_view path, LoadSource source, std::string_view encoding) {
+std::string LoadManager::LoadText(std::string_view path, LoadSource source,
+                                  std::string_view encoding) {
     auto bytes = LoadData(path, source);
     if (!bytes) return {};
     return Decode(RemoveBOM(std::move(*bytes)), encoding);
@@ -248,13 +261,14 @@ base::Bytes LoadManager::RemoveBOM(base::Bytes bytes) {
 }
 
 std::string LoadManager::AssetBundleLocation(std::string_view path, LoadSource source) {
-    const bool fromData =
-        source == LoadSource::Data || (source == LoadSource::Auto && FileExists(path, LoadSource::Data));
+    const bool fromData = source == LoadSource::Data ||
+                          (source == LoadSource::Auto && FileExists(path, LoadSource::Data));
     if (fromData) return GetFullPath(path, LoadSource::Data);
     return Application_dataPath() + "!assets/" + DATA + "/" + std::string(path);
 }
 
-std::optional<std::string> LoadManager::AssetBundleAsyncLocation(std::string_view path, LoadSource source) {
+std::optional<std::string> LoadManager::AssetBundleAsyncLocation(std::string_view path,
+                                                                 LoadSource source) {
     if (path.empty()) {
         engine::Log::Error("path is empty!");
         return std::nullopt;
@@ -279,8 +293,8 @@ engine::AssetBundle* LoadManager::LoadAssetBundle(std::string_view path, LoadSou
     return engine::AssetBundle::LoadFromFile(AssetBundleLocation(path, source));
 }
 
-std::shared_ptr<engine::AssetBundleCreateRequest> LoadManager::LoadAssetBundleAsync(std::string_view path,
-                                                                                    LoadSource source) {
+std::shared_ptr<engine::AssetBundleCreateRequest> LoadManager::LoadAssetBundleAsync(
+    std::string_view path, LoadSource source) {
     std::optional<std::string> location = AssetBundleAsyncLocation(path, source);
     if (!location) return nullptr;
     return engine::AssetBundle::LoadFromFileAsync(*location);

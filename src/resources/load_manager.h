@@ -29,7 +29,7 @@ class AssetBundleCreateRequest;
 namespace shell {
 
 class LoadManager {
-public:
+  public:
     static constexpr const char* DATA = "data";
 
     static std::string platformName() { return "android"; }
@@ -57,7 +57,8 @@ public:
 
     static std::string StandardizePath(std::string_view path);
     // Missing paths (nullopt) equal only each other; otherwise equal under PathCharEquals.
-    static bool PathEquals(std::optional<std::string_view> path1, std::optional<std::string_view> path2);
+    static bool PathEquals(std::optional<std::string_view> path1,
+                           std::optional<std::string_view> path2);
     static bool PathCharEquals(char c1, char c2);
 
     // Data: "<dataPath>/<path>"; Package: "<packagePath>/<path>"; Auto: the path unchanged.
@@ -65,7 +66,8 @@ public:
 
     static bool FileExists(std::string_view path, LoadSource source = LoadSource::Auto);
     static std::int64_t GetFileSize(std::string_view path, LoadSource source = LoadSource::Auto);
-    static std::optional<base::Bytes> LoadData(std::string_view path, LoadSource source = LoadSource::Auto);
+    static std::optional<base::Bytes> LoadData(std::string_view path,
+                                               LoadSource source = LoadSource::Auto);
     // UTF-8 unless another encoding is named ("utf-8", "latin1"/"iso-8859-1", "ascii");
     // a leading byte-order mark is dropped. Throws std::invalid_argument for an unknown one.
     static std::string LoadText(std::string_view path, LoadSource source = LoadSource::Auto,
@@ -78,16 +80,16 @@ public:
     static std::string AssetBundleLocation(std::string_view path, LoadSource source);
     // The location for an asynchronous load, or nothing after logging "path is empty!" or
     // "file {0} not exist!".
-    static std::optional<std::string> AssetBundleAsyncLocation(std::string_view path,
-                                                               LoadSource source = LoadSource::Auto);
+    static std::optional<std::string> AssetBundleAsyncLocation(
+        std::string_view path, LoadSource source = LoadSource::Auto);
     // The engine's bundle loaded at once from AssetBundleLocation, or null: quietly for a
     // missing file, with the engine's error line for one that fails to open.
     static engine::AssetBundle* LoadAssetBundle(std::string_view path, LoadSource source);
     // The engine's asynchronous load from AssetBundleAsyncLocation, or null when that has none.
-    static std::shared_ptr<engine::AssetBundleCreateRequest> LoadAssetBundleAsync(std::string_view path,
-                                                        LoadSource source = LoadSource::Auto);
+    static std::shared_ptr<engine::AssetBundleCreateRequest> LoadAssetBundleAsync(
+        std::string_view path, LoadSource source = LoadSource::Auto);
 
-private:
+  private:
     static bool DataFileExists(std::string_view path);
 };
 

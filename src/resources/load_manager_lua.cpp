@@ -11,7 +11,9 @@
 namespace shell {
 namespace {
 
-char FirstChar(std::string_view s) { return s.empty() ? '\0' : s.front(); }
+char FirstChar(std::string_view s) {
+    return s.empty() ? '\0' : s.front();
+}
 
 }  // namespace
 
@@ -28,7 +30,8 @@ void RegisterLoadManagerLua(bridge::LuaState& lua) {
         .StaticProperty("platformName", &LM::platformName)
         .StaticProperty("rootPath", &LM::rootPath)
         .StaticProperty("Application_dataPath", [] { return LM::Application_dataPath(); })
-        .StaticProperty("Application_persistentDataPath", [] { return LM::Application_persistentDataPath(); })
+        .StaticProperty("Application_persistentDataPath",
+                        [] { return LM::Application_persistentDataPath(); })
         .StaticField("loadFromEditor", &LM::loadFromEditor)
         .StaticField("useDownloadData", &LM::useDownloadData)
         .StaticProperty("dataPath", [] { return LM::dataPath(); })
@@ -38,20 +41,23 @@ void RegisterLoadManagerLua(bridge::LuaState& lua) {
         .StaticProperty("outputPath", &LM::outputPath)
         .StaticProperty("configPath", &LM::configPath)
         .Static("StandardizePath", &LM::StandardizePath)
-        .Static("PathEquals", [](std::optional<std::string_view> a, std::optional<std::string_view> b) {
-            return LM::PathEquals(a, b);
-        })
-        .Static("PathCharEquals", [](std::string_view a, std::string_view b) {
-            return LM::PathCharEquals(FirstChar(a), FirstChar(b));
-        })
+        .Static("PathEquals",
+                [](std::optional<std::string_view> a, std::optional<std::string_view> b) {
+                    return LM::PathEquals(a, b);
+                })
+        .Static("PathCharEquals",
+                [](std::string_view a, std::string_view b) {
+                    return LM::PathCharEquals(FirstChar(a), FirstChar(b));
+                })
         .Static("GetFullPath", &LM::GetFullPath)
         .Static("FileExists", &LM::FileExists, bridge::Defaults(kAuto))
         .Static("GetFileSize", &LM::GetFileSize, bridge::Defaults(kAuto))
         .Static("LoadData", &LM::LoadData, bridge::Defaults(kAuto))
         .Static("LoadText", [](std::string_view path) { return LM::LoadText(path); })
-        .Static("LoadText", [](std::string_view path, LoadSource source, std::optional<std::string> encoding) {
-            return LM::LoadText(path, source, encoding.value_or(""));
-        })
+        .Static("LoadText",
+                [](std::string_view path, LoadSource source, std::optional<std::string> encoding) {
+                    return LM::LoadText(path, source, encoding.value_or(""));
+                })
         .Static("RemoveBOM", &LM::RemoveBOM)
         .Static("LoadAssetBundle", &LM::LoadAssetBundle)
         .Static("LoadAssetBundleAsync", &LM::LoadAssetBundleAsync, bridge::Defaults(kAuto));

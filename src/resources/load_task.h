@@ -14,7 +14,7 @@
 namespace shell {
 
 class LoadTask {
-public:
+  public:
     virtual ~LoadTask() = default;
 
     // The loaded bundle or asset; null until loaded, when loading failed, or once it was unloaded.
@@ -37,7 +37,7 @@ public:
     // Same source, and the same path ignoring letter case and the kind of slash.
     bool PathEquals(std::string_view otherPath, LoadSource otherSource) const;
 
-protected:
+  protected:
     // Called once when the task completes.
     virtual void OnFinish() {}
 };

@@ -29,17 +29,35 @@ std::int32_t LoadTaskR::NextTaskID() {
     return nextTaskId;
 }
 
-std::string LoadTaskR::path() const { return task ? task->path : std::string(); }
-LoadSource LoadTaskR::source() const { return task ? task->source : LoadSource::Auto; }
-float LoadTaskR::progress() const { return task ? task->progress() : 0.0f; }
-std::string LoadTaskR::error() const { return task ? task->error() : std::string(); }
-bool LoadTaskR::isDone() const { return task && task->isDone(); }
-engine::Object* LoadTaskR::resource() const { return task ? task->resource.Get() : nullptr; }
+std::string LoadTaskR::path() const {
+    return task ? task->path : std::string();
+}
+LoadSource LoadTaskR::source() const {
+    return task ? task->source : LoadSource::Auto;
+}
+float LoadTaskR::progress() const {
+    return task ? task->progress() : 0.0f;
+}
+std::string LoadTaskR::error() const {
+    return task ? task->error() : std::string();
+}
+bool LoadTaskR::isDone() const {
+    return task && task->isDone();
+}
+engine::Object* LoadTaskR::resource() const {
+    return task ? task->resource.Get() : nullptr;
+}
 
-bool LoadTaskR::KeepWaiting() const { return task && !task->isDone(); }
+bool LoadTaskR::KeepWaiting() const {
+    return task && !task->isDone();
+}
 
-void LoadTaskR::SetCurrent(std::shared_ptr<LoadTask> t) { CurrentHandle().task = std::move(t); }
+void LoadTaskR::SetCurrent(std::shared_ptr<LoadTask> t) {
+    CurrentHandle().task = std::move(t);
+}
 
-std::shared_ptr<LoadTaskR> LoadTaskR::current() { return std::make_shared<LoadTaskR>(CurrentHandle().task); }
+std::shared_ptr<LoadTaskR> LoadTaskR::current() {
+    return std::make_shared<LoadTaskR>(CurrentHandle().task);
+}
 
 }  // namespace shell

@@ -16,7 +16,7 @@ namespace shell {
 class LoadTask;
 
 class LoadTaskR {
-public:
+  public:
     explicit LoadTaskR(std::shared_ptr<LoadTask> task = nullptr);
 
     std::shared_ptr<LoadTask> task;
@@ -45,7 +45,7 @@ public:
     // A new handle on the task put there by SetCurrent (none at first).
     static std::shared_ptr<LoadTaskR> current();
 
-private:
+  private:
     static std::int32_t TakeID();
     static LoadTaskR& CurrentHandle();
 };

@@ -51,8 +51,10 @@ engine::Object* ResourceManager::LoadAsset(const std::string& path, const std::s
     return AssetManager::Load(RealPath(path), name, assetType, source);
 }
 
-std::shared_ptr<LoadTaskR> ResourceManager::LoadAssetAsync(const std::string& path, const std::string& name,
-                                                           engine::AssetType assetType, LoadSource source) {
+std::shared_ptr<LoadTaskR> ResourceManager::LoadAssetAsync(const std::string& path,
+                                                           const std::string& name,
+                                                           engine::AssetType assetType,
+                                                           LoadSource source) {
     return AssetManager::LoadAsync(RealPath(path), name, assetType, source);
 }
 
@@ -71,7 +73,8 @@ void ResourceManager::Update() {
         const std::int32_t id = mCurrentTaskRequestID;
         mCurrentTask.reset();
         if (EventManager* events = AppFacade::Instance().eventManager()) {
-            ScriptValue arg = resource ? ScriptValue::Of(engine::Handle<engine::Object>(resource)) : ScriptValue();
+            ScriptValue arg = resource ? ScriptValue::Of(engine::Handle<engine::Object>(resource))
+                                       : ScriptValue();
             events->DispatchEvent("COMMON_LOAD_FINISH" + std::to_string(id), std::move(arg));
         }
         return;
@@ -87,23 +90,27 @@ void ResourceManager::Update() {
     }
 }
 
-engine::Routine ResourceManager::LoadSceneAsync(std::string loadSceneName, bool isAdditive, bool loadSceneAsync) {
-    const std::string scenePath = "scenes/assetbundle/" + loadSceneName + std::string(engine::kSceneSuffix);
+engine::Routine ResourceManager::LoadSceneAsync(std::string loadSceneName, bool isAdditive,
+                                                bool loadSceneAsync) {
+    const std::string scenePath =
+        "scenes/assetbundle/" + loadSceneName + std::string(engine::kSceneSuffix);
     if (FileExists(scenePath, LoadSource::Auto)) {
-        std::shared_ptr<LoadTaskR> bundle =
-            BundleManager::LoadAsync(scenePath + std::string(engine::kBundleSuffix), LoadSource::Auto);
+        std::shared_ptr<LoadTaskR> bundle = BundleManager::LoadAsync(
+            scenePath + std::string(engine::kBundleSuffix), LoadSource::Auto);
         co_await bundle;
     } else {
         engine::Log::Info(scenePath + " not Exists");
     }
     engine::Runtime* runtime = engine::Runtime::Current();
     if (!runtime) co_return;
-    const engine::LoadSceneMode mode = isAdditive ? engine::LoadSceneMode::Additive : engine::LoadSceneMode::Single;
+    const engine::LoadSceneMode mode =
+        isAdditive ? engine::LoadSceneMode::Additive : engine::LoadSceneMode::Single;
     if (!loadSceneAsync) {
         runtime->Scenes().LoadScene(loadSceneName, mode);
         co_return;
     }
-    std::shared_ptr<engine::AsyncOperation> load = runtime->Scenes().LoadSceneAsync(loadSceneName, mode);
+    std::shared_ptr<engine::AsyncOperation> load =
+        runtime->Scenes().LoadSceneAsync(loadSceneName, mode);
     if (load) co_await load;
 }
 
@@ -115,11 +122,13 @@ std::int64_t ResourceManager::GetFileSize(std::string_view path, LoadSource sour
     return LoadManager::GetFileSize(path, source);
 }
 
-std::optional<base::Bytes> ResourceManager::LoadData(std::string_view path, LoadSource source) const {
+std::optional<base::Bytes> ResourceManager::LoadData(std::string_view path,
+                                                     LoadSource source) const {
     return LoadManager::LoadData(path, source);
 }
 
-std::string ResourceManager::LoadText(std::string_view path, LoadSource source, std::string_view encoding) const {
+std::string ResourceManager::LoadText(std::string_view path, LoadSource source,
+                                      std::string_view encoding) const {
     return LoadManager::LoadText(path, source, encoding);
 }
 

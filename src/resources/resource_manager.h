@@ -25,7 +25,7 @@
 namespace shell {
 
 class ResourceManager : public Manager {
-public:
+  public:
     // Unloads every bundle (keeping the assets already taken), then, outside editor mode,
     // loads the manifest from the bundle `manifestName`.
     void Initialize(const std::string& manifestName);
@@ -45,13 +45,16 @@ public:
     // (from that bundle, or built into the package), replacing the open scenes or, with
     // `isAdditive`, added to them; with `loadSceneAsync` through the engine's asynchronous
     // load, which the routine waits for.
-    engine::Routine LoadSceneAsync(std::string loadSceneName, bool isAdditive, bool loadSceneAsync = false);
+    engine::Routine LoadSceneAsync(std::string loadSceneName, bool isAdditive,
+                                   bool loadSceneAsync = false);
 
     // The file `path` with the bundle suffix appended (always).
     bool FileExists(std::string_view path, LoadSource source = LoadSource::Auto) const;
     std::int64_t GetFileSize(std::string_view path, LoadSource source = LoadSource::Auto) const;
-    std::optional<base::Bytes> LoadData(std::string_view path, LoadSource source = LoadSource::Auto) const;
-    std::string LoadText(std::string_view path, LoadSource source, std::string_view encoding = {}) const;
+    std::optional<base::Bytes> LoadData(std::string_view path,
+                                        LoadSource source = LoadSource::Auto) const;
+    std::string LoadText(std::string_view path, LoadSource source,
+                         std::string_view encoding = {}) const;
     std::string LoadText(std::string_view path) const;
 
     // Unloads every bundle with its assets and collects garbage.
@@ -71,7 +74,7 @@ public:
 
     static inline std::int32_t NextRequestID = 1;
 
-private:
+  private:
     std::deque<std::pair<std::string, std::int32_t>> mLoadJobQueue;
     std::shared_ptr<LoadTaskR> mCurrentTask;
     std::int32_t mCurrentTaskRequestID = 0;

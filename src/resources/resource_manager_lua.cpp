@@ -79,21 +79,25 @@ void RegisterResourceManagerLua(bridge::LuaState& lua) {
         .Method("ClearAssetBundles", &ResourceManager::ClearAssetBundles)
         .Method(
             "LoadAsset",
-            [](ResourceManager& self, const std::string& path, Opt name, Opt type, LoadSource source) {
+            [](ResourceManager& self, const std::string& path, Opt name, Opt type,
+               LoadSource source) {
                 return self.LoadAsset(path, name.value_or(std::string()), TypeOf(type), source);
             },
             bridge::Defaults(Opt(), Opt(), kAuto))
         .Method(
             "LoadAssetAsync",
-            [](ResourceManager& self, const std::string& path, Opt name, Opt type, LoadSource source) {
-                return self.LoadAssetAsync(path, name.value_or(std::string()), TypeOf(type), source);
+            [](ResourceManager& self, const std::string& path, Opt name, Opt type,
+               LoadSource source) {
+                return self.LoadAssetAsync(path, name.value_or(std::string()), TypeOf(type),
+                                           source);
             },
             bridge::Defaults(Opt(), Opt(), kAuto))
         .Method("LoadAssetAsyncInQueue", &ResourceManager::LoadAssetAsyncInQueue)
         .Method(
             "LoadSceneAsync",
             [](ResourceManager& self, std::string name, bool isAdditive, bool loadSceneAsync) {
-                return SceneLoadRoutine{self.StartRoutine(self.LoadSceneAsync(std::move(name), isAdditive, loadSceneAsync))};
+                return SceneLoadRoutine{self.StartRoutine(
+                    self.LoadSceneAsync(std::move(name), isAdditive, loadSceneAsync))};
             },
             bridge::Defaults(false))
         .Method("FileExists", &ResourceManager::FileExists, bridge::Defaults(kAuto))
@@ -101,11 +105,11 @@ void RegisterResourceManagerLua(bridge::LuaState& lua) {
         .Method("LoadData", &ResourceManager::LoadData, bridge::Defaults(kAuto))
         .Method(
             "LoadText",
-            [](const ResourceManager& self, std::string_view path, LoadSource source, std::string_view encoding) {
-                return self.LoadText(path, source, encoding);
-            },
+            [](const ResourceManager& self, std::string_view path, LoadSource source,
+               std::string_view encoding) { return self.LoadText(path, source, encoding); },
             bridge::Defaults(std::string()))
-        .Method("LoadText", [](const ResourceManager& self, std::string_view path) { return self.LoadText(path); })
+        .Method("LoadText", [](const ResourceManager& self,
+                               std::string_view path) { return self.LoadText(path); })
         .Method("ShowResourceView", &ResourceManager::ShowResourceView)
         .Method("IsShowResourceView", &ResourceManager::IsShowResourceView);
 }

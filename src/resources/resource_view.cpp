@@ -20,11 +20,15 @@ std::string Format(const char* fmt, double a, double b) {
     return buf;
 }
 
-std::string Percent(float progress) { return std::to_string(static_cast<int>(progress * 100.0f)); }
+std::string Percent(float progress) {
+    return std::to_string(static_cast<int>(progress * 100.0f));
+}
 
 }  // namespace
 
-void ResourceView::Update() { m_DeltaTime = engine::Time::SmoothDeltaTime(); }
+void ResourceView::Update() {
+    m_DeltaTime = engine::Time::SmoothDeltaTime();
+}
 
 void ResourceView::OnGUI() {
     float width = 1920, height = 1080;
@@ -46,8 +50,10 @@ void ResourceView::OnGUI() {
     engine::Gui::LabelLayout("加载Asset\t\t" + std::to_string(AssetManager::taskCount()));
 
     engine::Gui::BeginHorizontal();
-    if (engine::Gui::Button(engine::Rect(0, 0, 100, 50), "显示详细信息")) m_ShowDetail = !m_ShowDetail;
-    if (engine::Gui::Button(engine::Rect(100, 0, 100, 50), "清理资源缓存")) ResourceManager::CollectGarbage();
+    if (engine::Gui::Button(engine::Rect(0, 0, 100, 50), "显示详细信息"))
+        m_ShowDetail = !m_ShowDetail;
+    if (engine::Gui::Button(engine::Rect(100, 0, 100, 50), "清理资源缓存"))
+        ResourceManager::CollectGarbage();
     engine::Gui::EndHorizontal();
 
     if (m_ShowDetail) {

@@ -13,7 +13,7 @@ namespace shell {
 class LoadTaskR;
 
 class ResourceView : public engine::Behaviour {
-public:
+  public:
     static constexpr const char* TAB = "\t";
 
     void Update() override;
@@ -21,7 +21,7 @@ public:
 
     bool ShowDetail() const { return m_ShowDetail; }
 
-private:
+  private:
     void DrawDependencies(const LoadTaskR& bundle, const std::string& indent);
 
     double m_DeltaTime = 0;

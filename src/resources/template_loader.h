@@ -15,7 +15,7 @@ class SceneObject;
 namespace shell {
 
 class TemplateLoader : public engine::Behaviour {
-public:
+  public:
     // Set before the component wakes (by the scene or the code that adds it).
     std::shared_ptr<const engine::ObjectTemplate> prefab;
 
@@ -24,7 +24,7 @@ public:
     // The instance made, or null (no template, or it failed to build).
     engine::SceneObject* Instance() const { return instance_; }
 
-private:
+  private:
     engine::SceneObject* instance_ = nullptr;
 };
 

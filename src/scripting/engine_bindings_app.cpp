@@ -31,21 +31,21 @@ enum class RuntimePlatform {
 
 RuntimePlatform PlatformOf(const engine::App& app) {
     switch (app.GetPlatform()) {
-    case engine::Platform::Android:
-        return RuntimePlatform::Android;
-    case engine::Platform::IOS:
-        return RuntimePlatform::IPhonePlayer;
-    case engine::Platform::Linux:
-        return RuntimePlatform::LinuxPlayer;
-    case engine::Platform::Editor:
-        switch (app.GetEditorHost()) {
-        case engine::EditorHost::MacOS:
-            return RuntimePlatform::OSXEditor;
-        case engine::EditorHost::Windows:
-            return RuntimePlatform::WindowsEditor;
-        case engine::EditorHost::Linux:
-            return RuntimePlatform::LinuxEditor;
-        }
+        case engine::Platform::Android:
+            return RuntimePlatform::Android;
+        case engine::Platform::IOS:
+            return RuntimePlatform::IPhonePlayer;
+        case engine::Platform::Linux:
+            return RuntimePlatform::LinuxPlayer;
+        case engine::Platform::Editor:
+            switch (app.GetEditorHost()) {
+                case engine::EditorHost::MacOS:
+                    return RuntimePlatform::OSXEditor;
+                case engine::EditorHost::Windows:
+                    return RuntimePlatform::WindowsEditor;
+                case engine::EditorHost::Linux:
+                    return RuntimePlatform::LinuxEditor;
+            }
     }
     return RuntimePlatform::Android;
 }
@@ -90,8 +90,10 @@ void RegisterApplication(bridge::LuaState& lua) {
         .Value("LinuxEditor", RuntimePlatform::LinuxEditor);
     bridge::EnumTable<engine::NetworkReachability>(lua, "NetworkReachability")
         .Value("NotReachable", engine::NetworkReachability::NotReachable)
-        .Value("ReachableViaCarrierDataNetwork", engine::NetworkReachability::ReachableViaCarrierDataNetwork)
-        .Value("ReachableViaLocalAreaNetwork", engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+        .Value("ReachableViaCarrierDataNetwork",
+               engine::NetworkReachability::ReachableViaCarrierDataNetwork)
+        .Value("ReachableViaLocalAreaNetwork",
+               engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     {
         bridge::EnumTable<engine::SystemLanguage> languages(lua, "SystemLanguage");
         for (int i = 0; i <= static_cast<int>(engine::SystemLanguage::Unknown); ++i) {
@@ -107,14 +109,16 @@ void RegisterApplication(bridge::LuaState& lua) {
         .StaticProperty("streamingAssetsPath", [] { return CurrentApp().StreamingAssetsPath(); })
         .StaticProperty("platform", [] { return PlatformOf(CurrentApp()); })
         .StaticProperty("isEditor", [] { return CurrentApp().IsEditor(); })
-        .StaticProperty("isMobilePlatform", [] {
-            auto p = CurrentApp().GetPlatform();
-            return p == engine::Platform::Android || p == engine::Platform::IOS;
-        })
+        .StaticProperty("isMobilePlatform",
+                        [] {
+                            auto p = CurrentApp().GetPlatform();
+                            return p == engine::Platform::Android || p == engine::Platform::IOS;
+                        })
         .StaticProperty("isPlaying", [] { return true; })
         .StaticProperty("internetReachability", [] { return CurrentApp().InternetReachability(); })
         .StaticProperty("systemLanguage", [] { return CurrentApp().GetSystemLanguage(); })
-        .StaticProperty("identifier", [] { return CurrentApp().Package().ConfigString("packageName"); })
+        .StaticProperty("identifier",
+                        [] { return CurrentApp().Package().ConfigString("packageName"); })
         .StaticProperty(
             "targetFrameRate",
             [] {
@@ -122,7 +126,8 @@ void RegisterApplication(bridge::LuaState& lua) {
                 return rt ? rt->GetClock().TargetFps() : 0;
             },
             [](int fps) {
-                if (engine::Runtime* rt = engine::Runtime::Current()) rt->GetClock().SetTargetFps(fps);
+                if (engine::Runtime* rt = engine::Runtime::Current())
+                    rt->GetClock().SetTargetFps(fps);
             })
         .Static("Quit", [] { CurrentApp().Quit(); });
 }
@@ -136,8 +141,10 @@ void RegisterScreen(bridge::LuaState& lua) {
         .StaticProperty(
             "sleepTimeout", [] { return CurrentApp().Screen().SleepTimeout(); },
             [](int value) { CurrentApp().Screen().SetSleepTimeout(value); })
-        .Static("SetResolution", [](int width, int height, bool) { CurrentApp().Screen().SetResolution(width, height); },
-                bridge::Defaults(true));
+        .Static(
+            "SetResolution",
+            [](int width, int height, bool) { CurrentApp().Screen().SetResolution(width, height); },
+            bridge::Defaults(true));
     struct SleepTimeout {};
     bridge::Class<SleepTimeout>(lua, "SleepTimeout")
         .Constant("NeverSleep", engine::Screen::kNeverSleep)
@@ -147,17 +154,28 @@ void RegisterScreen(bridge::LuaState& lua) {
 void RegisterPlayerPrefs(bridge::LuaState& lua) {
     struct PlayerPrefs {};
     bridge::Class<PlayerPrefs>(lua, "PlayerPrefs")
-        .Static("GetInt", [](std::string_view key, int def) { return CurrentApp().Settings().GetInt(key, def); },
-                bridge::Defaults(0))
-        .Static("GetFloat",
-                [](std::string_view key, float def) { return CurrentApp().Settings().GetFloat(key, def); },
-                bridge::Defaults(0.0f))
-        .Static("GetString",
-                [](std::string_view key, std::string def) { return CurrentApp().Settings().GetString(key, def); },
-                bridge::Defaults(std::string()))
-        .Static("SetInt", [](std::string_view key, int v) { CurrentApp().Settings().SetInt(key, v); })
-        .Static("SetFloat", [](std::string_view key, float v) { CurrentApp().Settings().SetFloat(key, v); })
-        .Static("SetString", [](std::string_view key, std::string_view v) { CurrentApp().Settings().SetString(key, v); })
+        .Static(
+            "GetInt",
+            [](std::string_view key, int def) { return CurrentApp().Settings().GetInt(key, def); },
+            bridge::Defaults(0))
+        .Static(
+            "GetFloat",
+            [](std::string_view key, float def) {
+                return CurrentApp().Settings().GetFloat(key, def);
+            },
+            bridge::Defaults(0.0f))
+        .Static(
+            "GetString",
+            [](std::string_view key, std::string def) {
+                return CurrentApp().Settings().GetString(key, def);
+            },
+            bridge::Defaults(std::string()))
+        .Static("SetInt",
+                [](std::string_view key, int v) { CurrentApp().Settings().SetInt(key, v); })
+        .Static("SetFloat",
+                [](std::string_view key, float v) { CurrentApp().Settings().SetFloat(key, v); })
+        .Static("SetString", [](std::string_view key,
+                                std::string_view v) { CurrentApp().Settings().SetString(key, v); })
         .Static("HasKey", [](std::string_view key) { return CurrentApp().Settings().HasKey(key); })
         .Static("DeleteKey", [](std::string_view key) { CurrentApp().Settings().DeleteKey(key); })
         .Static("DeleteAll", [] { CurrentApp().Settings().DeleteAll(); })

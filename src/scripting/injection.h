@@ -26,12 +26,15 @@ struct FieldCodec<shell::Injection> {
         for (const auto& [key, unused] : v.items())
             if (key != "name" && key != "value") throw FieldError("unknown key \"" + key + "\"");
         shell::Injection out;
-        if (auto it = v.find("name"); it != v.end()) out.name = FieldCodec<std::string>::Read(*it, refs);
-        if (auto it = v.find("value"); it != v.end()) out.value = FieldCodec<Handle<SceneObject>>::Read(*it, refs);
+        if (auto it = v.find("name"); it != v.end())
+            out.name = FieldCodec<std::string>::Read(*it, refs);
+        if (auto it = v.find("value"); it != v.end())
+            out.value = FieldCodec<Handle<SceneObject>>::Read(*it, refs);
         return out;
     }
     static base::Json Write(const shell::Injection& i, RefWriter& refs) {
-        return base::Json{{"name", i.name}, {"value", FieldCodec<Handle<SceneObject>>::Write(i.value, refs)}};
+        return base::Json{{"name", i.name},
+                          {"value", FieldCodec<Handle<SceneObject>>::Write(i.value, refs)}};
     }
 };
 

@@ -7,7 +7,7 @@
 namespace shell {
 
 class ListBehaviour : public Base {
-public:
+  public:
     // Stores the function, replacing any earlier one.
     void AddCallBackFunc(const bridge::LuaFunction& func) { luafunc = func; }
 

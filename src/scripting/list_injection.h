@@ -28,7 +28,8 @@ struct FieldCodec<shell::ListInjection> {
         for (const auto& [key, unused] : v.items())
             if (key != "name" && key != "value") throw FieldError("unknown key \"" + key + "\"");
         shell::ListInjection out;
-        if (auto it = v.find("name"); it != v.end()) out.name = FieldCodec<std::string>::Read(*it, refs);
+        if (auto it = v.find("name"); it != v.end())
+            out.name = FieldCodec<std::string>::Read(*it, refs);
         if (auto it = v.find("value"); it != v.end()) out.value = FieldCodec<Refs>::Read(*it, refs);
         return out;
     }

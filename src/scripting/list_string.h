@@ -27,8 +27,10 @@ struct FieldCodec<shell::ListString> {
         for (const auto& [key, unused] : v.items())
             if (key != "name" && key != "value") throw FieldError("unknown key \"" + key + "\"");
         shell::ListString out;
-        if (auto it = v.find("name"); it != v.end()) out.name = FieldCodec<std::string>::Read(*it, refs);
-        if (auto it = v.find("value"); it != v.end()) out.value = FieldCodec<Strings>::Read(*it, refs);
+        if (auto it = v.find("name"); it != v.end())
+            out.name = FieldCodec<std::string>::Read(*it, refs);
+        if (auto it = v.find("value"); it != v.end())
+            out.value = FieldCodec<Strings>::Read(*it, refs);
         return out;
     }
     static base::Json Write(const shell::ListString& s, RefWriter& refs) {

@@ -29,11 +29,17 @@ void LuaBehaviour::Awake() {
     if (!LuaFilePath.empty()) Init();
 }
 
-void LuaBehaviour::OnEnable() { CallLuaFunction("OnShow"); }
+void LuaBehaviour::OnEnable() {
+    CallLuaFunction("OnShow");
+}
 
-void LuaBehaviour::Start() { CallLuaFunction("OnStart"); }
+void LuaBehaviour::Start() {
+    CallLuaFunction("OnStart");
+}
 
-void LuaBehaviour::OnDisable() { CallLuaFunction("OnHide"); }
+void LuaBehaviour::OnDisable() {
+    CallLuaFunction("OnHide");
+}
 
 void LuaBehaviour::OnDestroy() {
     ClearClick();
@@ -54,7 +60,9 @@ void LuaBehaviour::Init() {
     Bind(instance);
 }
 
-void LuaBehaviour::Init(const bridge::LuaTable& luaTable) { Bind(luaTable); }
+void LuaBehaviour::Init(const bridge::LuaTable& luaTable) {
+    Bind(luaTable);
+}
 
 void LuaBehaviour::Bind(const bridge::LuaTable& instance) {
     mLuaObject = instance;
@@ -80,7 +88,8 @@ void LuaBehaviour::CallLuaFunction(std::string_view funcName, const bridge::LuaR
 toolkit::EventDelegate LuaBehaviour::ToEventDelegate(const bridge::LuaFunction& luaFunction) {
     auto kept = std::make_shared<bridge::LuaFunction>(luaFunction);
     mLuaFunctions.push_back(kept);
-    return toolkit::EventDelegate([weak = std::weak_ptr<bridge::LuaFunction>(kept)] { CallKept(weak); });
+    return toolkit::EventDelegate(
+        [weak = std::weak_ptr<bridge::LuaFunction>(kept)] { CallKept(weak); });
 }
 
 void LuaBehaviour::AddClick(engine::SceneObject* go, const bridge::LuaFunction& luafunc) {
@@ -90,10 +99,14 @@ void LuaBehaviour::AddClick(engine::SceneObject* go, const bridge::LuaFunction& 
         button->onClick.push_back(std::move(callback));
         return;
     }
-    toolkit::UIEventListener::Get(*go)->onClick = [weak = std::weak_ptr<bridge::LuaFunction>(mLuaFunctions.back())](
-                                                      engine::SceneObject*) { CallKept(weak); };
+    toolkit::UIEventListener::Get(*go)->onClick =
+        [weak = std::weak_ptr<bridge::LuaFunction>(mLuaFunctions.back())](engine::SceneObject*) {
+            CallKept(weak);
+        };
 }
 
-void LuaBehaviour::ClearClick() { mLuaFunctions.clear(); }
+void LuaBehaviour::ClearClick() {
+    mLuaFunctions.clear();
+}
 
 }  // namespace shell

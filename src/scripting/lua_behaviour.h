@@ -32,7 +32,7 @@ class LuaState;
 namespace shell {
 
 class LuaBehaviour : public Base {
-public:
+  public:
     void Awake() override;
     void OnEnable() override;
     void Start() override;
@@ -67,7 +67,7 @@ public:
     std::string LuaFilePath;
     std::string LuaClassName;
 
-private:
+  private:
     void Bind(const bridge::LuaTable& instance);
     bridge::LuaState* Lua();
 

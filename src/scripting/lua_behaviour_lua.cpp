@@ -16,9 +16,11 @@ void RegisterLuaBehaviourLua(bridge::LuaState& lua) {
         .Field("name", &ListInjection::name)
         .Field("value", &ListInjection::value);
     bridge::Class<ListString>(lua, "ListString")
-        .Static("new", [](std::optional<std::string> name, std::optional<std::vector<std::string>> value) {
-            return ListString{name.value_or(""), value.value_or(std::vector<std::string>{})};
-        })
+        .Static(
+            "new",
+            [](std::optional<std::string> name, std::optional<std::vector<std::string>> value) {
+                return ListString{name.value_or(""), value.value_or(std::vector<std::string>{})};
+            })
         .Field("name", &ListString::name)
         .Field("value", &ListString::value)
         .Method("Add", [](ListString& s, std::string v) { s.value.push_back(std::move(v)); })
@@ -31,9 +33,10 @@ void RegisterLuaBehaviourLua(bridge::LuaState& lua) {
         .Method("AddClick", &LuaBehaviour::AddClick)
         .Method("ToEventDelegate", &LuaBehaviour::ToEventDelegate)
         .Method("ClearClick", &LuaBehaviour::ClearClick)
-        .Method("CallLuaFunction", [](LuaBehaviour& b, std::string_view name) { b.CallLuaFunction(name); })
         .Method("CallLuaFunction",
-                [](LuaBehaviour& b, std::string_view name, const bridge::LuaRef& arg) { b.CallLuaFunction(name, arg); })
+                [](LuaBehaviour& b, std::string_view name) { b.CallLuaFunction(name); })
+        .Method("CallLuaFunction", [](LuaBehaviour& b, std::string_view name,
+                                      const bridge::LuaRef& arg) { b.CallLuaFunction(name, arg); })
         .Property("LuaObject", [](const LuaBehaviour& b) { return b.LuaObject(); })
         .Field("Objects", &LuaBehaviour::Objects)
         .Field("ListObjects", &LuaBehaviour::ListObjects)

@@ -4,10 +4,16 @@
 
 namespace shell {
 
-std::string LuaConst::luaDir() { return LoadManager::Application_dataPath() + "/Brakmor/Lua"; }
+std::string LuaConst::luaDir() {
+    return LoadManager::Application_dataPath() + "/Brakmor/Lua";
+}
 
-std::string LuaConst::luaResDir() { return LoadManager::Application_persistentDataPath() + "/" + osDir() + "/Lua"; }
+std::string LuaConst::luaResDir() {
+    return LoadManager::Application_persistentDataPath() + "/" + osDir() + "/Lua";
+}
 
-std::string LuaConst::zbsDir() { return luaResDir() + "/mobdebug/"; }
+std::string LuaConst::zbsDir() {
+    return luaResDir() + "/mobdebug/";
+}
 
 }  // namespace shell

@@ -7,7 +7,7 @@
 namespace shell {
 
 class LuaConst {
-public:
+  public:
     // "<application data path>/Brakmor/Lua".
     static std::string luaDir();
     static std::string osDir() { return "Android"; }

@@ -6,7 +6,9 @@
 
 namespace shell {
 
-void LuaExceptionReporter::Install(engine::Runtime& runtime) { runtime.SetExceptionReporter(&Report); }
+void LuaExceptionReporter::Install(engine::Runtime& runtime) {
+    runtime.SetExceptionReporter(&Report);
+}
 
 void LuaExceptionReporter::Report(std::exception_ptr error, const std::string& where) {
     std::string message;

@@ -13,7 +13,7 @@ class Runtime;
 namespace shell {
 
 class LuaExceptionReporter {
-public:
+  public:
     // Installs the reporter on the runtime (replacing the engine's default one).
     static void Install(engine::Runtime& runtime);
     // Logs one escaped exception: Log::Exception with the message, and as its stack trace the

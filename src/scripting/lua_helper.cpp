@@ -21,14 +21,30 @@ T* Lookup(const char* name) {
 
 }  // namespace
 
-ResourceManager* LuaHelper::GetResourceManager() { return Lookup<ResourceManager>(ManagerName::Resource); }
-SoundManager* LuaHelper::GetSoundManager() { return Lookup<SoundManager>(ManagerName::Sound); }
-GameManager* LuaHelper::GetGameManager() { return Lookup<GameManager>(ManagerName::Game); }
-NetworkManager* LuaHelper::GetNetworkManager() { return Lookup<NetworkManager>(ManagerName::Network); }
-VersionManager* LuaHelper::GetVersionManager() { return Lookup<VersionManager>(ManagerName::Version); }
-TimerManager* LuaHelper::GetTimerManager() { return Lookup<TimerManager>(ManagerName::Timer); }
-HttpManager* LuaHelper::GetHttpManager() { return Lookup<HttpManager>(ManagerName::HTTP); }
-EventManager* LuaHelper::GetEventManager() { return Lookup<EventManager>(ManagerName::Event); }
+ResourceManager* LuaHelper::GetResourceManager() {
+    return Lookup<ResourceManager>(ManagerName::Resource);
+}
+SoundManager* LuaHelper::GetSoundManager() {
+    return Lookup<SoundManager>(ManagerName::Sound);
+}
+GameManager* LuaHelper::GetGameManager() {
+    return Lookup<GameManager>(ManagerName::Game);
+}
+NetworkManager* LuaHelper::GetNetworkManager() {
+    return Lookup<NetworkManager>(ManagerName::Network);
+}
+VersionManager* LuaHelper::GetVersionManager() {
+    return Lookup<VersionManager>(ManagerName::Version);
+}
+TimerManager* LuaHelper::GetTimerManager() {
+    return Lookup<TimerManager>(ManagerName::Timer);
+}
+HttpManager* LuaHelper::GetHttpManager() {
+    return Lookup<HttpManager>(ManagerName::HTTP);
+}
+EventManager* LuaHelper::GetEventManager() {
+    return Lookup<EventManager>(ManagerName::Event);
+}
 
 bridge::LuaRef LuaHelper::GetType(bridge::LuaState& lua, std::string_view name) {
     auto value = lua.Get<bridge::LuaRef>(name);

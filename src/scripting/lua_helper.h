@@ -24,7 +24,7 @@ class TimerManager;
 class VersionManager;
 
 class LuaHelper {
-public:
+  public:
     static ResourceManager* GetResourceManager();
     static SoundManager* GetSoundManager();
     static GameManager* GetGameManager();

@@ -23,11 +23,14 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 
 std::string Lower(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
-bool IsAbsolute(std::string_view name) { return fs::path(std::string(name)).is_absolute(); }
+bool IsAbsolute(std::string_view name) {
+    return fs::path(std::string(name)).is_absolute();
+}
 
 std::optional<std::string> ReadPlain(const std::string& file) {
     std::error_code ec;
@@ -45,7 +48,8 @@ std::string TextOnly(std::string chunk, const std::string& file) {
 }
 
 std::string Replace(std::string pattern, std::string_view what, std::string_view with) {
-    for (std::size_t at = pattern.find(what); at != std::string::npos; at = pattern.find(what, at + with.size()))
+    for (std::size_t at = pattern.find(what); at != std::string::npos;
+         at = pattern.find(what, at + with.size()))
         pattern.replace(at, what.size(), with);
     return pattern;
 }
@@ -63,7 +67,8 @@ void LuaLoader::AddSearchPath(std::string_view path) {
     std::replace(p.begin(), p.end(), '\\', '/');
     if (p.empty() || p.back() != '/') p += '/';
     p += "?.lua";
-    if (std::find(searchPaths.begin(), searchPaths.end(), p) == searchPaths.end()) searchPaths.push_back(std::move(p));
+    if (std::find(searchPaths.begin(), searchPaths.end(), p) == searchPaths.end())
+        searchPaths.push_back(std::move(p));
 }
 
 bool LuaLoader::IsBytecode(std::string_view chunk) {
@@ -77,16 +82,19 @@ std::string LuaLoader::DownloadedCopyPath(std::string_view fileName) const {
     if (!EndsWith(name, ".lua")) name += ".lua";
     if (IsAbsolute(name)) return Lower(name);
     if (MainBattleTest::isBattleTest) {
-        return (fs::path(LoadManager::Application_dataPath()) / "../../CfgData").generic_string() + "/" + Lower(name);
+        return (fs::path(LoadManager::Application_dataPath()) / "../../CfgData").generic_string() +
+               "/" + Lower(name);
     }
-    const std::string root = LoadManager::Application_persistentDataPath() + "/" + LoadManager::DATA;
+    const std::string root =
+        LoadManager::Application_persistentDataPath() + "/" + LoadManager::DATA;
     return root + "/" + (is64Platform ? "lua64/" : "lua/") + Lower(name);
 }
 
 std::optional<std::string> LuaLoader::ReadFile(std::string_view fileName) const {
     if (fileName.empty()) return std::nullopt;
     // 1. The downloaded copy (nothing to look at without a persistent data directory).
-    if (!LoadManager::Application_persistentDataPath().empty() || IsAbsolute(fileName) || MainBattleTest::isBattleTest) {
+    if (!LoadManager::Application_persistentDataPath().empty() || IsAbsolute(fileName) ||
+        MainBattleTest::isBattleTest) {
         const std::string copy = DownloadedCopyPath(fileName);
         if (auto text = ReadPlain(copy)) return TextOnly(std::move(*text), copy);
     }
@@ -107,7 +115,10 @@ std::optional<std::string> LuaLoader::ReadFile(std::string_view fileName) const 
         auto bytes = LoadManager::LoadData(candidate, LoadSource::Auto);
         if (!bytes) continue;
         std::string text = base::ToText(*bytes);
-        if (downloaded) return TextOnly(std::move(text), LoadManager::GetFullPath(LoadManager::StandardizePath(candidate), LoadSource::Data));
+        if (downloaded)
+            return TextOnly(std::move(text),
+                            LoadManager::GetFullPath(LoadManager::StandardizePath(candidate),
+                                                     LoadSource::Data));
         return text;
     }
 

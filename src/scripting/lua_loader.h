@@ -29,7 +29,7 @@ class LuaState;
 namespace shell {
 
 class LuaLoader {
-public:
+  public:
     // The folder of the bridge's support scripts below each script root.
     static constexpr const char* kBridgeFolder = "bridge";
 
@@ -57,7 +57,7 @@ public:
     // The bundle mode is off by construction: scripts are plain files.
     const bool beZip = false;
 
-private:
+  private:
     std::vector<std::string> searchPaths;
 };
 

@@ -14,14 +14,14 @@ class RoutineScheduler;
 namespace shell {
 
 class LuaLooper : public engine::Behaviour {
-public:
+  public:
     // The machine and its routines; both belong to the Lua manager and outlive this component.
     void SetLuaState(bridge::LuaState* lua, bridge::RoutineScheduler* routines);
     bridge::LuaState* luaState() const { return lua_; }
 
     void Update() override;
 
-private:
+  private:
     bridge::LuaState* lua_ = nullptr;
     bridge::RoutineScheduler* routines_ = nullptr;
 };

@@ -23,7 +23,9 @@ void LuaManager::Awake() {
     if (engine::Runtime* rt = engine::Runtime::Current()) LuaExceptionReporter::Install(*rt);
 }
 
-void LuaManager::OnDestroy() { DestroyLua(); }
+void LuaManager::OnDestroy() {
+    DestroyLua();
+}
 
 void LuaManager::InitStart() {
     if (!loader_) loader_ = std::make_unique<LuaLoader>();
@@ -32,15 +34,15 @@ void LuaManager::InitStart() {
     auto lua = std::make_unique<bridge::LuaState>();
     lua->SetLogger([](bridge::LogLevel level, std::string_view message) {
         switch (level) {
-        case bridge::LogLevel::Info:
-            engine::Log::Info(message);
-            break;
-        case bridge::LogLevel::Warning:
-            engine::Log::Warning(message);
-            break;
-        case bridge::LogLevel::Error:
-            engine::Log::Error(message);
-            break;
+            case bridge::LogLevel::Info:
+                engine::Log::Info(message);
+                break;
+            case bridge::LogLevel::Warning:
+                engine::Log::Warning(message);
+                break;
+            case bridge::LogLevel::Error:
+                engine::Log::Error(message);
+                break;
         }
     });
     loader_->Attach(*lua);
@@ -58,7 +60,8 @@ void LuaManager::InitStart() {
     loader_->AddSearchPath(root);
     loader_->AddSearchPath(root + "/" + LuaLoader::kBridgeFolder);
     for (const std::string& pattern : loader_->SearchPaths()) {
-        lua->AddSearchPath(std::string_view(pattern).substr(0, pattern.size() - std::string_view("?.lua").size()));
+        lua->AddSearchPath(
+            std::string_view(pattern).substr(0, pattern.size() - std::string_view("?.lua").size()));
     }
 
     // 8. The bridge's start-up scripts, then the routine support hosted here (it needs the

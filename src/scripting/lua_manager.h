@@ -23,7 +23,7 @@ namespace shell {
 class LuaLooper;
 
 class LuaManager : public Manager {
-public:
+  public:
     LuaManager();
     ~LuaManager() override;
 
@@ -54,7 +54,7 @@ public:
     // The search roots for the process's pointer width: "Lua64" on 64-bit, "Lua" on 32-bit.
     static const char* ScriptRoot() { return sizeof(void*) == 8 ? "Lua64" : "Lua"; }
 
-private:
+  private:
     std::unique_ptr<LuaLoader> loader_;
     std::unique_ptr<bridge::LuaState> lua_;
     // Declared after lua_ so it goes first: it lets go of its references while the VM lives.

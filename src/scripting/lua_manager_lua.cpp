@@ -4,16 +4,16 @@
 #include "core/base.h"
 #include "core/event_manager.h"
 #include "core/game_manager.h"
+#include "core/manager.h"
 #include "core/timer_manager.h"
 #include "net/http/http_manager.h"
 #include "net/network_manager.h"
 #include "resources/resource_manager.h"
-#include "sound/sound_manager.h"
-#include "update/version_manager.h"
-#include "core/manager.h"
 #include "scripting/lua_helper.h"
 #include "scripting/lua_manager.h"
 #include "scripting/lua_util.h"
+#include "sound/sound_manager.h"
+#include "update/version_manager.h"
 
 namespace shell {
 namespace {
@@ -26,7 +26,8 @@ int GetTypeLua(lua_State* L) {
     std::size_t start = 0;
     for (;;) {
         std::size_t dot = path.find('.', start);
-        std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        std::string_view part = path.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         lua_pushlstring(L, part.data(), part.size());
         lua_rawget(L, -2);
         lua_remove(L, -2);

@@ -10,14 +10,16 @@ namespace shell {
 namespace {
 
 engine::SceneObject& Checked(engine::SceneObject* o, const char* op) {
-    if (o == nullptr || !o->IsAlive()) throw std::invalid_argument(std::string("LuaUtil.") + op + ": the object is null");
+    if (o == nullptr || !o->IsAlive())
+        throw std::invalid_argument(std::string("LuaUtil.") + op + ": the object is null");
     return *o;
 }
 
 engine::RectTransform& RectOf(engine::SceneObject* o, const char* op) {
     auto* rect = dynamic_cast<engine::RectTransform*>(&Checked(o, op).GetTransform());
     if (rect == nullptr)
-        throw std::invalid_argument(std::string("LuaUtil.") + op + ": '" + o->Name() + "' has no rect transform");
+        throw std::invalid_argument(std::string("LuaUtil.") + op + ": '" + o->Name() +
+                                    "' has no rect transform");
     return *rect;
 }
 
@@ -37,7 +39,9 @@ void LuaUtil::SetScale(engine::SceneObject* o, float x, float y, float z) {
     Checked(o, "SetScale").GetTransform().SetLocalScale({x, y, z});
 }
 
-void LuaUtil::SetSize(engine::SceneObject* o, float x, float y) { RectOf(o, "SetSize").SetSizeDelta({x, y}); }
+void LuaUtil::SetSize(engine::SceneObject* o, float x, float y) {
+    RectOf(o, "SetSize").SetSizeDelta({x, y});
+}
 
 std::string LuaUtil::GetSize(engine::SceneObject* o) {
     engine::Vector2 size = RectOf(o, "GetSize").SizeDelta();

@@ -10,7 +10,7 @@ class SceneObject;
 namespace shell {
 
 class LuaUtil {
-public:
+  public:
     // Local position and local scale of the object's transform.
     static void SetPosition(engine::SceneObject* o, float x, float y, float z);
     static void SetScale(engine::SceneObject* o, float x, float y, float z);

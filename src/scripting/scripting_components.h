@@ -8,7 +8,7 @@
 namespace shell {
 
 class ScriptingComponents {
-public:
+  public:
     static void Register();
 };
 

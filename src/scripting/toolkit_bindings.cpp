@@ -34,7 +34,8 @@ void RegisterToolkitLua(bridge::LuaState& lua) {
         .Field("oneShot", &EventDelegate::oneShot)
         // The click list of a button, as the toolkit's scripts write it.
         .Static("Add", [](toolkit::UIButton& b, const EventDelegate& d) { b.onClick.push_back(d); })
-        .Static("Set", [](toolkit::UIButton& b, const EventDelegate& d) { b.onClick.assign(1, d); });
+        .Static("Set",
+                [](toolkit::UIButton& b, const EventDelegate& d) { b.onClick.assign(1, d); });
 
     bridge::Class<toolkit::UIButton>(lua, "UIButton")
         .Base<engine::Behaviour>()
@@ -49,16 +50,19 @@ void RegisterToolkitLua(bridge::LuaState& lua) {
 
     struct UICamera {};
     bridge::Class<UICamera>(lua, "UICamera")
-        .Static("Notify", [](engine::SceneObject* go, std::string_view eventName) {
-            return toolkit::UICamera::Notify(go, eventName);
-        })
+        .Static("Notify",
+                [](engine::SceneObject* go, std::string_view eventName) {
+                    return toolkit::UICamera::Notify(go, eventName);
+                })
         .Static("Click", [](engine::SceneObject* go) { return toolkit::UICamera::Click(go); });
 
     bridge::Class<engine::Color>(lua, "Color")
-        .Static("new", [](std::optional<float> r, std::optional<float> g, std::optional<float> b,
-                          std::optional<float> a) {
-            return engine::Color{r.value_or(0), g.value_or(0), b.value_or(0), a.value_or(1)};
-        })
+        .Static(
+            "new",
+            [](std::optional<float> r, std::optional<float> g, std::optional<float> b,
+               std::optional<float> a) {
+                return engine::Color{r.value_or(0), g.value_or(0), b.value_or(0), a.value_or(1)};
+            })
         .Field("r", &engine::Color::r)
         .Field("g", &engine::Color::g)
         .Field("b", &engine::Color::b)
@@ -70,12 +74,16 @@ void RegisterToolkitLua(bridge::LuaState& lua) {
 
     bridge::Class<toolkit::UIWidget>(lua, "UIWidget")
         .Base<engine::Behaviour>()
-        .Property("color", [](const toolkit::UIWidget& w) { return w.color(); }, &toolkit::UIWidget::SetColor)
+        .Property(
+            "color", [](const toolkit::UIWidget& w) { return w.color(); },
+            &toolkit::UIWidget::SetColor)
         .Property("alpha", &toolkit::UIWidget::alpha, &toolkit::UIWidget::SetAlpha);
     bridge::Class<toolkit::UISprite>(lua, "UISprite")
         .Base<toolkit::UIWidget>()
         .Field("spriteName", &toolkit::UISprite::spriteName);
-    bridge::Class<toolkit::UILabel>(lua, "UILabel").Base<toolkit::UIWidget>().Field("text", &toolkit::UILabel::text);
+    bridge::Class<toolkit::UILabel>(lua, "UILabel")
+        .Base<toolkit::UIWidget>()
+        .Field("text", &toolkit::UILabel::text);
     bridge::Class<toolkit::UIProgressBar>(lua, "UIProgressBar")
         .Base<engine::Behaviour>()
         .Property("value", &toolkit::UIProgressBar::value, &toolkit::UIProgressBar::SetValue);

@@ -13,7 +13,7 @@
 namespace shell {
 
 class SoundInfoBase {
-public:
+  public:
     explicit SoundInfoBase(std::string name);
 
     std::string soundName;

@@ -20,7 +20,8 @@ bool SwitchOn(const char* key) {
 }
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -46,13 +47,21 @@ void SoundManager::SetBGVolume(float v) {
     if (BGaudio) BGaudio->SetVolume(bgVolume_);
 }
 
-float SoundManager::BGVolume() const { return BGaudio ? BGaudio->Volume() : bgVolume_; }
+float SoundManager::BGVolume() const {
+    return BGaudio ? BGaudio->Volume() : bgVolume_;
+}
 
-void SoundManager::SetEffectVolume(float v) { effectVolume = std::max(v, kVolumeFloor); }
+void SoundManager::SetEffectVolume(float v) {
+    effectVolume = std::max(v, kVolumeFloor);
+}
 
-bool SoundManager::CanPlayBackSound() const { return SwitchOn("Brakmor_BackSound"); }
+bool SoundManager::CanPlayBackSound() const {
+    return SwitchOn("Brakmor_BackSound");
+}
 
-bool SoundManager::CanPlaySoundEffect() const { return SwitchOn("Brakmor_SoundEffect"); }
+bool SoundManager::CanPlaySoundEffect() const {
+    return SwitchOn("Brakmor_SoundEffect");
+}
 
 std::shared_ptr<SoundInfoBase> SoundManager::Lookup(Table& table, const std::string& name) {
     const std::string key = Lower(name);
@@ -71,7 +80,8 @@ void SoundManager::PlayBacksound(const std::string& name) {
         return;
     }
     EnsureSources();
-    if (engine::AudioClip* current = BGaudio->Clip(); current && current->Name() != name) BGaudio->Stop();
+    if (engine::AudioClip* current = BGaudio->Clip(); current && current->Name() != name)
+        BGaudio->Stop();
     BGaudio->loop = true;
     if (engine::AudioClip* clip = record->clip.Get()) {
         BGaudio->SetClip(clip);
@@ -135,11 +145,13 @@ void SoundManager::StopUISound() {
     UIaudio->SetClip(nullptr);
 }
 
-engine::Routine SoundManager::Load(std::shared_ptr<SoundInfoBase> value, std::function<void()> onFinish) {
+engine::Routine SoundManager::Load(std::shared_ptr<SoundInfoBase> value,
+                                   std::function<void()> onFinish) {
     return LoadInto(sounds_, std::move(value), std::move(onFinish));
 }
 
-engine::Routine SoundManager::LoadBacksounds(std::shared_ptr<SoundInfoBase> value, std::function<void()> onFinish) {
+engine::Routine SoundManager::LoadBacksounds(std::shared_ptr<SoundInfoBase> value,
+                                             std::function<void()> onFinish) {
     return LoadInto(backsounds_, std::move(value), std::move(onFinish));
 }
 
@@ -180,6 +192,8 @@ void SoundManager::DisposeAll() {
     DisposeTable(backsounds_);
 }
 
-void SoundManager::DisposeSounds() { DisposeTable(sounds_); }
+void SoundManager::DisposeSounds() {
+    DisposeTable(sounds_);
+}
 
 }  // namespace shell

@@ -21,7 +21,7 @@
 namespace shell {
 
 class SoundManager : public Manager {
-public:
+  public:
     using Table = std::unordered_map<std::string, std::shared_ptr<SoundInfoBase>>;
 
     // No volume is ever set below this.
@@ -46,7 +46,8 @@ public:
     // Load one sound into its record; a record that left its table meanwhile is disposed
     // instead of running its callbacks.
     engine::Routine Load(std::shared_ptr<SoundInfoBase> value, std::function<void()> onFinish);
-    engine::Routine LoadBacksounds(std::shared_ptr<SoundInfoBase> value, std::function<void()> onFinish);
+    engine::Routine LoadBacksounds(std::shared_ptr<SoundInfoBase> value,
+                                   std::function<void()> onFinish);
 
     void DisposeAll();
     void DisposeSounds();
@@ -59,10 +60,11 @@ public:
     const Table& sounds() const { return sounds_; }
     const Table& backsounds() const { return backsounds_; }
 
-private:
+  private:
     void EnsureSources();
     static std::shared_ptr<SoundInfoBase> Lookup(Table& table, const std::string& name);
-    engine::Routine LoadInto(Table& table, std::shared_ptr<SoundInfoBase> value, std::function<void()> onFinish);
+    engine::Routine LoadInto(Table& table, std::shared_ptr<SoundInfoBase> value,
+                             std::function<void()> onFinish);
     static void DisposeTable(Table& table);
 
     Table sounds_;

@@ -12,7 +12,8 @@ void EventDelegate::Execute(std::vector<EventDelegate>& list) {
         anyOneShot = anyOneShot || d.oneShot;
     }
     if (anyOneShot) {
-        list.erase(std::remove_if(list.begin(), list.end(), [](const EventDelegate& d) { return d.oneShot; }),
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](const EventDelegate& d) { return d.oneShot; }),
                    list.end());
     }
 }

@@ -9,7 +9,7 @@
 namespace toolkit {
 
 class EventDelegate {
-public:
+  public:
     using Callback = std::function<void()>;
 
     EventDelegate() = default;
@@ -28,7 +28,7 @@ public:
     // Removed from its list after its first run.
     bool oneShot = false;
 
-private:
+  private:
     Callback callback_;
 };
 

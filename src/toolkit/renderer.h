@@ -8,7 +8,7 @@
 namespace toolkit {
 
 class Renderer : public engine::Behaviour {
-public:
+  public:
     int sortingOrder = 0;
 };
 

@@ -23,7 +23,9 @@ void WidgetFields(engine::ComponentRegistry::ClassBuilder<UIWidget>&& c) {
          [](T& w, const base::Json& v, engine::RefReader& r) {
              w.SetColor(FieldCodec<engine::Color>::Read(v, r));
          },
-         [](const T& w, engine::RefWriter& r) { return FieldCodec<engine::Color>::Write(w.color(), r); })
+         [](const T& w, engine::RefWriter& r) {
+             return FieldCodec<engine::Color>::Write(w.color(), r);
+         })
         .Field("alpha", [](T& w, const base::Json& v, engine::RefReader& r) {
             w.SetAlpha(FieldCodec<float>::Read(v, r));
         });
@@ -37,7 +39,9 @@ void ToolkitComponents::Register() {
     registry.Register<UIEventListener>("UIEventListener");
     WidgetFields(registry.Register<UIWidget>("UIWidget"));
     // Sprites and labels take color and alpha from UIWidget's table.
-    registry.Register<UISprite>("UISprite").Base<UIWidget>().Field("spriteName", &UISprite::spriteName);
+    registry.Register<UISprite>("UISprite")
+        .Base<UIWidget>()
+        .Field("spriteName", &UISprite::spriteName);
     registry.Register<UILabel>("UILabel").Base<UIWidget>().Field("text", &UILabel::text);
     registry.Register<UIProgressBar>("UIProgressBar")
         .Field(

@@ -7,7 +7,7 @@
 namespace toolkit {
 
 class ToolkitComponents {
-public:
+  public:
     static void Register();
 };
 

@@ -13,7 +13,7 @@
 namespace toolkit {
 
 class UIButton : public engine::Behaviour {
-public:
+  public:
     // Whether clicks are taken; a greyed-out button is disabled.
     bool isEnabled() const { return Enabled(); }
     void SetIsEnabled(bool enabled) { SetEnabled(enabled); }

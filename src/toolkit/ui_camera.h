@@ -11,7 +11,7 @@ class SceneObject;
 namespace toolkit {
 
 class UICamera {
-public:
+  public:
     // Sends the event (e.g. "OnClick") to every component of the object; false when the object
     // is missing, inactive, or nothing took the event.
     static bool Notify(engine::SceneObject* go, std::string_view eventName);

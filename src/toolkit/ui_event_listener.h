@@ -15,7 +15,7 @@ class SceneObject;
 namespace toolkit {
 
 class UIEventListener : public engine::Component {
-public:
+  public:
     using ObjectDelegate = std::function<void(engine::SceneObject*)>;
 
     static UIEventListener* Get(engine::SceneObject& go);

@@ -8,7 +8,7 @@
 namespace toolkit {
 
 class UILabel : public UIWidget {
-public:
+  public:
     std::string text;
 };
 

@@ -7,11 +7,11 @@
 namespace toolkit {
 
 class UIProgressBar : public engine::Behaviour {
-public:
+  public:
     float value() const { return value_; }
     void SetValue(float value);
 
-private:
+  private:
     float value_ = 0;
 };
 

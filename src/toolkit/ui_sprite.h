@@ -8,7 +8,7 @@
 namespace toolkit {
 
 class UISprite : public UIWidget {
-public:
+  public:
     std::string spriteName;
 };
 

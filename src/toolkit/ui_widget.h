@@ -8,14 +8,14 @@
 namespace toolkit {
 
 class UIWidget : public engine::Behaviour {
-public:
+  public:
     const engine::Color& color() const { return color_; }
     void SetColor(const engine::Color& color);
     // The colour's alpha, kept within 0..1.
     float alpha() const { return color_.a; }
     void SetAlpha(float alpha);
 
-protected:
+  protected:
     engine::Color color_{1, 1, 1, 1};
 };
 

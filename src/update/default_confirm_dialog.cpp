@@ -11,7 +11,8 @@ engine::SceneObject* DefaultConfirmDialog::Install() {
     if (ConfirmDialog::instance) return nullptr;
     engine::SceneObject* root = engine::SceneObject::Find(LoadingUI::kRootPath);
     if (!root) {
-        engine::Log::Warning(std::string("No \"") + LoadingUI::kRootPath + "\" for the default confirm dialog");
+        engine::Log::Warning(std::string("No \"") + LoadingUI::kRootPath +
+                             "\" for the default confirm dialog");
         return nullptr;
     }
     return ConfirmDialog::CreateDefault(root);

@@ -11,7 +11,7 @@ class SceneObject;
 namespace shell {
 
 class DefaultConfirmDialog {
-public:
+  public:
     // Builds the dialog under the UI root unless a dialog instance already exists. Returns the
     // dialog's scene object, or nullptr when nothing was added (no UI root, or a dialog was
     // there already).

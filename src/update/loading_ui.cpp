@@ -59,13 +59,16 @@ bridge::LuaState* ScriptsWith(std::string_view function) {
     }
 }
 
-std::string TwoDecimals(double v) { return base::CsFormat("{0:0.00}", v); }
+std::string TwoDecimals(double v) {
+    return base::CsFormat("{0:0.00}", v);
+}
 
 // The failed request carried by a request-failure event or a RequestFailed message: the loader
 // itself (time-out) or the first element of the error's list.
 std::shared_ptr<PhpLoader> FailedLoader(const ScriptValue& v) {
     if (const auto* loader = v.GetObject<std::shared_ptr<PhpLoader>>()) return *loader;
-    if (const ScriptValue::List* list = v.GetList(); list && !list->empty()) return FailedLoader(list->front());
+    if (const ScriptValue::List* list = v.GetList(); list && !list->empty())
+        return FailedLoader(list->front());
     return nullptr;
 }
 
@@ -75,7 +78,9 @@ std::string LoadingUI::TemplateBundlePath() {
     return std::string("res/internal/") + kTemplateFolder + "/ui/loading" + kTemplateSuffix;
 }
 
-LoadingUI* LoadingUI::Current() { return CurrentHandle().Get(); }
+LoadingUI* LoadingUI::Current() {
+    return CurrentHandle().Get();
+}
 
 void LoadingUI::RegisterClass() {
     static bool registered = false;
@@ -102,15 +107,16 @@ engine::Routine LoadingUI::ShowLoadingGUI() {
     ResourceManager* resources = AppFacade::Instance().resourceManager();
     // A package without the template is told by the warning below, not by a loader error.
     if (resources && resources->FileExists(TemplateBundlePath())) {
-        std::shared_ptr<LoadTaskR> handle =
-            resources->LoadAssetAsync(TemplateBundlePath(), "loading", engine::AssetType::Any, LoadSource::Auto);
+        std::shared_ptr<LoadTaskR> handle = resources->LoadAssetAsync(
+            TemplateBundlePath(), "loading", engine::AssetType::Any, LoadSource::Auto);
         if (handle) {
             while (handle->KeepWaiting()) co_await engine::NextFrame{};
             tmpl = dynamic_cast<engine::TemplateAsset*>(handle->resource());
         }
     }
     if (!root) {
-        engine::Log::Warning(std::string("LoadingUI: no UI root \"") + kRootPath + "\", no loading screen");
+        engine::Log::Warning(std::string("LoadingUI: no UI root \"") + kRootPath +
+                             "\", no loading screen");
         co_return;
     }
     engine::SceneObject* view = nullptr;
@@ -118,7 +124,8 @@ engine::Routine LoadingUI::ShowLoadingGUI() {
         view = tmpl->Instantiate(&root->GetTransform());
     } else {
         // Without the template the update still needs someone to raise its dialogs.
-        engine::Log::Warning("LoadingUI: the loading template \"loading\" of " + TemplateBundlePath() +
+        engine::Log::Warning("LoadingUI: the loading template \"loading\" of " +
+                             TemplateBundlePath() +
                              " cannot be loaded; the update goes on without a loading screen");
         view = engine::SceneObject::Create(kViewName, engine::TransformKind::Rect);
         view->SetActive(false);
@@ -133,7 +140,8 @@ engine::Routine LoadingUI::ShowLoadingGUI() {
 }
 
 void LoadingUI::HideLoadingGUI() {
-    if (engine::SceneObject* view = engine::SceneObject::Find(std::string(kRootPath) + "/" + kViewName))
+    if (engine::SceneObject* view =
+            engine::SceneObject::Find(std::string(kRootPath) + "/" + kViewName))
         engine::Object::Destroy(view);
 }
 
@@ -154,24 +162,30 @@ void LoadingUI::StartLoadingLua() {
     // A package without the scripts is a plain case (a warning); a script that fails is an error.
     auto run = [lua](const char* file, const char* missing) {
         if (lua->loader() && !lua->loader()->ReadFile(file)) {
-            engine::Log::Warning(std::string("LoadingUI: no ") + file + " in the package" + missing);
+            engine::Log::Warning(std::string("LoadingUI: no ") + file + " in the package" +
+                                 missing);
             return false;
         }
         try {
             lua->DoFile(file);
             return true;
         } catch (const std::exception& e) {
-            engine::Log::Error(std::string("LoadingUI: ") + file + " failed (" + e.what() + ")" + missing);
+            engine::Log::Error(std::string("LoadingUI: ") + file + " failed (" + e.what() + ")" +
+                               missing);
             return false;
         }
     };
-    if (run("Model/Language/StrConstants.lua", "; the built-in texts are used") && !LanguageScriptsReady())
-        engine::Log::Error("LoadingUI: Model/Language/StrConstants.lua defines no StrConstants.GetStrSharp; "
-                           "the built-in texts are used");
+    if (run("Model/Language/StrConstants.lua", "; the built-in texts are used") &&
+        !LanguageScriptsReady())
+        engine::Log::Error(
+            "LoadingUI: Model/Language/StrConstants.lua defines no StrConstants.GetStrSharp; "
+            "the built-in texts are used");
     run("config.lua", "");
 }
 
-bool LoadingUI::LanguageScriptsReady() { return ScriptsWith("StrConstants.GetStrSharp") != nullptr; }
+bool LoadingUI::LanguageScriptsReady() {
+    return ScriptsWith("StrConstants.GetStrSharp") != nullptr;
+}
 
 std::string LoadingUI::GetLanStr(std::string_view key) {
     bridge::LuaState* lua = ScriptsWith("StrConstants.GetStrSharp");
@@ -180,10 +194,12 @@ std::string LoadingUI::GetLanStr(std::string_view key) {
         return StrConstants::GetStrSharp(key);
     }
     try {
-        ScriptValue v = lua->CallIfExists<ScriptValue>("StrConstants.GetStrSharp", std::string(key), cur);
+        ScriptValue v =
+            lua->CallIfExists<ScriptValue>("StrConstants.GetStrSharp", std::string(key), cur);
         return v.AsString().value_or(std::string());
     } catch (const std::exception& e) {
-        engine::Log::Error("LoadingUI: StrConstants.GetStrSharp(\"" + std::string(key) + "\") failed: " + e.what());
+        engine::Log::Error("LoadingUI: StrConstants.GetStrSharp(\"" + std::string(key) +
+                           "\") failed: " + e.what());
         return {};
     }
 }
@@ -193,9 +209,12 @@ std::int32_t LoadingUI::GetLocalDefaultLan() {
         try {
             ScriptValue v = lua->CallIfExists<ScriptValue>("StrConstants.GetLocalDefaultLan");
             if (auto n = v.AsInt()) return static_cast<std::int32_t>(*n);
-            engine::Log::Error("LoadingUI: StrConstants.GetLocalDefaultLan gave no number; the built-in choice is used");
+            engine::Log::Error(
+                "LoadingUI: StrConstants.GetLocalDefaultLan gave no number; the built-in choice is "
+                "used");
         } catch (const std::exception& e) {
-            engine::Log::Error(std::string("LoadingUI: StrConstants.GetLocalDefaultLan failed: ") + e.what());
+            engine::Log::Error(std::string("LoadingUI: StrConstants.GetLocalDefaultLan failed: ") +
+                               e.what());
         }
     }
     return StrConstants::GetLocalDefaultLan(PlatformUtilsSharp::GetSystemLanguage());
@@ -207,7 +226,8 @@ std::string LoadingUI::GetLanShortName(std::int32_t lan) {
             ScriptValue v = lua->CallIfExists<ScriptValue>("StrConstants.GetLanShortName", lan);
             if (auto s = v.AsString()) return *s;
         } catch (const std::exception& e) {
-            engine::Log::Error(std::string("LoadingUI: StrConstants.GetLanShortName failed: ") + e.what());
+            engine::Log::Error(std::string("LoadingUI: StrConstants.GetLanShortName failed: ") +
+                               e.what());
         }
     }
     return StrConstants::GetLanShortName(lan);
@@ -222,14 +242,16 @@ void LoadingUI::SaveLanguage(std::int32_t lan) {
 
 bool LoadingUI::FitsByHeight(int screenWidth, int screenHeight, int designWidth, int designHeight) {
     if (screenHeight <= 0 || designHeight <= 0) return false;
-    return static_cast<double>(screenWidth) / screenHeight > static_cast<double>(designWidth) / designHeight;
+    return static_cast<double>(screenWidth) / screenHeight >
+           static_cast<double>(designWidth) / designHeight;
 }
 
 void LoadingUI::Awake() {
     CurrentHandle() = engine::Handle<LoadingUI>(this);
 
     if (engine::App* app = engine::App::Current())
-        fitByHeight_ = FitsByHeight(app->Screen().Width(), app->Screen().Height(), kDesignWidth, kDesignHeight);
+        fitByHeight_ = FitsByHeight(app->Screen().Width(), app->Screen().Height(), kDesignWidth,
+                                    kDesignHeight);
 
     engine::App* app = engine::App::Current();
     if (app && app->Settings().HasKey(kLanguageKey)) {
@@ -259,7 +281,8 @@ void LoadingUI::Awake() {
 void LoadingUI::InitView() {
     if (toolkit::UISprite* sprite = logo.Get()) {
         std::string shortName = GetLanShortName(cur);
-        for (char& c : shortName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : shortName)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         sprite->spriteName = base::CsFormat("{0}_cover_cover_logo", shortName);
         sprite->SetAlpha(1.0f);
     }
@@ -267,7 +290,8 @@ void LoadingUI::InitView() {
         if (engine::SceneObject* group = bar->Owner().Parent()) group->SetActive(true);
         if (!loadingTip) {
             if (engine::Transform* label = bar->GetTransform().Find("Label"))
-                loadingTip = engine::Handle<toolkit::UILabel>(label->Owner().GetComponent<toolkit::UILabel>());
+                loadingTip = engine::Handle<toolkit::UILabel>(
+                    label->Owner().GetComponent<toolkit::UILabel>());
         }
     }
 }
@@ -311,14 +335,16 @@ void LoadingUI::SetProgress(float value) {
 }
 
 std::string LoadingUI::DownloadLine(std::int64_t received, std::int64_t total) {
-    return GetLanStr("Download_Resource_Files") + ":" + TwoDecimals(static_cast<double>(received) / 1000000.0) +
-           "m/" + TwoDecimals(static_cast<double>(total) / 1000000.0) + "m";
+    return GetLanStr("Download_Resource_Files") + ":" +
+           TwoDecimals(static_cast<double>(received) / 1000000.0) + "m/" +
+           TwoDecimals(static_cast<double>(total) / 1000000.0) + "m";
 }
 
 std::string LoadingUI::UnzipLine(double fraction) {
     // The texts are joined around the number instead of being used as a format, so a brace in
     // a translation cannot break it.
-    return GetLanStr("Decompressing_Files") + TwoDecimals(fraction * 100.0) + "%" + GetLanStr("NoWifiFee");
+    return GetLanStr("Decompressing_Files") + TwoDecimals(fraction * 100.0) + "%" +
+           GetLanStr("NoWifiFee");
 }
 
 void LoadingUI::LoadingState(const MessageStruct& msg) {
@@ -331,12 +357,15 @@ void LoadingUI::LoadingState(const MessageStruct& msg) {
             SetStatus(GetLanStr("CheckVersion"));
             break;
         case Message::CheckVersionFailed:
-            ShowDialog(GetLanStr("CheckVersionFail") + param(0).AsString().value_or(""), &LoadingUI::Retry);
+            ShowDialog(GetLanStr("CheckVersionFail") + param(0).AsString().value_or(""),
+                       &LoadingUI::Retry);
             break;
         case Message::Download: {
             const std::int64_t received = param(0).AsInt().value_or(0);
             const std::int64_t total = param(1).AsInt().value_or(0);
-            SetProgress(total > 0 ? static_cast<float>(static_cast<double>(received) / static_cast<double>(total)) : 0.0f);
+            SetProgress(total > 0 ? static_cast<float>(static_cast<double>(received) /
+                                                       static_cast<double>(total))
+                                  : 0.0f);
             SetStatus(DownloadLine(received, total));
             break;
         }
@@ -344,7 +373,8 @@ void LoadingUI::LoadingState(const MessageStruct& msg) {
             SetStatus(GetLanStr("Downloaded"));
             break;
         case Message::DownloadUseMobileData:
-            ShowDialog(GetLanStr("DownloadUseMobileData"), [] { VersionManager::useMobileData = true; });
+            ShowDialog(GetLanStr("DownloadUseMobileData"),
+                       [] { VersionManager::useMobileData = true; });
             break;
         case Message::DownloadUseWifi:
             ConfirmDialog::Close();
@@ -383,7 +413,9 @@ void LoadingUI::LoadingState(const MessageStruct& msg) {
                 try {
                     loader->Load();
                 } catch (const std::exception& e) {
-                    engine::Log::Error(std::string("LoadingUI: the failed request cannot be sent again: ") + e.what());
+                    engine::Log::Error(
+                        std::string("LoadingUI: the failed request cannot be sent again: ") +
+                        e.what());
                 }
             });
             break;
@@ -395,8 +427,8 @@ void LoadingUI::LoadingState(const MessageStruct& msg) {
 
 void LoadingUI::ShowDialog(const std::string& text, std::function<void()> onOK) {
     ConfirmDialog::Show(
-        text, std::move(onOK), [text] { QuitForCancel(text); }, GetLanStr("Btn_Ok"), GetLanStr("Btn_Cancel"),
-        GetLanStr("BtnLabel_Title"));
+        text, std::move(onOK), [text] { QuitForCancel(text); }, GetLanStr("Btn_Ok"),
+        GetLanStr("Btn_Cancel"), GetLanStr("BtnLabel_Title"));
 }
 
 void LoadingUI::OnRequestFailure(const ScriptValue& request) {
@@ -432,7 +464,8 @@ void LoadingUI::Retry() {
         retryAction();
         return;
     }
-    if (VersionManager* version = AppFacade::Instance().versionManager()) version->RestartUpdateVersion();
+    if (VersionManager* version = AppFacade::Instance().versionManager())
+        version->RestartUpdateVersion();
 }
 
 void LoadingUI::QuitForCancel(const std::string& reason) {

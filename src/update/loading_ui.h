@@ -30,7 +30,7 @@ class UILabel;
 namespace shell {
 
 class LoadingUI : public engine::Behaviour {
-public:
+  public:
     static constexpr const char* kRootPath = "init/RootUIContainer";
     static constexpr const char* kViewName = "LoadingView";
     static constexpr const char* kTemplateFolder = "prefabs";
@@ -111,7 +111,7 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-private:
+  private:
     void OnLuaStart();
     void OnRequestFailure(const ScriptValue& request);
     void StopListeningFailures();

@@ -15,7 +15,8 @@ namespace shell {
 void RegisterLoadingUILua(bridge::LuaState& lua) {
     bridge::Class<LoadingUI>(lua, "LoadingUI")
         .Base<engine::Behaviour>()
-        .StaticProperty("cur", [] { return LoadingUI::cur; }, [](std::int32_t v) { LoadingUI::cur = v; })
+        .StaticProperty(
+            "cur", [] { return LoadingUI::cur; }, [](std::int32_t v) { LoadingUI::cur = v; })
         // The routine runs on the game manager, where the update procedure runs it too.
         .Static("ShowLoadingGUI",
                 [] {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <stop_token>
 #include <stdexcept>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -23,7 +23,9 @@ using engine::Log;
 
 namespace {
 
-const char* BoolText(bool v) { return v ? "true" : "false"; }
+const char* BoolText(bool v) {
+    return v ? "true" : "false";
+}
 
 std::int64_t FileLength(std::fstream& file) {
     file.clear();
@@ -34,11 +36,13 @@ std::int64_t FileLength(std::fstream& file) {
 }
 
 std::unique_ptr<std::fstream> OpenArchive(const fs::path& path) {
-    auto file = std::make_unique<std::fstream>(path, std::ios::in | std::ios::out | std::ios::binary);
+    auto file =
+        std::make_unique<std::fstream>(path, std::ios::in | std::ios::out | std::ios::binary);
     if (!file->is_open()) {
         // Create it empty, then reopen for reading and writing without truncating.
         { std::ofstream create(path, std::ios::binary | std::ios::app); }
-        file = std::make_unique<std::fstream>(path, std::ios::in | std::ios::out | std::ios::binary);
+        file =
+            std::make_unique<std::fstream>(path, std::ios::in | std::ios::out | std::ios::binary);
     }
     if (!file->is_open()) throw std::runtime_error("cannot open " + path.string());
     return file;
@@ -125,7 +129,9 @@ void RemoveArchive(const fs::path& path) {
 
 }  // namespace
 
-PackageJob::PackageJob(Config config) { SetConfig(std::move(config)); }
+PackageJob::PackageJob(Config config) {
+    SetConfig(std::move(config));
+}
 
 void PackageJob::SetConfig(Config config) {
     config_ = std::move(config);
@@ -139,14 +145,17 @@ void PackageJob::SetConfig(Config config) {
 
 engine::NetworkReachability PackageJob::CurrentReachability() {
     const engine::App* app = engine::App::Current();
-    return app ? app->InternetReachability() : engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    return app ? app->InternetReachability()
+               : engine::NetworkReachability::ReachableViaLocalAreaNetwork;
 }
 
 void PackageJob::Send(MessageId message, std::vector<ScriptValue> param) const {
     if (config_.send) config_.send(static_cast<int>(message), std::move(param));
 }
 
-void PackageJob::Sleep(std::chrono::milliseconds d) const { config_.sleep(d); }
+void PackageJob::Sleep(std::chrono::milliseconds d) const {
+    config_.sleep(d);
+}
 
 std::string PackageJob::PackageUrl(const std::string& packageName) const {
     const std::string& base = config_.downLoadUrl;
@@ -158,7 +167,9 @@ fs::path PackageJob::ArchivePath(const std::string& packageName) const {
     return config_.dataDir / packageName;
 }
 
-void PackageJob::initData() { md5_ = base::Md5(); }
+void PackageJob::initData() {
+    md5_ = base::Md5();
+}
 
 std::shared_ptr<ThreadJob> PackageJob::Start(ThreadManager& threads, std::vector<Package> packages,
                                              std::size_t startIndex, int onlinePatchVer) {
@@ -380,7 +391,8 @@ DownloadResult PackageJob::Download(const std::string& packageName,
             if (!head.IsSuccess()) return true;  // the status is checked after the transfer
             if (head.statusCode == 206) {
                 if (!head.rangeFirst || *head.rangeFirst != asked) {
-                    headError = "unexpected Content-Range start for offset " + std::to_string(asked);
+                    headError =
+                        "unexpected Content-Range start for offset " + std::to_string(asked);
                     return false;
                 }
                 return true;
@@ -496,6 +508,8 @@ void PackageJob::CheckCanDownload(const std::function<engine::NetworkReachabilit
     }
 }
 
-void PackageJob::CheckCanDownload() const { CheckCanDownload(config_.reachability, config_.send); }
+void PackageJob::CheckCanDownload() const {
+    CheckCanDownload(config_.reachability, config_.send);
+}
 
 }  // namespace shell

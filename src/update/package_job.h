@@ -30,7 +30,7 @@
 namespace shell {
 
 class PackageJob {
-public:
+  public:
     // The update messages this job sends (Download ... Finish).
     using MessageId = Message;
     // Receives every message with its parameters; called on the job thread for all but the
@@ -117,7 +117,7 @@ public:
     std::string PackageUrl(const std::string& packageName) const;
     std::filesystem::path ArchivePath(const std::string& packageName) const;
 
-private:
+  private:
     void Send(MessageId message, std::vector<ScriptValue> param = {}) const;
     void Sleep(std::chrono::milliseconds d) const;
     bool Verify(const std::string& packageName, const std::string& checksum,

@@ -38,7 +38,8 @@ std::string Text(const char* key) {
 }
 
 void StartUpdateVersionOnGame() {
-    if (VersionManager* version = AppFacade::Instance().versionManager()) version->RestartUpdateVersion();
+    if (VersionManager* version = AppFacade::Instance().versionManager())
+        version->RestartUpdateVersion();
 }
 
 }  // namespace
@@ -74,7 +75,8 @@ engine::Routine ProcUpdate::UpdateRoutine() {
     }
 
     if (device::Device* d = device::Device::Current()) {
-        d->Dialogs().SetButtonLabels(LoadingUI::GetLanStr("Btn_Ok"), LoadingUI::GetLanStr("Btn_Cancel"),
+        d->Dialogs().SetButtonLabels(LoadingUI::GetLanStr("Btn_Ok"),
+                                     LoadingUI::GetLanStr("Btn_Cancel"),
                                      LoadingUI::GetLanStr("Btn_Ok"));
     }
 
@@ -89,8 +91,9 @@ engine::Routine ProcUpdate::UpdateRoutine() {
         if (version) co_await version->StartUpdateVersion();
         co_return;
     }
-    d->Dialogs().ShowSubmit(Text("BtnLabel_Title"), Text("PermissionExplain"),
-                            [](device::DialogAnswer) { OnMainThread(&ProcUpdate::RequestStoragePermission); });
+    d->Dialogs().ShowSubmit(
+        Text("BtnLabel_Title"), Text("PermissionExplain"),
+        [](device::DialogAnswer) { OnMainThread(&ProcUpdate::RequestStoragePermission); });
 }
 
 void ProcUpdate::RequestStoragePermission() {
@@ -111,7 +114,8 @@ void ProcUpdate::OnPermissionAnswer(bool granted) {
     d->Dialogs().ShowSubmit(Text("BtnLabel_Title"), Text("Permission_Retrigger"),
                             [](device::DialogAnswer) {
                                 OnMainThread([] {
-                                    if (device::Device* dev = device::Device::Current()) dev->Quit();
+                                    if (device::Device* dev = device::Device::Current())
+                                        dev->Quit();
                                 });
                             });
 }

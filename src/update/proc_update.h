@@ -12,7 +12,7 @@
 namespace shell {
 
 class ProcUpdate : public Proc {
-public:
+  public:
     static constexpr const char* kStoragePermission = "android.permission.WRITE_EXTERNAL_STORAGE";
     // The storage probe's file, below the persistent data directory.
     static constexpr const char* kProbeFile = "/test.txt";
@@ -22,11 +22,12 @@ public:
     void onBegin(const ProcParams& additionalParams) override;
     void onEnd() override {}
 
-private:
+  private:
     static engine::Routine UpdateRoutine();
     // Whether "test" could be written to the probe file.
     static bool ProbeStorage();
-    // After the explanation dialog: asks for the permission; the answer is handled on the main thread.
+    // After the explanation dialog: asks for the permission; the answer is handled on the main
+    // thread.
     static void RequestStoragePermission();
     static void OnPermissionAnswer(bool granted);
 };

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <thread>
-#include <chrono>
 #include <utility>
 
 #include "base/number_format.h"
@@ -25,11 +25,13 @@ namespace {
 
 TerminalMirror* g_presenter = nullptr;
 
-device::DialogAnswer DeviceResolve(const device::DialogRequest& request, const std::atomic<bool>& dismissed) {
+device::DialogAnswer DeviceResolve(const device::DialogRequest& request,
+                                   const std::atomic<bool>& dismissed) {
     device::Device* d = device::Device::Current();
     if (!d) return device::FitAnswer(device::DialogAnswer::Cancel, request.kind);
     // The profile's "dialogs.delay" holds every answer back, as it does for native dialogs.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(d->Profile().dialogDelay);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(d->Profile().dialogDelay);
     while (!dismissed && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return d->Dialogs().Resolve(request, dismissed);
@@ -46,8 +48,8 @@ std::optional<device::DialogAnswer> DeviceScripted(const device::DialogRequest& 
 }
 
 bool SameDialog(const device::DialogRequest& a, const device::DialogRequest& b) {
-    return a.kind == b.kind && a.title == b.title && a.message == b.message && a.confirmLabel == b.confirmLabel &&
-           a.cancelLabel == b.cancelLabel;
+    return a.kind == b.kind && a.title == b.title && a.message == b.message &&
+           a.confirmLabel == b.confirmLabel && a.cancelLabel == b.cancelLabel;
 }
 
 }  // namespace
@@ -55,7 +57,9 @@ bool SameDialog(const device::DialogRequest& a, const device::DialogRequest& b) 
 TerminalMirror::TerminalMirror(Options options) : options_(std::move(options)) {
     if (!options_.clock) {
         options_.clock = [] {
-            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+            return std::chrono::duration<double>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
         };
     }
     if (!options_.resolver) {
@@ -63,7 +67,8 @@ TerminalMirror::TerminalMirror(Options options) : options_(std::move(options)) {
         if (!options_.immediate) options_.immediate = DeviceScripted;
     }
     if (options_.barWidth < 1) options_.barWidth = 1;
-    inPlace_ = options_.inPlace.value_or(options_.out != nullptr && ::isatty(::fileno(options_.out)) != 0);
+    inPlace_ =
+        options_.inPlace.value_or(options_.out != nullptr && ::isatty(::fileno(options_.out)) != 0);
     if (inPlace_ && options_.out) {
         // A log line printed while the progress line is open would be glued to its end.
         std::FILE* out = options_.out;
@@ -83,7 +88,8 @@ TerminalMirror::~TerminalMirror() {
         g_presenter = nullptr;
         ConfirmDialog::onShown = nullptr;
     }
-    if (EventManager* events = events_.Get()) events->UnregisterEvent(VersionManager::UPDATE_MESSAGE_EVENT, handler_);
+    if (EventManager* events = events_.Get())
+        events->UnregisterEvent(VersionManager::UPDATE_MESSAGE_EVENT, handler_);
     DismissPending();
     JoinFinished(true);
     EndLine();
@@ -99,7 +105,8 @@ void TerminalMirror::AttachTo(engine::Runtime& runtime) {
 }
 
 void TerminalMirror::Subscribe(EventManager& events) {
-    if (EventManager* old = events_.Get()) old->UnregisterEvent(VersionManager::UPDATE_MESSAGE_EVENT, handler_);
+    if (EventManager* old = events_.Get())
+        old->UnregisterEvent(VersionManager::UPDATE_MESSAGE_EVENT, handler_);
     handler_ = EventHandler([this](const ScriptValue& v) {
         if (const MessageStruct* m = v.GetObject<MessageStruct>()) OnMessage(*m);
     });
@@ -107,7 +114,9 @@ void TerminalMirror::Subscribe(EventManager& events) {
     events_ = base::WeakRef<EventManager>(&events);
 }
 
-double TerminalMirror::Now() const { return options_.clock(); }
+double TerminalMirror::Now() const {
+    return options_.clock();
+}
 
 // ---- formatting ----
 
@@ -145,20 +154,25 @@ std::string TerminalMirror::Bar(double fraction, int width) {
            std::string(static_cast<std::size_t>(width - filled), '-') + "]";
 }
 
-std::string TerminalMirror::DownloadLine(std::int64_t received, std::int64_t total, double bytesPerSecond,
-                                         int barWidth) {
-    const double fraction = total > 0 ? static_cast<double>(received) / static_cast<double>(total) : 0.0;
-    std::string line = Bar(fraction, barWidth) + " " + base::CsFormat("{0,3:0}%", std::floor(std::clamp(fraction, 0.0, 1.0) * 100.0)) +
-                       " " + FormatBytes(received) + " / " + FormatBytes(total) + "  " + FormatRate(bytesPerSecond);
-    const double left = bytesPerSecond > 0 ? static_cast<double>(std::max<std::int64_t>(total - received, 0)) / bytesPerSecond
-                                           : -1.0;
+std::string TerminalMirror::DownloadLine(std::int64_t received, std::int64_t total,
+                                         double bytesPerSecond, int barWidth) {
+    const double fraction =
+        total > 0 ? static_cast<double>(received) / static_cast<double>(total) : 0.0;
+    std::string line =
+        Bar(fraction, barWidth) + " " +
+        base::CsFormat("{0,3:0}%", std::floor(std::clamp(fraction, 0.0, 1.0) * 100.0)) + " " +
+        FormatBytes(received) + " / " + FormatBytes(total) + "  " + FormatRate(bytesPerSecond);
+    const double left =
+        bytesPerSecond > 0
+            ? static_cast<double>(std::max<std::int64_t>(total - received, 0)) / bytesPerSecond
+            : -1.0;
     line += "  " + FormatDuration(left) + " left";
     return line;
 }
 
 std::string TerminalMirror::UnzipLine(double fraction, int barWidth) {
-    return Bar(fraction, barWidth) + " " + base::CsFormat("{0:0.00}%", std::clamp(fraction, 0.0, 1.0) * 100.0) +
-           " unpacking";
+    return Bar(fraction, barWidth) + " " +
+           base::CsFormat("{0:0.00}%", std::clamp(fraction, 0.0, 1.0) * 100.0) + " unpacking";
 }
 
 // ---- output ----
@@ -232,10 +246,12 @@ void TerminalMirror::OnMessage(const MessageStruct& msg) {
             lastReceived_ = received;
             lastStatus_ = "download";
             const double elapsed = now - rateStart_;
-            const double rate = elapsed > 0 ? static_cast<double>(received - rateStartBytes_) / elapsed : 0.0;
-            const int percent = total > 0 ? static_cast<int>(std::floor(100.0 * static_cast<double>(received) /
-                                                                        static_cast<double>(total)))
-                                          : 0;
+            const double rate =
+                elapsed > 0 ? static_cast<double>(received - rateStartBytes_) / elapsed : 0.0;
+            const int percent =
+                total > 0 ? static_cast<int>(std::floor(100.0 * static_cast<double>(received) /
+                                                        static_cast<double>(total)))
+                          : 0;
             Progress(LoadingUI::GetLanStr("Download_Resource_Files") + " " +
                          DownloadLine(received, total, rate, options_.barWidth),
                      percent, total > 0 && received >= total);
@@ -249,8 +265,10 @@ void TerminalMirror::OnMessage(const MessageStruct& msg) {
             }
             lastStatus_ = "unzip";
             rateStartBytes_ = -1;
-            Progress(LoadingUI::GetLanStr("Decompressing_Files") + " " + UnzipLine(fraction, options_.barWidth),
-                     static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100.0)), fraction >= 1.0);
+            Progress(LoadingUI::GetLanStr("Decompressing_Files") + " " +
+                         UnzipLine(fraction, options_.barWidth),
+                     static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100.0)),
+                     fraction >= 1.0);
             break;
         }
         case Message::CheckVersion:
@@ -348,7 +366,8 @@ void TerminalMirror::Poll() {
     ConfirmDialog* dialog = ConfirmDialog::instance.Get();
     const bool confirm = *ready->answer == device::DialogAnswer::Confirm ||
                          (ready->oneButton && *ready->answer == device::DialogAnswer::Close);
-    Write(std::string("[answer] ") + (confirm ? dialog->okCaption() : dialog->cancelCaption()), false);
+    Write(std::string("[answer] ") + (confirm ? dialog->okCaption() : dialog->cancelCaption()),
+          false);
     if (confirm)
         dialog->PressOK();
     else if (ready->oneButton)

@@ -42,10 +42,11 @@ class ConfirmDialog;
 class EventManager;
 
 class TerminalMirror {
-public:
+  public:
     using Clock = std::function<double()>;  // seconds, monotonic
     // Answers a dialog request off the main thread; the default asks the device.
-    using Resolver = std::function<device::DialogAnswer(const device::DialogRequest&, const std::atomic<bool>&)>;
+    using Resolver =
+        std::function<device::DialogAnswer(const device::DialogRequest&, const std::atomic<bool>&)>;
 
     struct Options {
         std::FILE* out = stderr;
@@ -86,18 +87,18 @@ public:
     void EndLine();
 
     // Formatting, shared with the tests.
-    static std::string FormatBytes(std::int64_t bytes);         // "512 B", "1.50 KiB", "4.10 MiB"
-    static std::string FormatRate(double bytesPerSecond);       // "1.20 MiB/s"
-    static std::string FormatDuration(double seconds);          // "0:07", "12:03", "1:02:03"
-    static std::string Bar(double fraction, int width);         // "[######------]"
-    static std::string DownloadLine(std::int64_t received, std::int64_t total, double bytesPerSecond,
-                                    int barWidth);
+    static std::string FormatBytes(std::int64_t bytes);    // "512 B", "1.50 KiB", "4.10 MiB"
+    static std::string FormatRate(double bytesPerSecond);  // "1.20 MiB/s"
+    static std::string FormatDuration(double seconds);     // "0:07", "12:03", "1:02:03"
+    static std::string Bar(double fraction, int width);    // "[######------]"
+    static std::string DownloadLine(std::int64_t received, std::int64_t total,
+                                    double bytesPerSecond, int barWidth);
     static std::string UnzipLine(double fraction, int barWidth);
 
     // What the mirror wrote, line by line as a plain log would show it (the tests read it).
     std::size_t LinesWritten() const { return lines_; }
 
-private:
+  private:
     struct Pending {
         std::uint64_t generation = 0;
         device::DialogRequest request;

@@ -28,8 +28,9 @@ std::optional<std::int64_t> AsInteger(const base::Json& v) {
 
 // A package file name is a relative path that never climbs out of the data directory.
 bool SafeFileName(const std::string& file) {
-    if (file.empty() || file.front() == '/' || file.front() == '\\' || file.find('\\') != std::string::npos ||
-        file.find(':') != std::string::npos || file.find('\0') != std::string::npos)
+    if (file.empty() || file.front() == '/' || file.front() == '\\' ||
+        file.find('\\') != std::string::npos || file.find(':') != std::string::npos ||
+        file.find('\0') != std::string::npos)
         return false;
     const auto parts = base::SplitRelativePath(file);
     return parts && !parts->empty();
@@ -50,10 +51,12 @@ std::optional<UpdateAnswer> UpdateAnswer::Parse(std::string_view body, std::stri
         return std::nullopt;
     }
     out.host = j["host"].get<std::string>();
-    const auto cur = j.contains("current") && j["current"].is_object() && j["current"].contains("resversion")
-                         ? AsInteger(j["current"]["resversion"])
-                         : std::nullopt;
-    if (!cur || *cur < std::numeric_limits<std::int32_t>::min() || *cur > std::numeric_limits<std::int32_t>::max()) {
+    const auto cur =
+        j.contains("current") && j["current"].is_object() && j["current"].contains("resversion")
+            ? AsInteger(j["current"]["resversion"])
+            : std::nullopt;
+    if (!cur || *cur < std::numeric_limits<std::int32_t>::min() ||
+        *cur > std::numeric_limits<std::int32_t>::max()) {
         Fail(error, "the update answer has no \"current\".\"resversion\"");
         return std::nullopt;
     }
@@ -86,7 +89,8 @@ std::optional<UpdateAnswer> UpdateAnswer::Parse(std::string_view body, std::stri
     return out;
 }
 
-std::optional<std::int32_t> UpdateAnswer::ParseClientMin(std::string_view body, std::string* url, std::string* error) {
+std::optional<std::int32_t> UpdateAnswer::ParseClientMin(std::string_view body, std::string* url,
+                                                         std::string* error) {
     const auto parsed = base::ParseJson(body);
     if (!parsed || !parsed.value.is_object()) {
         Fail(error, "the client-version answer is not a JSON object");
@@ -94,11 +98,14 @@ std::optional<std::int32_t> UpdateAnswer::ParseClientMin(std::string_view body, 
     }
     const base::Json& j = parsed.value;
     const auto min = j.contains("MIN") ? AsInteger(j["MIN"]) : std::nullopt;
-    if (!min || *min < std::numeric_limits<std::int32_t>::min() || *min > std::numeric_limits<std::int32_t>::max()) {
+    if (!min || *min < std::numeric_limits<std::int32_t>::min() ||
+        *min > std::numeric_limits<std::int32_t>::max()) {
         Fail(error, "the client-version answer has no \"MIN\"");
         return std::nullopt;
     }
-    if (url) *url = j.contains("URL") && j["URL"].is_string() ? j["URL"].get<std::string>() : std::string();
+    if (url)
+        *url =
+            j.contains("URL") && j["URL"].is_string() ? j["URL"].get<std::string>() : std::string();
     return static_cast<std::int32_t>(*min);
 }
 

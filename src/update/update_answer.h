@@ -22,7 +22,8 @@ struct UpdateAnswer {
     // The answer, or std::nullopt with the reason in *error.
     static std::optional<UpdateAnswer> Parse(std::string_view body, std::string* error);
     // The client-version answer's "MIN" (an integer, or an integer written as text).
-    static std::optional<std::int32_t> ParseClientMin(std::string_view body, std::string* url, std::string* error);
+    static std::optional<std::int32_t> ParseClientMin(std::string_view body, std::string* url,
+                                                      std::string* error);
 };
 
 }  // namespace shell

@@ -13,7 +13,8 @@ struct VersionInfo {
     static inline std::int32_t localPatchVer = 0;
     // The current resource version announced by the update server.
     static inline std::int32_t onlinePatchVer = 0;
-    // This client's own version: compared with the server's "MIN", sent to the gateway as "version".
+    // This client's own version: compared with the server's "MIN", sent to the gateway as
+    // "version".
     static inline std::int32_t cppVersion = 190;
     // Sent as the update query's "coreversion".
     static inline std::int32_t coreVersion = 1;

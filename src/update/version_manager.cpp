@@ -42,20 +42,25 @@ int PlatformNumber() {
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
     if (from.empty()) return text;
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
 }
 
-const char* BoolText(bool v) { return v ? "true" : "false"; }
+const char* BoolText(bool v) {
+    return v ? "true" : "false";
+}
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
 // The failure text of a version GET: url, the stage's marker, the error, the status, the body.
-std::string FailureText(const VersionRequest& request, const std::string& marker, const std::string& error) {
+std::string FailureText(const VersionRequest& request, const std::string& marker,
+                        const std::string& error) {
     const std::optional<std::string> body = request.Body();
     return request.url() + marker + error + " " + std::to_string(request.ResponseCode()) + " " +
            (body ? *body : std::string("null"));
@@ -81,12 +86,15 @@ void VersionManager::OnApplicationQuit() {
     if (downloading) job_->Abort();
 }
 
-void VersionManager::OnDestroy() { OnApplicationQuit(); }
+void VersionManager::OnDestroy() {
+    OnApplicationQuit();
+}
 
 void VersionManager::SendUpdateMessage(Message e, std::vector<ScriptValue> param) {
     EventManager* events = AppFacade::Instance().eventManager();
     if (!events) return;
-    events->DispatchEvent(UPDATE_MESSAGE_EVENT, ScriptValue::Of(MessageStruct{e, std::move(param)}));
+    events->DispatchEvent(UPDATE_MESSAGE_EVENT,
+                          ScriptValue::Of(MessageStruct{e, std::move(param)}));
 }
 
 void VersionManager::SendJobMessage(int message, std::vector<ScriptValue> param) {
@@ -119,12 +127,14 @@ std::int32_t VersionManager::ParseVersionText(const std::string& text) {
 bool VersionManager::LoadUrlConfig() {
     if (urlConfigLoaded_) return true;
     ResourceManager* resources = AppFacade::Instance().resourceManager();
-    const std::string text = resources ? resources->LoadText(URL_CONFIG_PATH) : LoadManager::LoadText(URL_CONFIG_PATH);
+    const std::string text =
+        resources ? resources->LoadText(URL_CONFIG_PATH) : LoadManager::LoadText(URL_CONFIG_PATH);
     const base::JsonParseResult parsed = base::ParseJson(text);
     if (!parsed || !parsed.value.is_object() || !parsed.value.contains("downLoadServerUrl") ||
         !parsed.value["downLoadServerUrl"].is_string()) {
         // Without the update server's address no pass can succeed; saying so lets the player retry.
-        const std::string why = std::string(URL_CONFIG_PATH) + " is not a JSON object with a \"downLoadServerUrl\"";
+        const std::string why =
+            std::string(URL_CONFIG_PATH) + " is not a JSON object with a \"downLoadServerUrl\"";
         Log::Error(why);
         SendUpdateMessage(Message::CheckVersionFailed, {why});
         return false;
@@ -143,7 +153,9 @@ engine::Routine VersionManager::StartUpdateVersion() {
     if (!urlConfigLoaded_ && !LoadManager::FileExists(URL_CONFIG_PATH, LoadSource::Auto)) {
         // A package that names no update server (a development build) can never be updated:
         // it runs with what it has instead of asking the player to retry for ever.
-        Log::Warning(std::string(URL_CONFIG_PATH) + " not found: no update server is configured, the installed resources are used");
+        Log::Warning(
+            std::string(URL_CONFIG_PATH) +
+            " not found: no update server is configured, the installed resources are used");
         if (GameManager* game = AppFacade::Instance().gameManager()) game->ChangeState("ProcInit");
         co_return;
     }
@@ -160,19 +172,22 @@ engine::Routine VersionManager::StartUpdateVersion() {
 
 engine::RoutineOf<bool> VersionManager::RequestCurClientVersion() {
     const int client = PlatformNumber();
-    const std::string body =
-        CommandEnvelope::ServerListRequest(VersionInfo::onlinePatchVer, VersionInfo::cppVersion, client);
+    const std::string body = CommandEnvelope::ServerListRequest(VersionInfo::onlinePatchVer,
+                                                                VersionInfo::cppVersion, client);
     HttpManager* http = AppFacade::Instance().httpManager();
     if (!http) {
-        SendUpdateMessage(Message::CheckVersionFailed, {HostConfig::centerHost + " no HttpManager"});
+        SendUpdateMessage(Message::CheckVersionFailed,
+                          {HostConfig::centerHost + " no HttpManager"});
         co_return false;
     }
     // A foreground request that fails is offered again by the loading screen (RequestFailed);
     // this waits until it has an answer.
-    std::shared_ptr<PhpLoader> loader = http->Post(HostConfig::centerHost, body, false, HttpManager::DEFAULT_TIME_OUT_DURATION);
+    std::shared_ptr<PhpLoader> loader =
+        http->Post(HostConfig::centerHost, body, false, HttpManager::DEFAULT_TIME_OUT_DURATION);
     co_await loader;
     if (!loader->Current() || loader->Current()->empty()) {
-        SendUpdateMessage(Message::CheckVersionFailed, {HostConfig::centerHost + " " + loader->error});
+        SendUpdateMessage(Message::CheckVersionFailed,
+                          {HostConfig::centerHost + " " + loader->error});
         co_return false;
     }
     loadServerListResponse = *loader->Current();
@@ -190,21 +205,26 @@ engine::RoutineOf<bool> VersionManager::RequestCurClientVersion() {
             }
         }
     } catch (const std::exception& e) {
-        // An answer of the wrong shape ends the pass like a failed request, so the player can retry.
+        // An answer of the wrong shape ends the pass like a failed request, so the player can
+        // retry.
         Log::Error(std::string("Get server list failed: ") + e.what());
         SendUpdateMessage(Message::CheckVersionFailed, {HostConfig::centerHost + " " + e.what()});
         co_return false;
     }
 
     std::string versionUrl;
-    if (!host.empty()) versionUrl = ReplaceAll(HttpText::UnEscapeURL(host), "gateway/json.php", "www/get_client_version.php");
+    if (!host.empty())
+        versionUrl = ReplaceAll(HttpText::UnEscapeURL(host), "gateway/json.php",
+                                "www/get_client_version.php");
     const std::string url = versionUrl + "?client=" + std::to_string(client);
     Log::Info("[Get Client Version Request] " + url);
-    std::shared_ptr<VersionRequest> request = VersionRequest::Get(url, std::chrono::milliseconds(kRequestTimeoutMs));
+    std::shared_ptr<VersionRequest> request =
+        VersionRequest::Get(url, std::chrono::milliseconds(kRequestTimeoutMs));
     co_await request;
     if (request->Failed()) {
         Log::Error("Get info failed, server url:" + url);
-        SendUpdateMessage(Message::CheckVersionFailed, {FailureText(*request, " 1 ", request->ErrorText())});
+        SendUpdateMessage(Message::CheckVersionFailed,
+                          {FailureText(*request, " 1 ", request->ErrorText())});
         co_return false;
     }
     const std::string answer = request->Body().value_or(std::string());
@@ -228,7 +248,8 @@ engine::RoutineOf<bool> VersionManager::UpdateVersion() {
     curDownLoadSize = 0;
     SendUpdateMessage(Message::CheckVersion);
 
-    const std::int32_t dataVersion = ParseVersionText(LoadManager::LoadText(GetVersionTextPath(), LoadSource::Data));
+    const std::int32_t dataVersion =
+        ParseVersionText(LoadManager::LoadText(GetVersionTextPath(), LoadSource::Data));
     const std::int32_t packageVersion =
         ParseVersionText(LoadManager::LoadText(GetVersionTextPath(), LoadSource::Package));
     Log::Info(std::to_string(dataVersion));
@@ -239,12 +260,14 @@ engine::RoutineOf<bool> VersionManager::UpdateVersion() {
                             "&coreversion=" + std::to_string(VersionInfo::coreVersion) +
                             "&cppversion=" + std::to_string(VersionInfo::resVersion) +
                             "&resversion=" + std::to_string(VersionInfo::localPatchVer);
-    std::shared_ptr<VersionRequest> request = VersionRequest::Get(url, std::chrono::milliseconds(kRequestTimeoutMs));
+    std::shared_ptr<VersionRequest> request =
+        VersionRequest::Get(url, std::chrono::milliseconds(kRequestTimeoutMs));
     co_await request;
     Log::Info(std::string(HostConfig::packageName) + " " + url);
     if (request->Failed()) {
         Log::Error("Get info failed, server url:" + url);
-        SendUpdateMessage(Message::CheckVersionFailed, {FailureText(*request, " updateVersion ", request->ErrorText())});
+        SendUpdateMessage(Message::CheckVersionFailed,
+                          {FailureText(*request, " updateVersion ", request->ErrorText())});
         co_return false;
     }
     const std::string body = request->Body().value_or(std::string());
@@ -254,7 +277,8 @@ engine::RoutineOf<bool> VersionManager::UpdateVersion() {
     if (!answer) {
         // Refused whole before anything acts on it: nothing in the data directory is touched.
         Log::Error("Get info failed, server url:" + url + " " + error);
-        SendUpdateMessage(Message::CheckVersionFailed, {FailureText(*request, " updateVersion ", error)});
+        SendUpdateMessage(Message::CheckVersionFailed,
+                          {FailureText(*request, " updateVersion ", error)});
         co_return false;
     }
     urlConfig_["downLoadUrl"] = answer->host;
@@ -269,7 +293,8 @@ engine::RoutineOf<bool> VersionManager::UpdateVersion() {
         if (fs::is_directory(dataDir, ec)) {
             std::vector<fs::path> archives;
             for (const fs::directory_entry& entry : fs::directory_iterator(dataDir)) {
-                if (entry.is_regular_file() && entry.path().extension() == ".zip") archives.push_back(entry.path());
+                if (entry.is_regular_file() && entry.path().extension() == ".zip")
+                    archives.push_back(entry.path());
             }
             Log::Info(std::to_string(archives.size()));
             std::optional<std::size_t> lowest;
@@ -278,7 +303,8 @@ engine::RoutineOf<bool> VersionManager::UpdateVersion() {
                 // package's own file; any other one would never be resumed, so it goes.
                 std::optional<std::size_t> match;
                 for (std::size_t i = 0; i < packages.size(); ++i) {
-                    if ((dataDir / packages[i].file).lexically_normal() == archive.lexically_normal()) {
+                    if ((dataDir / packages[i].file).lexically_normal() ==
+                        archive.lexically_normal()) {
                         match = i;
                         break;
                     }
@@ -315,19 +341,22 @@ engine::RoutineOf<bool> VersionManager::UpdateVersion() {
     job_->SetConfig(std::move(config));
     job_->CheckCanDownload();
     const int onlinePatchVer = VersionInfo::onlinePatchVer;
-    std::shared_ptr<ThreadJob> handle = threads->SetJob([job = job_, packages, startIndex, onlinePatchVer] {
-        return job->Run(packages, startIndex, onlinePatchVer);
-    });
+    std::shared_ptr<ThreadJob> handle =
+        threads->SetJob([job = job_, packages, startIndex, onlinePatchVer] {
+            return job->Run(packages, startIndex, onlinePatchVer);
+        });
     co_await handle;
     co_return handle->Current().AsBool().value_or(false);
 }
 
 void VersionManager::ClearOldData() {
-    const std::int32_t dataVersion = ParseVersionText(LoadManager::LoadText(GetVersionTextPath(), LoadSource::Data));
+    const std::int32_t dataVersion =
+        ParseVersionText(LoadManager::LoadText(GetVersionTextPath(), LoadSource::Data));
     const std::int32_t packageVersion =
         ParseVersionText(LoadManager::LoadText(GetVersionTextPath(), LoadSource::Package));
     engine::App* app = engine::App::Current();
-    const bool forced = app && app->Settings().GetInt(FORCE_UPDATE_KEY, 0) == 0 && VersionInfo::cppVersion > 113;
+    const bool forced =
+        app && app->Settings().GetInt(FORCE_UPDATE_KEY, 0) == 0 && VersionInfo::cppVersion > 113;
     if (dataVersion < packageVersion || forced) {
         ClearDownLoadData();
         if (app) app->Settings().SetInt(FORCE_UPDATE_KEY, 1);

@@ -24,7 +24,7 @@
 namespace shell {
 
 class VersionManager : public Manager {
-public:
+  public:
     static constexpr const char* VERSION_FILE = "version.txt";
     static constexpr const char* VERSION_INFO_FILE = "versioninfo.txt";
     // The event every update message goes out on.
@@ -115,7 +115,7 @@ public:
     // directory and package address are set by every resource check).
     PackageJob& packageJob() { return *job_; }
 
-private:
+  private:
     // Loads the URL configuration when it is not loaded yet; false (and CheckVersionFailed)
     // when it is missing or malformed.
     bool LoadUrlConfig();

@@ -18,7 +18,8 @@ namespace {
 
 template <class T>
 void AtomicField(bridge::Class<VersionManager>& cls, const char* name, std::atomic<T>& flag) {
-    cls.StaticProperty(name, [&flag] { return flag.load(); }, [&flag](T v) { flag.store(v); });
+    cls.StaticProperty(
+        name, [&flag] { return flag.load(); }, [&flag](T v) { flag.store(v); });
 }
 
 }  // namespace
@@ -56,7 +57,8 @@ void RegisterVersionManagerLua(bridge::LuaState& lua) {
         .Constant("maxDownloadRetryTime", VersionManager::maxDownloadRetryTime)
         .StaticField("loadServerListResponse", &VersionManager::loadServerListResponse)
         .Property("isUpdateVersion", &VersionManager::isUpdateVersion)
-        .Property("downloadRetryTime", &VersionManager::downloadRetryTime, &VersionManager::setDownloadRetryTime)
+        .Property("downloadRetryTime", &VersionManager::downloadRetryTime,
+                  &VersionManager::setDownloadRetryTime)
         .Property("downloadRetryInterval", &VersionManager::downloadRetryInterval,
                   &VersionManager::setDownloadRetryInterval)
         .Property("md5ReadSize", &VersionManager::md5ReadSize)
@@ -64,7 +66,8 @@ void RegisterVersionManagerLua(bridge::LuaState& lua) {
                   [](const VersionManager& m) {
                       std::map<std::string, std::string> out;
                       for (const auto& item : m.urlConfig().items())
-                          if (item.value().is_string()) out[item.key()] = item.value().get<std::string>();
+                          if (item.value().is_string())
+                              out[item.key()] = item.value().get<std::string>();
                       return out;
                   })
         // The routine runs on the game manager, as the retry buttons start it.

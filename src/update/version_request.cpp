@@ -4,20 +4,23 @@
 
 namespace shell {
 
-std::shared_ptr<VersionRequest> VersionRequest::Get(const std::string& url, std::chrono::milliseconds timeout) {
+std::shared_ptr<VersionRequest> VersionRequest::Get(const std::string& url,
+                                                    std::chrono::milliseconds timeout) {
     return std::make_shared<VersionRequest>(url, timeout);
 }
 
-VersionRequest::VersionRequest(const std::string& url, std::chrono::milliseconds timeout) : url_(url) {
+VersionRequest::VersionRequest(const std::string& url, std::chrono::milliseconds timeout)
+    : url_(url) {
     base::HttpRequest request;
     request.method = base::HttpMethod::Get;
     request.url = url;
     request.timeout = timeout;
     request.connectTimeout = timeout;
-    client_.Send(std::move(request), [this](base::HttpClient::RequestId, const base::HttpResult& result) {
-        result_ = result;
-        done_ = true;
-    });
+    client_.Send(std::move(request),
+                 [this](base::HttpClient::RequestId, const base::HttpResult& result) {
+                     result_ = result;
+                     done_ = true;
+                 });
 }
 
 bool VersionRequest::KeepWaiting() const {
@@ -39,7 +42,9 @@ std::string VersionRequest::ErrorText() const {
     return std::string(base::HttpRequestStateName(result_.state));
 }
 
-int VersionRequest::ResponseCode() const { return result_.response ? result_.response->statusCode : 0; }
+int VersionRequest::ResponseCode() const {
+    return result_.response ? result_.response->statusCode : 0;
+}
 
 std::optional<std::string> VersionRequest::Body() const {
     if (!result_.response) return std::nullopt;

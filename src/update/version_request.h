@@ -13,9 +13,10 @@
 namespace shell {
 
 class VersionRequest {
-public:
+  public:
     // Starts the GET at once.
-    static std::shared_ptr<VersionRequest> Get(const std::string& url, std::chrono::milliseconds timeout);
+    static std::shared_ptr<VersionRequest> Get(const std::string& url,
+                                               std::chrono::milliseconds timeout);
 
     explicit VersionRequest(const std::string& url, std::chrono::milliseconds timeout);
     VersionRequest(const VersionRequest&) = delete;
@@ -35,7 +36,7 @@ public:
     // The answer's body decoded as UTF-8; none without an answer.
     std::optional<std::string> Body() const;
 
-private:
+  private:
     std::string url_;
     mutable base::HttpClient client_;
     mutable bool done_ = false;

@@ -19,7 +19,7 @@ enum class Color { Red = 1, Green = 2, Blue = 4 };
 
 // A tracked object, as engine objects are: the test can destroy it while Lua holds it.
 class Node : public base::Trackable {
-public:
+  public:
     explicit Node(std::string name = "node") : name_(std::move(name)) {}
     ~Node() override = default;
 
@@ -31,18 +31,18 @@ public:
 
     int hp = 10;
 
-private:
+  private:
     std::string name_;
 };
 
 class Sprite : public Node {
-public:
+  public:
     explicit Sprite(std::string name = "sprite") : Node(std::move(name)) {}
     std::string Kind() const override { return "Sprite"; }
     int Frame() const { return frame_; }
     void SetFrame(int f) { frame_ = f; }
 
-private:
+  private:
     int frame_ = 0;
 };
 
@@ -65,7 +65,9 @@ struct Vec2 {
     double Dot(const Vec2& o) const { return x * o.x + y * o.y; }
 };
 
-inline Vec2 MakeVec(double x, double y) { return Vec2{x, y}; }
+inline Vec2 MakeVec(double x, double y) {
+    return Vec2{x, y};
+}
 
 // Registers the test classes into a VM.
 inline void BindTestClasses(bridge::LuaState& lua) {
@@ -95,7 +97,7 @@ inline void BindTestClasses(bridge::LuaState& lua) {
 }
 
 class BridgeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         lua_ = std::make_unique<bridge::LuaState>();
         lua_->SetLogger([this](bridge::LogLevel, std::string_view m) { logs_.emplace_back(m); });

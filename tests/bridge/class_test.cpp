@@ -31,7 +31,7 @@ struct Calc {
 int Calc::counter = 3;
 
 class ClassTest : public BridgeTest {
-protected:
+  protected:
     void SetUp() override {
         BridgeTest::SetUp();
         bridge::Class<Calc>(lua(), "Calc")
@@ -50,8 +50,10 @@ protected:
         // An instance overload set with a lambda member and a default.
         bridge::Class<Node>(lua(), "Node")
             .Method("Scale", [](Node& n, int k) { return n.hp * k; })
-            .Method("Scale", [](Node& n, const std::string& s) { return static_cast<int>(s.size()) + n.hp; })
-            .Method("Heal", [](Node& n, int by) { n.hp += by; }, bridge::Defaults(5));
+            .Method("Scale",
+                    [](Node& n, const std::string& s) { return static_cast<int>(s.size()) + n.hp; })
+            .Method(
+                "Heal", [](Node& n, int by) { n.hp += by; }, bridge::Defaults(5));
     }
 };
 
@@ -62,18 +64,18 @@ TEST_F(ClassTest, OverloadsAreChosenByArgumentCountAndLuaTypes) {
         const char* call;
         const char* expected;
     } cases[] = {
-        {"Calc.Pick(4)", "int:4"},
-        {"Calc.Pick('x')", "string:x"},
+        {"Calc.Pick(4)", "int:4"},          {"Calc.Pick('x')", "string:x"},
         {"Calc.Pick('5')", "string:5"},  // the Lua type decides, not what it could coerce to
-        {"Calc.Pick(1, 2)", "two:3"},
-        {"Calc.Pick(n)", "node:bo"},
+        {"Calc.Pick(1, 2)", "two:3"},       {"Calc.Pick(n)", "node:bo"},
         {"Calc.Pick(nil)", "node:nil"},  // nil fits the pointer overload only
         {"Calc.Pick(false)", "bool:false"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(lua().DoString<std::string>(std::string("return ") + c.call), c.expected) << c.call;
+        EXPECT_EQ(lua().DoString<std::string>(std::string("return ") + c.call), c.expected)
+            << c.call;
     EXPECT_THAT(ErrorOf("Calc.Pick({})"), HasSubstr("no overload of 'Calc.Pick' takes (table)"));
-    EXPECT_THAT(ErrorOf("Calc.Pick(1, 2, 3)"), HasSubstr("no overload of 'Calc.Pick' takes (number, number, number)"));
+    EXPECT_THAT(ErrorOf("Calc.Pick(1, 2, 3)"),
+                HasSubstr("no overload of 'Calc.Pick' takes (number, number, number)"));
     EXPECT_EQ(lua().DoString<int>("return n:Scale(3)"), 30);
     EXPECT_EQ(lua().DoString<int>("return n:Scale('abc')"), 13);
     EXPECT_THAT(ErrorOf("n:Scale(true)"), HasSubstr("no overload of 'Node:Scale' takes (boolean)"));
@@ -82,9 +84,12 @@ TEST_F(ClassTest, OverloadsAreChosenByArgumentCountAndLuaTypes) {
 TEST_F(ClassTest, DefaultArgumentsFillMissingAndNilTrailingArguments) {
     EXPECT_EQ(lua().DoString<std::string>("return Calc.Greet('ann')"), "hello ann;");
     EXPECT_EQ(lua().DoString<std::string>("return Calc.Greet('ann', 'hi')"), "hi ann;");
-    EXPECT_EQ(lua().DoString<std::string>("return Calc.Greet('ann', nil, 2)"), "hello ann;hello ann;");
-    EXPECT_THAT(ErrorOf("Calc.Greet()"), HasSubstr("bad argument #1 to 'Calc.Greet' (string expected, got no value)"));
-    EXPECT_THAT(ErrorOf("Calc.Greet('a', 'b', 'c')"), HasSubstr("bad argument #3 to 'Calc.Greet' (number expected"));
+    EXPECT_EQ(lua().DoString<std::string>("return Calc.Greet('ann', nil, 2)"),
+              "hello ann;hello ann;");
+    EXPECT_THAT(ErrorOf("Calc.Greet()"),
+                HasSubstr("bad argument #1 to 'Calc.Greet' (string expected, got no value)"));
+    EXPECT_THAT(ErrorOf("Calc.Greet('a', 'b', 'c')"),
+                HasSubstr("bad argument #3 to 'Calc.Greet' (number expected"));
     Node n;
     lua().Set("n", &n);
     lua().DoString("n:Heal() n:Heal(1)");
@@ -95,15 +100,19 @@ TEST_F(ClassTest, InstanceMembersNeedAColonAndTheRightSelf) {
     Node n;
     lua().Set("n", &n);
     EXPECT_EQ(lua().DoString<int>("return n:Add(2, 3)"), 5);
-    EXPECT_THAT(ErrorOf("return n.Add(2, 3)"), HasSubstr("bad self to 'Node:Add' (Node expected, got number"));
-    EXPECT_THAT(ErrorOf("return n:Add('a', 3)"), HasSubstr("bad argument #1 to 'Node:Add' (number expected, got string)"));
-    EXPECT_THAT(ErrorOf("local r = Record.new() return n.Add(r, 1, 2)"), HasSubstr("(Node expected, got Record"));
+    EXPECT_THAT(ErrorOf("return n.Add(2, 3)"),
+                HasSubstr("bad self to 'Node:Add' (Node expected, got number"));
+    EXPECT_THAT(ErrorOf("return n:Add('a', 3)"),
+                HasSubstr("bad argument #1 to 'Node:Add' (number expected, got string)"));
+    EXPECT_THAT(ErrorOf("local r = Record.new() return n.Add(r, 1, 2)"),
+                HasSubstr("(Node expected, got Record"));
 }
 
 TEST_F(ClassTest, DerivedObjectsAnswerBaseMembersAndPassAsTheBase) {
     Sprite s("hero");
     lua().Set("s", &s);
-    EXPECT_EQ(lua().DoString<std::string>("return s.name .. ':' .. s:Kind() .. ':' .. s:Add(1, 1)"), "hero:Sprite:2");
+    EXPECT_EQ(lua().DoString<std::string>("return s.name .. ':' .. s:Kind() .. ':' .. s:Add(1, 1)"),
+              "hero:Sprite:2");
     lua().DoString("s.frame = 7 s.hp = 3 s.name = 'villain'");
     EXPECT_EQ(s.Frame(), 7);
     EXPECT_EQ(s.hp, 3);
@@ -127,7 +136,8 @@ TEST_F(ClassTest, ObjectsArePushedAsTheirMostDerivedBoundClass) {
     EXPECT_EQ(lua().DoString<int>("viaBase.frame = 4 return viaBase.frame"), 4);
     Unbound u;
     lua().Set("u", static_cast<Node*>(&u));
-    EXPECT_EQ(lua().DoString<std::string>("return tostring(u):match('^%a+')"), "Sprite");  // nearest bound
+    EXPECT_EQ(lua().DoString<std::string>("return tostring(u):match('^%a+')"),
+              "Sprite");  // nearest bound
 }
 
 TEST_F(ClassTest, PropertiesAndFieldsReadWriteAndRefuseWritesToReadOnly) {
@@ -137,12 +147,17 @@ TEST_F(ClassTest, PropertiesAndFieldsReadWriteAndRefuseWritesToReadOnly) {
     EXPECT_THAT(ErrorOf("n.kind = 'x'"), HasSubstr("property 'kind' of 'Node' is read-only"));
     EXPECT_THAT(ErrorOf("n.nosuch = 1"), HasSubstr("no writable member 'nosuch' in 'Node'"));
     EXPECT_EQ(lua().DoString<bool>("return n.nosuch == nil"), true);
-    EXPECT_THAT(ErrorOf("n.hp = 'lots'"), HasSubstr("bad argument #1 to 'Node.hp' (number expected, got string)"));
+    EXPECT_THAT(ErrorOf("n.hp = 'lots'"),
+                HasSubstr("bad argument #1 to 'Node.hp' (number expected, got string)"));
     lua().DoString("n.hp = n.hp + 5");
     EXPECT_EQ(n.hp, 15);
     // Value types keep their own copy; fields write into it.
-    EXPECT_EQ(lua().DoString<double>("local v = Vec2.new(1, 2) v.x = 10 return v:Dot(Vec2.new(1, 1))"), 12.0);
-    EXPECT_EQ(lua().DoString<int>("local r = Record.new('k', 4) r.value = r.value + 1 return r:Twice()"), 10);
+    EXPECT_EQ(
+        lua().DoString<double>("local v = Vec2.new(1, 2) v.x = 10 return v:Dot(Vec2.new(1, 1))"),
+        12.0);
+    EXPECT_EQ(
+        lua().DoString<int>("local r = Record.new('k', 4) r.value = r.value + 1 return r:Twice()"),
+        10);
 }
 
 TEST_F(ClassTest, StaticMembersConstantsAndEnumsLiveOnTheClassTable) {
@@ -150,7 +165,8 @@ TEST_F(ClassTest, StaticMembersConstantsAndEnumsLiveOnTheClassTable) {
     lua().DoString("Calc.counter = 8");
     EXPECT_EQ(Calc::counter, 8);
     EXPECT_EQ(lua().DoString<int>("return Calc.doubled"), 16);
-    EXPECT_THAT(ErrorOf("Calc.doubled = 1"), HasSubstr("static property 'doubled' of 'Calc' is read-only"));
+    EXPECT_THAT(ErrorOf("Calc.doubled = 1"),
+                HasSubstr("static property 'doubled' of 'Calc' is read-only"));
     EXPECT_EQ(lua().DoString<int>("return Calc.LIMIT"), 99);
     EXPECT_EQ(lua().DoString<std::string>("return Calc.TITLE"), "calc");
     EXPECT_EQ(lua().DoString<int>("return Calc.Color.Blue + Calc.Color.Red"), 5);
@@ -163,11 +179,14 @@ TEST_F(ClassTest, StaticMembersConstantsAndEnumsLiveOnTheClassTable) {
 
 TEST_F(ClassTest, ConstructorsMakeLuaOwnedObjects) {
     EXPECT_EQ(lua().DoString<std::string>("return Record().key .. Record('a', 1).key"), "nonea");
-    EXPECT_EQ(lua().DoString<std::string>("local s = Sprite.new('made') return s.name .. s:Kind()"), "madeSprite");
+    EXPECT_EQ(lua().DoString<std::string>("local s = Sprite.new('made') return s.name .. s:Kind()"),
+              "madeSprite");
     EXPECT_THAT(ErrorOf("Calc()"), HasSubstr("'Calc' has no constructor"));
     // A Lua-made tracked object lives until Lua lets go of it.
     std::weak_ptr<Record> watch;
-    bridge::Class<Record>(lua(), "Record").Static("Keep", [&watch](std::shared_ptr<Record> r) { watch = r; });
+    bridge::Class<Record>(lua(), "Record").Static("Keep", [&watch](std::shared_ptr<Record> r) {
+        watch = r;
+    });
     lua().DoString("local r = Record.new('w', 1) Record.Keep(r) held = r");
     lua().Collect();
     EXPECT_FALSE(watch.expired());
@@ -178,7 +197,7 @@ TEST_F(ClassTest, ConstructorsMakeLuaOwnedObjects) {
 
 // Behaviour of objects destroyed on the C++ side, for both handle representations.
 class DestroyedObject : public ::testing::TestWithParam<bool> {
-protected:
+  protected:
     void SetUp() override {
         lua_ = std::make_unique<bridge::LuaState>(bridge::LuaState::Options{GetParam()});
         BindTestClasses(*lua_);
@@ -202,9 +221,11 @@ TEST_P(DestroyedObject, RaisesOnUseAndReadsAsNull) {
     EXPECT_FALSE(lua_->DoString<bool>("return n == nil"));
     EXPECT_FALSE(lua_->DoString<bool>("return bridge.IsNull(n)"));
     n->Destroy();
-    for (const char* use : {"return n:Add(1, 2)", "return n.name", "n.hp = 1", "return n:Kind()", "return n.frame"})
+    for (const char* use :
+         {"return n:Add(1, 2)", "return n.name", "n.hp = 1", "return n:Kind()", "return n.frame"})
         EXPECT_THAT(ErrorOf(use), HasSubstr("object was destroyed")) << use;
-    EXPECT_TRUE(lua_->DoString<bool>("return bridge.IsNull(n) and bridge.IsNull(keep) and bridge.IsNull(nil)"));
+    EXPECT_TRUE(lua_->DoString<bool>(
+        "return bridge.IsNull(n) and bridge.IsNull(keep) and bridge.IsNull(nil)"));
     EXPECT_FALSE(lua_->DoString<bool>("return bridge.IsNull({}) or bridge.IsNull(0)"));
     EXPECT_THAT(lua_->DoString<std::string>("return tostring(n)"), HasSubstr("Sprite (destroyed)"));
     EXPECT_TRUE(lua_->DoString<bool>("return n == keep"));
@@ -229,7 +250,8 @@ TEST_P(DestroyedObject, TheSameObjectIsAlwaysTheSameLuaValue) {
     lua_->Set("b1", &b);
     EXPECT_TRUE(lua_->DoString<bool>("return rawequal(a1, a2)"));
     EXPECT_FALSE(lua_->DoString<bool>("return rawequal(a1, b1) or a1 == b1"));
-    lua_->DoString("local t = {} t[a1] = 1 t[a2] = 2 count = 0 for _ in pairs(t) do count = count + 1 end");
+    lua_->DoString(
+        "local t = {} t[a1] = 1 t[a2] = 2 count = 0 for _ in pairs(t) do count = count + 1 end");
     EXPECT_EQ(lua_->Get<int>("count"), 1);
     // After Lua lets go and collects, pushing again makes a fresh value that still works.
     lua_->DoString("a1, a2 = nil, nil");
@@ -272,7 +294,9 @@ TEST_F(BridgeTest, BaseClassesMustBeBoundFirst) {
 namespace bridgetest {
 namespace {
 
-double Half(double x) { return x / 2; }
+double Half(double x) {
+    return x / 2;
+}
 
 TEST_F(BridgeTest, CompileTimeFunctionsBindLikeRunTimeOnes) {
     bridge::Class<Node>(lua(), "Node")
@@ -290,8 +314,9 @@ TEST_F(BridgeTest, CompileTimeFunctionsBindLikeRunTimeOnes) {
     EXPECT_EQ(s.Name(), "renamed");
     EXPECT_EQ(lua().DoString<double>("return Node.Half(3) + Node.HalfToo(1)"), 2.0);
     EXPECT_THAT(ErrorOf("s.AddFixed(1, 2)"), ::testing::HasSubstr("bad self to 'Node:AddFixed'"));
-    EXPECT_THAT(ErrorOf("s:AddFixed('x', 2)"),
-                ::testing::HasSubstr("bad argument #1 to 'Node:AddFixed' (number expected, got string)"));
+    EXPECT_THAT(
+        ErrorOf("s:AddFixed('x', 2)"),
+        ::testing::HasSubstr("bad argument #1 to 'Node:AddFixed' (number expected, got string)"));
     s.Destroy();
     EXPECT_THAT(ErrorOf("s:AddFixed(1, 2)"), ::testing::HasSubstr("object was destroyed"));
 }

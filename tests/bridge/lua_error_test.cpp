@@ -25,15 +25,16 @@ struct Tracer {
 int Tracer::live = 0;
 
 class LuaErrorTest : public BridgeTest {
-protected:
+  protected:
     void SetUp() override {
         BridgeTest::SetUp();
         bridge::Class<Tracer>(lua(), "Host")
-            .Static("Throw", [](const std::string& what) -> int {
-                Tracer t;
-                std::string local = "temporary " + what;
-                throw std::runtime_error(what);
-            })
+            .Static("Throw",
+                    [](const std::string& what) -> int {
+                        Tracer t;
+                        std::string local = "temporary " + what;
+                        throw std::runtime_error(what);
+                    })
             .Static("ThrowOther", []() { throw 42; })
             .Static("CallBack",
                     [](bridge::LuaFunction f, const std::string& arg) {
@@ -46,7 +47,8 @@ protected:
 };
 
 TEST_F(LuaErrorTest, ACppExceptionBecomesALuaErrorWithItsMessage) {
-    EXPECT_EQ(lua().DoString<std::string>("local ok, e = pcall(Host.Throw, 'bad input') return tostring(ok) .. ':' .. e"),
+    EXPECT_EQ(lua().DoString<std::string>(
+                  "local ok, e = pcall(Host.Throw, 'bad input') return tostring(ok) .. ':' .. e"),
               "false:bad input");
     EXPECT_EQ(Tracer::live, 0);
     // Uncaught in Lua, it reaches C++ as a LuaError carrying the same message.
@@ -68,7 +70,8 @@ TEST_F(LuaErrorTest, ALuaErrorBecomesLuaErrorWithMessageAndTraceback) {
         function outer() inner() end
         function raisesTable() error({ code = 7 }) end
         function raisesObject() error(setmetatable({}, { __tostring = function() return 'custom' end })) end
-    )", "=scripts/game.lua");
+    )",
+                   "=scripts/game.lua");
     try {
         lua().Call("outer");
         FAIL() << "no error";
@@ -95,8 +98,9 @@ TEST_F(LuaErrorTest, ALuaErrorBecomesLuaErrorWithMessageAndTraceback) {
 TEST_F(LuaErrorTest, ErrorsCrossNestedCallsBothWays) {
     // Lua -> C++ -> Lua (error) -> back through C++ -> caught in Lua.
     lua().DoString("function fails(s) error('inner failure with ' .. s, 0) end");
-    EXPECT_EQ(lua().DoString<std::string>("local ok, e = pcall(Host.CallBack, fails, 'ab') return e"),
-              "inner failure with abab");
+    EXPECT_EQ(
+        lua().DoString<std::string>("local ok, e = pcall(Host.CallBack, fails, 'ab') return e"),
+        "inner failure with abab");
     EXPECT_EQ(Tracer::live, 0);
     // C++ -> Lua -> C++ (throws) -> Lua does not catch -> C++ sees LuaError.
     lua().DoString("function relay(x) return Host.Throw('relayed ' .. x) end");
@@ -107,7 +111,9 @@ TEST_F(LuaErrorTest, ErrorsCrossNestedCallsBothWays) {
         EXPECT_EQ(e.Message(), "relayed y");
     }
     // A callback that works, through the same path.
-    EXPECT_EQ(lua().DoString<std::string>("return Host.CallBack(function(s) return s .. '!' end, 'x')"), "xx!");
+    EXPECT_EQ(
+        lua().DoString<std::string>("return Host.CallBack(function(s) return s .. '!' end, 'x')"),
+        "xx!");
     EXPECT_EQ(Tracer::live, 0);
     EXPECT_EQ(lua_gettop(lua().Raw()), 0);
 }
@@ -116,7 +122,8 @@ TEST_F(LuaErrorTest, ArgumentErrorsUnwindThroughConvertedArguments) {
     // The string argument is converted before the bad second one raises.
     EXPECT_THAT(ErrorOf("Host.CallBack(function() end, {})"),
                 HasSubstr("bad argument #2 to 'Host.CallBack' (string expected, got table)"));
-    EXPECT_THAT(ErrorOf("Host.CallBack(5, 'x')"), HasSubstr("bad argument #1 to 'Host.CallBack' (function expected"));
+    EXPECT_THAT(ErrorOf("Host.CallBack(5, 'x')"),
+                HasSubstr("bad argument #1 to 'Host.CallBack' (function expected"));
     EXPECT_EQ(Tracer::live, 0);
 }
 

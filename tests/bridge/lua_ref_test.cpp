@@ -72,7 +72,7 @@ TEST(LuaRefLife, ReferencesAreInertOnceTheVmIsDisposed) {
     tick();
     EXPECT_EQ(delegate(), 0);
     EXPECT_EQ(data.Get<int>("n"), 0);  // reads nothing
-    data.Set("n", 4);                 // writes nothing
+    data.Set("n", 4);                  // writes nothing
     EXPECT_EQ(data.Length(), 0u);
     EXPECT_EQ(data.CallMethod<int>("x"), 0);
     EXPECT_EQ(any.Type(), LUA_TNONE);
@@ -117,7 +117,9 @@ TEST(LuaRefLife, ObjectsOwnedByLuaAreReleasedWhenTheVmCloses) {
     {
         bridge::LuaState lua;
         BindTestClasses(lua);
-        bridge::Class<Record>(lua, "Record").Static("Watch", [&watch](std::shared_ptr<Record> r) { watch = r; });
+        bridge::Class<Record>(lua, "Record").Static("Watch", [&watch](std::shared_ptr<Record> r) {
+            watch = r;
+        });
         lua.DoString("keep = Record.new('k', 1) Record.Watch(keep)");
         EXPECT_FALSE(watch.expired());
     }
@@ -146,7 +148,9 @@ namespace {
 
 TEST(LuaRefCalls, CallbacksRunAsOnTheMainThreadAndNest) {
     bridge::LuaState lua;
-    bridge::Class<Record>(lua, "Relay").Static("Call", [](bridge::LuaFunction f, int x) { return f.Call<int>(x) + 1; });
+    bridge::Class<Record>(lua, "Relay").Static("Call", [](bridge::LuaFunction f, int x) {
+        return f.Call<int>(x) + 1;
+    });
     lua.DoString(R"(
         function probe() return coroutine.running() == nil end
         function twice(x) return x * 2 end

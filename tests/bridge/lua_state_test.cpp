@@ -21,9 +21,11 @@ TEST(LuaStateSearchPaths, AreNormalisedDeduplicatedAndAppended) {
     lua.AddSearchPath("Lua64\\bridge\\");
     lua.AddSearchPath("Lua64/");
     lua.AddSearchPath("/abs/dir");
-    EXPECT_EQ(lua.SearchPaths(), (std::vector<std::string>{"Lua64/?.lua", "Lua64/bridge/?.lua", "/abs/dir/?.lua"}));
+    EXPECT_EQ(lua.SearchPaths(),
+              (std::vector<std::string>{"Lua64/?.lua", "Lua64/bridge/?.lua", "/abs/dir/?.lua"}));
     EXPECT_EQ(lua.Candidates("Logic/Foo.lua"),
-              (std::vector<std::string>{"Lua64/Logic/Foo.lua", "Lua64/bridge/Logic/Foo.lua", "/abs/dir/Logic/Foo.lua"}));
+              (std::vector<std::string>{"Lua64/Logic/Foo.lua", "Lua64/bridge/Logic/Foo.lua",
+                                        "/abs/dir/Logic/Foo.lua"}));
 }
 
 TEST(LuaStateReader, TheDefaultReaderFindsFilesAlongTheSearchPaths) {
@@ -38,13 +40,15 @@ TEST(LuaStateReader, TheDefaultReaderFindsFilesAlongTheSearchPaths) {
     EXPECT_EQ(lua.Get<int>("ran"), 2);
     EXPECT_EQ(lua.Require("Logic.Mod").As<bridge::LuaTable>().Get<std::string>("where"), "second");
     EXPECT_EQ(lua.DoString<std::string>("return require('Logic/Mod').where"), "second");
-    EXPECT_EQ(lua.ReadFile((dir / "first/Main.lua").string()).value_or(""), "ran = (ran or 0) + 1 return 'main'");
+    EXPECT_EQ(lua.ReadFile((dir / "first/Main.lua").string()).value_or(""),
+              "ran = (ran or 0) + 1 return 'main'");
 }
 
 TEST(LuaStateReader, RequireDoFileAndLoadFileAllReadThroughTheHook) {
     std::map<std::string, std::string> files = {
         {"Main.lua", "return 1"},
-        {"View/Loading/LoadingView", "LoadingView = { new = function() return { kind = 'view' } end } return 'lv'"},
+        {"View/Loading/LoadingView",
+         "LoadingView = { new = function() return { kind = 'view' } end } return 'lv'"},
         {"helper.lua", "return 40 + ..."},
     };
     std::vector<std::string> asked;
@@ -60,7 +64,8 @@ TEST(LuaStateReader, RequireDoFileAndLoadFileAllReadThroughTheHook) {
     EXPECT_EQ(lua.Call<bridge::LuaTable>("LoadingView.new").Get<std::string>("kind"), "view");
     EXPECT_EQ(lua.DoString<int>("return loadfile('helper.lua')(2)"), 42);
     EXPECT_EQ(lua.DoString<int>("return dofile('Main.lua')"), 1);
-    EXPECT_EQ(asked, (std::vector<std::string>{"Main.lua", "View/Loading/LoadingView", "helper.lua", "Main.lua"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"Main.lua", "View/Loading/LoadingView", "helper.lua",
+                                               "Main.lua"}));
     // Modules are loaded once; the standard file searchers are gone, so nothing else is read.
     lua.Require("View.Loading.LoadingView");
     EXPECT_EQ(asked.size(), 4u);
@@ -114,9 +119,11 @@ TEST_F(BridgeTest, CallsByDottedNameWithTypedResults) {
     )");
     lua().Call("EVTM.dispatch", 1001, bridge::Bytes{'h', 'i'});
     lua().Call("EVTM.dispatch", "sys_tcp_disconnected", nullptr);
-    EXPECT_EQ(lua().DoString<std::string>("return table.concat(EVTM.seen, ',')"), "1001=hi,sys_tcp_disconnected=nil");
+    EXPECT_EQ(lua().DoString<std::string>("return table.concat(EVTM.seen, ',')"),
+              "1001=hi,sys_tcp_disconnected=nil");
     // Fields are resolved with metatables, so an inherited `new` is found.
-    EXPECT_EQ(lua().Call<bridge::LuaTable>("ProcLogin.new").Get<std::string>("__cname"), "ProcLogin");
+    EXPECT_EQ(lua().Call<bridge::LuaTable>("ProcLogin.new").Get<std::string>("__cname"),
+              "ProcLogin");
     EXPECT_EQ(lua().Call<int>("Sum", 2, 3), 5);
     EXPECT_TRUE(lua().HasFunction("EVTM.dispatch"));
     EXPECT_FALSE(lua().HasFunction("EVTM.nothing"));

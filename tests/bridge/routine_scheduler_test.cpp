@@ -15,13 +15,13 @@ using ::testing::HasSubstr;
 
 // A C++ waitable, like a load request: keeps waiting until told it is done.
 class Job {
-public:
+  public:
     bool KeepWaiting() const { return !done; }
     bool done = false;
 };
 
 class RoutineTest : public BridgeTest {
-protected:
+  protected:
     void SetUp() override {
         BridgeTest::SetUp();
         lua().AddSearchPath(BRAKMOR_SOURCE_DIR "/lua/bridge");
@@ -145,7 +145,8 @@ TEST_F(RoutineTest, AFailingRoutineIsDroppedAndReportedWithItsTraceback) {
         EXPECT_THAT(e.Traceback(), HasSubstr("stack traceback:"));
     }
     EXPECT_EQ(Log(), "other");  // the rest of the frame still ran
-    scheduler_->SetErrorHandler([&](const bridge::LuaError& e) { failures.push_back(e.Message()); });
+    scheduler_->SetErrorHandler(
+        [&](const bridge::LuaError& e) { failures.push_back(e.Message()); });
     Tick();
     EXPECT_EQ(Log(), "other again");
     EXPECT_TRUE(failures.empty());
@@ -156,8 +157,10 @@ TEST_F(RoutineTest, AFailingRoutineIsDroppedAndReportedWithItsTraceback) {
 }
 
 TEST_F(RoutineTest, WaitingOutsideARoutineIsAnError) {
-    EXPECT_THAT(ErrorOf("coroutine.wait(1)"), HasSubstr("coroutine.wait must be called inside a routine"));
-    EXPECT_THAT(ErrorOf("coroutine.start(function() error('at start', 0) end)"), HasSubstr("at start"));
+    EXPECT_THAT(ErrorOf("coroutine.wait(1)"),
+                HasSubstr("coroutine.wait must be called inside a routine"));
+    EXPECT_THAT(ErrorOf("coroutine.start(function() error('at start', 0) end)"),
+                HasSubstr("at start"));
     EXPECT_THAT(ErrorOf("coroutine.start(5)"), HasSubstr("coroutine.start expects a function"));
 }
 

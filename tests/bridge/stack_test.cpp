@@ -59,8 +59,10 @@ void BindConversions(bridge::LuaState& lua) {
         .Static("opt", [](std::optional<int> v) { return v; })
         .Static("node", [](Node* n) { return n ? n->Name() : std::string("null"); })
         .Static("noderef", [](const Node& n) { return n.Name(); })
-        .Static("handle", [](base::WeakRef<Node> h) { return h ? h->Name() : std::string("empty"); })
-        .Static("shared", [](std::shared_ptr<Record> r) { return r ? r->key : std::string("null"); })
+        .Static("handle",
+                [](base::WeakRef<Node> h) { return h ? h->Name() : std::string("empty"); })
+        .Static("shared",
+                [](std::shared_ptr<Record> r) { return r ? r->key : std::string("null"); })
         .Static("vec", [](Vec2 v) { return v.x + v.y; })
         .Static("fn", [](bridge::LuaFunction f) { return f ? f.Call<int>(20) : -1; })
         .Static("tbl", [](bridge::LuaTable t) { return t ? t.Get<int>("n") : -1; })
@@ -76,10 +78,12 @@ struct Case {
     bool error = false;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.call; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.call;
+}
 
 class StackConversion : public BridgeTest, public ::testing::WithParamInterface<Case> {
-protected:
+  protected:
     void SetUp() override {
         BridgeTest::SetUp();
         BindConversions(lua());
@@ -208,7 +212,9 @@ INSTANTIATE_TEST_SUITE_P(Table, StackConversion, ::testing::Values(
 // clang-format on
 
 TEST_F(BridgeTest, ResultsReadLenientlyIntoTheRequestedType) {
-    lua().DoString("function five() return 5 end function word() return 'w' end function two() return 1, 'b' end");
+    lua().DoString(
+        "function five() return 5 end function word() return 'w' end function two() return 1, 'b' "
+        "end");
     EXPECT_EQ(lua().Call<int>("five"), 5);
     EXPECT_EQ(lua().Call<std::string>("five"), "5");  // coerced as Lua does
     EXPECT_EQ(lua().Call<int>("word"), 0);
@@ -223,7 +229,8 @@ TEST_F(BridgeTest, ResultsReadLenientlyIntoTheRequestedType) {
 TEST_F(BridgeTest, LargeIntegersCrossAsStringsAndBack) {
     lua().Set("big", std::int64_t{9007199254740993});  // 2^53 + 1: not exact as a double
     lua().Set("small", std::int64_t{-42});
-    EXPECT_EQ(lua().DoString<std::string>("return type(big) .. ':' .. big"), "string:9007199254740993");
+    EXPECT_EQ(lua().DoString<std::string>("return type(big) .. ':' .. big"),
+              "string:9007199254740993");
     EXPECT_EQ(lua().DoString<std::string>("return type(small)"), "number");
     EXPECT_EQ(lua().Get<std::int64_t>("big"), 9007199254740993);
     EXPECT_EQ(lua().Get<std::uint64_t>("small"), 0u);  // negative does not fit
@@ -238,7 +245,9 @@ TEST_F(BridgeTest, CppCallbacksCrossAsFunctions) {
     lua().Set("cb", cb);
     EXPECT_EQ(lua().DoString<int>("return cb(21)"), 42);
     EXPECT_EQ(seen, 21);
-    EXPECT_NE(ErrorOf("cb('x')").find("bad argument #1 to 'callback' (number expected, got string)"), std::string::npos);
+    EXPECT_NE(
+        ErrorOf("cb('x')").find("bad argument #1 to 'callback' (number expected, got string)"),
+        std::string::npos);
 }
 
 }  // namespace

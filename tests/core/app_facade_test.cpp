@@ -87,7 +87,7 @@ TEST(FacadeTest, WithoutAHostObjectAddingAManagerFails) {
 }
 
 class StartUpTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { env.WriteScene("login", coretest::SceneWithObject("LoginRoot")); }
     ShellEnv env;
 };
@@ -104,11 +104,16 @@ TEST_F(StartUpTest, CreatesTheTenManagersInOrderOnTheHostUnderTheirNames) {
         const char* name;
         const std::type_info& type;
     } expected[] = {
-        {"Versionmanager", typeid(shell::VersionManager)}, {"NetworkManager", typeid(shell::NetworkManager)},
-        {"LuaManager", typeid(shell::LuaManager)},         {"SoundManager", typeid(shell::SoundManager)},
-        {"TimeManager", typeid(shell::TimerManager)},      {"ResourceManager", typeid(shell::ResourceManager)},
-        {"GameManager", typeid(shell::GameManager)},       {"ThreadManager", typeid(shell::ThreadManager)},
-        {"EventManager", typeid(shell::EventManager)},     {"HttpManager", typeid(shell::HttpManager)},
+        {"Versionmanager", typeid(shell::VersionManager)},
+        {"NetworkManager", typeid(shell::NetworkManager)},
+        {"LuaManager", typeid(shell::LuaManager)},
+        {"SoundManager", typeid(shell::SoundManager)},
+        {"TimeManager", typeid(shell::TimerManager)},
+        {"ResourceManager", typeid(shell::ResourceManager)},
+        {"GameManager", typeid(shell::GameManager)},
+        {"ThreadManager", typeid(shell::ThreadManager)},
+        {"EventManager", typeid(shell::EventManager)},
+        {"HttpManager", typeid(shell::HttpManager)},
     };
     // The host's managers, in the order they were added (other components, such as the Lua
     // manager's per-frame driver, may follow them).
@@ -127,8 +132,10 @@ TEST_F(StartUpTest, CreatesTheTenManagersInOrderOnTheHostUnderTheirNames) {
         EXPECT_EQ(typeid(*registered), expected[i].type) << expected[i].name;
         EXPECT_EQ(createdLines[i], std::string("Manager ") + expected[i].name + " created");
     }
-    EXPECT_EQ(env.facade().gameManager(), env.facade().GetManager<shell::GameManager>("GameManager"));
-    EXPECT_EQ(env.facade().timerManager(), env.facade().GetManager<shell::TimerManager>("TimeManager"));
+    EXPECT_EQ(env.facade().gameManager(),
+              env.facade().GetManager<shell::GameManager>("GameManager"));
+    EXPECT_EQ(env.facade().timerManager(),
+              env.facade().GetManager<shell::TimerManager>("TimeManager"));
     EXPECT_NE(env.facade().versionManager(), nullptr);
     EXPECT_NE(env.facade().httpManager(), nullptr);
 }
@@ -136,7 +143,8 @@ TEST_F(StartUpTest, CreatesTheTenManagersInOrderOnTheHostUnderTheirNames) {
 TEST_F(StartUpTest, TheVersionManagerIsFoundOnlyUnderItsExactSpelling) {
     env.facade().StartUp();
     EXPECT_NE(env.facade().GetManager<shell::VersionManager>("Versionmanager"), nullptr);
-    for (const char* other : {"VersionManager", "versionmanager", "Versionmanager ", "VERSIONMANAGER"})
+    for (const char* other :
+         {"VersionManager", "versionmanager", "Versionmanager ", "VERSIONMANAGER"})
         EXPECT_EQ(env.facade().GetManager<shell::VersionManager>(other), nullptr) << other;
     EXPECT_EQ(env.facade().GetManager<shell::TimerManager>("TimerManager"), nullptr);
 }
@@ -162,7 +170,8 @@ TEST_F(StartUpTest, EntersTheUpdateProcedureWithLoginThenInitRunsMain) {
     for (int frame = 0; frame < 50; ++frame) {
         env.Frames();
         lua = env.facade().luaManager()->lua();
-        if (game->CurrentStateName() == "ProcInit" && lua && lua->DoString<bool>("return mainCalls ~= nil"))
+        if (game->CurrentStateName() == "ProcInit" && lua &&
+            lua->DoString<bool>("return mainCalls ~= nil"))
             break;
     }
     EXPECT_EQ(game->CurrentStateName(), "ProcInit");

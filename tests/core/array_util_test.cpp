@@ -43,7 +43,7 @@ TEST(ArrayUtilTest, InsertClampsTheIndex) {
         Ints expected;
     };
     const Case cases[] = {
-        {-5, {0, 1, 2, 3}}, {0, {0, 1, 2, 3}}, {1, {1, 0, 2, 3}},
+        {-5, {0, 1, 2, 3}}, {0, {0, 1, 2, 3}},  {1, {1, 0, 2, 3}},
         {3, {1, 2, 3, 0}},  {99, {1, 2, 3, 0}},
     };
     for (const auto& c : cases) {
@@ -63,7 +63,10 @@ TEST(ArrayUtilTest, RemoveAtOnlyInsideTheArray) {
         Ints expected;
     };
     const Case cases[] = {
-        {0, true, {2, 3}}, {2, true, {1, 2}}, {3, false, {1, 2, 3}}, {-1, false, {1, 2, 3}},
+        {0, true, {2, 3}},
+        {2, true, {1, 2}},
+        {3, false, {1, 2, 3}},
+        {-1, false, {1, 2, 3}},
     };
     for (const auto& c : cases) {
         Ints a{1, 2, 3};
@@ -135,16 +138,14 @@ TEST(ArrayUtilTest, ArrayEquals) {
         bool expected;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt, true},
-        {Ints{}, Ints{}, true},
-        {Ints{}, std::nullopt, false},
-        {std::nullopt, Ints{1}, false},
-        {Ints{1, 2}, Ints{1, 2}, true},
-        {Ints{1, 2}, Ints{2, 1}, false},
+        {std::nullopt, std::nullopt, true}, {Ints{}, Ints{}, true},
+        {Ints{}, std::nullopt, false},      {std::nullopt, Ints{1}, false},
+        {Ints{1, 2}, Ints{1, 2}, true},     {Ints{1, 2}, Ints{2, 1}, false},
         {Ints{1, 2}, Ints{1, 2, 3}, false},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(ArrayUtil::ArrayEquals(cases[i].lhs, cases[i].rhs), cases[i].expected) << "case " << i;
+        EXPECT_EQ(ArrayUtil::ArrayEquals(cases[i].lhs, cases[i].rhs), cases[i].expected)
+            << "case " << i;
     }
 }
 

@@ -31,7 +31,7 @@ inline std::string SceneWithObject(const std::string& object) {
 }
 
 class ShellEnv {
-public:
+  public:
     struct Options {
         std::string shellJson = "{}";
         engine::Platform platform = engine::Platform::Android;
@@ -41,11 +41,26 @@ public:
         // Creates the "GameManager" host object (kept across scene loads).
         bool makeHost = true;
 
-        Options& Config(std::string json) { shellJson = std::move(json); return *this; }
-        Options& On(engine::Platform p) { platform = p; return *this; }
-        Options& BattleTest(bool on = true) { battleTest = on; return *this; }
-        Options& Device(std::string json) { deviceProfile = std::move(json); return *this; }
-        Options& NoHost() { makeHost = false; return *this; }
+        Options& Config(std::string json) {
+            shellJson = std::move(json);
+            return *this;
+        }
+        Options& On(engine::Platform p) {
+            platform = p;
+            return *this;
+        }
+        Options& BattleTest(bool on = true) {
+            battleTest = on;
+            return *this;
+        }
+        Options& Device(std::string json) {
+            deviceProfile = std::move(json);
+            return *this;
+        }
+        Options& NoHost() {
+            makeHost = false;
+            return *this;
+        }
     };
 
     ShellEnv() : ShellEnv(Options{}) {}
@@ -97,8 +112,12 @@ public:
     }
 
     shell::AppFacade& facade() const { return shell::AppFacade::Instance(); }
-    shell::GameManager* Game() { return facade().AddManager<shell::GameManager>(shell::ManagerName::Game); }
-    shell::LuaManager* Lua() { return facade().AddManager<shell::LuaManager>(shell::ManagerName::Lua); }
+    shell::GameManager* Game() {
+        return facade().AddManager<shell::GameManager>(shell::ManagerName::Game);
+    }
+    shell::LuaManager* Lua() {
+        return facade().AddManager<shell::LuaManager>(shell::ManagerName::Lua);
+    }
     // A fresh VM on the Lua manager.
     bridge::LuaState& StartVm() {
         shell::LuaManager* lm = Lua();

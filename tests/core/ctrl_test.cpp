@@ -26,7 +26,7 @@ using enginetest::LogCapture;
 
 // Notes each hook with the frame it ran in.
 class RecordingProc : public shell::Proc {
-public:
+  public:
     explicit RecordingProc(std::string name) : name_(std::move(name)) {}
     std::string type() const override { return name_; }
     void process() override { Note("process"); }
@@ -37,18 +37,20 @@ public:
     }
     void onEnd() override { Note("onEnd"); }
 
-    void Note(const std::string& hook) { journal.push_back(hook + "@" + std::to_string(engine::Time::FrameCount())); }
+    void Note(const std::string& hook) {
+        journal.push_back(hook + "@" + std::to_string(engine::Time::FrameCount()));
+    }
 
     std::vector<std::string> journal;
     shell::ProcParams lastParams;
     int fixedSteps = 0;
 
-private:
+  private:
     std::string name_;
 };
 
 class CtrlTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         facade().AddManager<shell::ResourceManager>(shell::ManagerName::Resource);
         game = env.Game();
@@ -60,7 +62,9 @@ protected:
     }
     shell::AppFacade& facade() { return env.facade(); }
     std::int64_t Frame() const { return engine::Time::FrameCount(); }
-    std::string F(const char* hook, std::int64_t frame) { return std::string(hook) + "@" + std::to_string(frame); }
+    std::string F(const char* hook, std::int64_t frame) {
+        return std::string(hook) + "@" + std::to_string(frame);
+    }
 
     ShellEnv env;
     shell::GameManager* game = nullptr;
@@ -72,7 +76,8 @@ TEST_F(CtrlTest, TheBuiltInProceduresAreRegisteredUnderTheirNames) {
     shell::Ctrl& ctrl = game->ctrl();
     EXPECT_NE(dynamic_cast<shell::ProcUpdate*>(ctrl.findProc("ProcUpdate").get()), nullptr);
     EXPECT_NE(dynamic_cast<shell::ProcInit*>(ctrl.findProc("ProcInit").get()), nullptr);
-    EXPECT_NE(dynamic_cast<shell::ProcInitBattleTest*>(ctrl.findProc("ProcInitBattleTest").get()), nullptr);
+    EXPECT_NE(dynamic_cast<shell::ProcInitBattleTest*>(ctrl.findProc("ProcInitBattleTest").get()),
+              nullptr);
     EXPECT_EQ(ctrl.findProc("ProcTestGuide"), nullptr);
     EXPECT_EQ(ctrl.findProc("procupdate"), nullptr);
     // The same object every time: built-in procedures are reused across switches.
@@ -80,8 +85,10 @@ TEST_F(CtrlTest, TheBuiltInProceduresAreRegisteredUnderTheirNames) {
 }
 
 TEST_F(CtrlTest, InsertingATakenNameIsRefused) {
-    EXPECT_THROW(game->ctrl().insertProc(std::make_shared<RecordingProc>("ProcA")), std::invalid_argument);
-    EXPECT_THROW(game->ctrl().insertProc(std::make_shared<RecordingProc>("ProcInit")), std::invalid_argument);
+    EXPECT_THROW(game->ctrl().insertProc(std::make_shared<RecordingProc>("ProcA")),
+                 std::invalid_argument);
+    EXPECT_THROW(game->ctrl().insertProc(std::make_shared<RecordingProc>("ProcInit")),
+                 std::invalid_argument);
     EXPECT_EQ(game->ctrl().findProc("ProcA"), procA);
 }
 
@@ -102,8 +109,9 @@ TEST_F(CtrlTest, WithoutASceneListOnBeginComesOneFrameLaterAndNothingIsCurrentMe
     EXPECT_EQ(procA->lastParams[1].AsString(), "x");
 
     env.Frames(2);
-    EXPECT_EQ(procA->journal, (std::vector<std::string>{F("onBegin", start + 1), F("process", start + 2),
-                                                         F("process", start + 3)}));
+    EXPECT_EQ(procA->journal,
+              (std::vector<std::string>{F("onBegin", start + 1), F("process", start + 2),
+                                        F("process", start + 3)}));
     EXPECT_GT(procA->fixedSteps, 0);
 }
 
@@ -139,7 +147,8 @@ TEST_F(CtrlTest, AnUnknownNameEndsTheOldProcedureLogsWrongTypeAndLeavesNoneCurre
     const std::int64_t at = Frame();
     game->ChangeState("NoSuchProc");
     EXPECT_EQ(procA->journal.back(), F("onEnd", at));
-    EXPECT_EQ(log.Messages(engine::LogType::Error), (std::vector<std::string>{"Wrong Type: NoSuchProc"}));
+    EXPECT_EQ(log.Messages(engine::LogType::Error),
+              (std::vector<std::string>{"Wrong Type: NoSuchProc"}));
     const std::size_t before = procA->journal.size();
     env.Frames(3);
     EXPECT_EQ(game->CurrentState(), nullptr);
@@ -164,7 +173,8 @@ TEST_F(CtrlTest, RequestingTheCurrentBuiltInProcedureEndsAndBeginsTheSameObjectA
     game->ChangeState("ProcA");
     env.Frames();
     EXPECT_EQ(procA->journal,
-              (std::vector<std::string>{F("onBegin", start + 1), F("onEnd", start + 1), F("onBegin", start + 2)}));
+              (std::vector<std::string>{F("onBegin", start + 1), F("onEnd", start + 1),
+                                        F("onBegin", start + 2)}));
     EXPECT_EQ(game->CurrentState(), procA);
 }
 

@@ -81,7 +81,8 @@ TEST(GameManagerTest, AnErrorInAScriptHookComesOutOfTheHook) {
     LogCapture log;
     env.runtime->SetPause(true);
     bool reported = false;
-    for (const auto& e : log.Errors()) reported = reported || e.find("pause failed") != std::string::npos;
+    for (const auto& e : log.Errors())
+        reported = reported || e.find("pause failed") != std::string::npos;
     EXPECT_TRUE(reported);
 }
 
@@ -90,7 +91,8 @@ TEST(GameManagerTest, LogsItsDestruction) {
     shell::GameManager* gm = env.Game();
     LogCapture log;
     engine::Object::DestroyImmediate(gm);
-    EXPECT_EQ(log.Messages(engine::LogType::Log), (std::vector<std::string>{"~GameManager was destroyed"}));
+    EXPECT_EQ(log.Messages(engine::LogType::Log),
+              (std::vector<std::string>{"~GameManager was destroyed"}));
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 namespace shell {
 namespace {
 
-std::string Spaces(std::size_t n) { return std::string(n, ' '); }
+std::string Spaces(std::size_t n) {
+    return std::string(n, ' ');
+}
 
 // Characters (code points) of a UTF-8 text.
 std::size_t CodePoints(const std::string& text) {
@@ -43,8 +45,10 @@ TEST(HexTest, TwentyBytesSixteenPerLineGiveAFullAndAPaddedLine) {
     for (char c = 'A'; c <= 'P'; ++c) bytes.push_back(static_cast<std::uint8_t>(c));
     for (std::uint8_t b : {0x00, 0x1F, 0x20, 0xE9}) bytes.push_back(b);
 
-    const std::string first = "00000000   41 42 43 44 45 46 47 48  49 4A 4B 4C 4D 4E 4F 50   ABCDEFGHIJKLMNOP\n";
-    const std::string second = "00000010   00 1F 20 E9 " + Spaces(12 + 1 + 24 + 2) + "\u00B7\u00B7 \u00E9" + Spaces(12) + "\n";
+    const std::string first =
+        "00000000   41 42 43 44 45 46 47 48  49 4A 4B 4C 4D 4E 4F 50   ABCDEFGHIJKLMNOP\n";
+    const std::string second = "00000010   00 1F 20 E9 " + Spaces(12 + 1 + 24 + 2) +
+                               "\u00B7\u00B7 \u00E9" + Spaces(12) + "\n";
     EXPECT_EQ(Hex::HexDump(&bytes, 16), first + second);
 
     const auto lines = Lines(Hex::HexDump(&bytes));  // 16 per line by default

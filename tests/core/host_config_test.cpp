@@ -34,9 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GatewayCase{"GatewayHost", R"({"gatewayHost": "gw.example.net"})",
                     "http://gw.example.net:10240/gateway/json.php"},
-        GatewayCase{"WholeUrlWins",
-                    R"({"gatewayHost": "ignored", "endpointHosts": {"center": "http://127.0.0.1:4711/gateway/json.php"}})",
-                    "http://127.0.0.1:4711/gateway/json.php"},
+        GatewayCase{
+            "WholeUrlWins",
+            R"({"gatewayHost": "ignored", "endpointHosts": {"center": "http://127.0.0.1:4711/gateway/json.php"}})",
+            "http://127.0.0.1:4711/gateway/json.php"},
         GatewayCase{"EmptyUrlFallsBack", R"({"gatewayHost": "h", "endpointHosts": {"center": ""}})",
                     "http://h:10240/gateway/json.php"},
         GatewayCase{"Nothing", "{}", ""}),
@@ -66,16 +67,23 @@ TEST(HostConfigTest, TheScriptsReadTheConstantsAndReplaceTheWritableOnes) {
     shell::RegisterAppConstLua(lua);
     shell::RegisterHostConfigLua(lua);
     EXPECT_EQ(lua.DoString<std::string>("return HostConfig.packageName"), "com.game.brakmor_lua");
-    EXPECT_EQ(lua.DoString<std::string>("return AppConst.AppName .. '|' .. AppConst.LuaTempDir .. '|' .. AppConst.AppPrefix"),
-              "Brakmor|Lua/|Brakmor_");
-    EXPECT_TRUE(lua.DoString<bool>(
-        "return AppConst.DebugMode == false and AppConst.ExampleMode == false and AppConst.UpdateMode == false "
-        "and AppConst.LuaByteMode == false and AppConst.LuaBundleMode == false and AppConst.WebUrl == ''"));
+    EXPECT_EQ(
+        lua.DoString<std::string>(
+            "return AppConst.AppName .. '|' .. AppConst.LuaTempDir .. '|' .. AppConst.AppPrefix"),
+        "Brakmor|Lua/|Brakmor_");
+    EXPECT_TRUE(
+        lua.DoString<bool>("return AppConst.DebugMode == false and AppConst.ExampleMode == false "
+                           "and AppConst.UpdateMode == false "
+                           "and AppConst.LuaByteMode == false and AppConst.LuaBundleMode == false "
+                           "and AppConst.WebUrl == ''"));
     EXPECT_EQ(lua.DoString<std::string>("return AppConst.ConfigPath"), "/sea/lua/Configs");
-    EXPECT_EQ(lua.DoString<std::string>("return AppConst.FrameworkRoot"), env.app->DataPath() + "/Brakmor");
+    EXPECT_EQ(lua.DoString<std::string>("return AppConst.FrameworkRoot"),
+              env.app->DataPath() + "/Brakmor");
     EXPECT_EQ(lua.DoString<std::string>("return AppConst.ExtName"), shell::AppConst::ExtName);
 
-    lua.DoString("HostConfig.centerHost = 'http://other:10240/gateway/json.php'; AppConst.ConfigPath = '/x'");
+    lua.DoString(
+        "HostConfig.centerHost = 'http://other:10240/gateway/json.php'; AppConst.ConfigPath = "
+        "'/x'");
     EXPECT_EQ(shell::HostConfig::centerHost, "http://other:10240/gateway/json.php");
     EXPECT_EQ(shell::AppConst::ConfigPath, "/x");
     shell::HostConfig::centerHost = savedHost;

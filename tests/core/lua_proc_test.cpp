@@ -19,7 +19,7 @@ using coretest::ShellEnv;
 using enginetest::LogCapture;
 
 class LuaProcTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         env.facade().AddManager<shell::ResourceManager>(shell::ManagerName::Resource);
         game = env.Game();
@@ -89,13 +89,15 @@ TEST_F(LuaProcTest, ANewThatFailsOrReturnsNoTableFallsBackToTheBuiltInProcedure)
         EXPECT_EQ(found->type(), "ProcInit") << c.script;
         EXPECT_EQ(dynamic_cast<shell::LuaProc*>(found.get()), nullptr) << c.script;
         EXPECT_TRUE(log.Errors().empty()) << c.script;
-        EXPECT_EQ(log.Messages(engine::LogType::Warning).size(), c.logsWarning ? 1u : 0u) << c.script;
+        EXPECT_EQ(log.Messages(engine::LogType::Warning).size(), c.logsWarning ? 1u : 0u)
+            << c.script;
     }
 }
 
 TEST_F(LuaProcTest, HooksGetTheTableAndAParameterListEmptyExceptForOnBegin) {
     Run(kRecordingClass);
-    game->ChangeState("Recording", std::nullopt, {shell::ScriptValue(true), shell::ScriptValue("p")});
+    game->ChangeState("Recording", std::nullopt,
+                      {shell::ScriptValue(true), shell::ScriptValue("p")});
     env.Frames(2);
     game->ChangeState("NoSuchProc");
 
@@ -221,7 +223,7 @@ TEST_F(LuaProcTest, TheScriptsSwitchAndReadTheCurrentProcedureThroughTheBinding)
 
     // A built-in procedure, requested with the optional arguments left out, shows its type.
     class Plain : public shell::Proc {
-    public:
+      public:
         std::string type() const override { return "PlainProc"; }
     };
     game->ctrl().insertProc(std::make_shared<Plain>());

@@ -34,8 +34,10 @@ class TestModeTest : public ::testing::TestWithParam<TestModeCase> {};
 
 TEST_P(TestModeTest, IsDecidedByTheMarkerFileOrTheDevelopmentEditor) {
     const TestModeCase& c = GetParam();
-    ShellEnv env(ShellEnv::Options().Config(c.shellJson).On(c.platform).Device(
-        std::string(R"({"editorHost": ")") + c.editorHost + "\"}"));
+    ShellEnv env(ShellEnv::Options()
+                     .Config(c.shellJson)
+                     .On(c.platform)
+                     .Device(std::string(R"({"editorHost": ")") + c.editorHost + "\"}"));
     if (c.markerFile) testsupport::WriteFile(env.FilesDir() / c.markerFile, "");
     EXPECT_EQ(shell::Main::DecideTestMode(*env.app), c.expected);
 }
@@ -43,19 +45,23 @@ TEST_P(TestModeTest, IsDecidedByTheMarkerFileOrTheDevelopmentEditor) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TestModeTest,
     ::testing::Values(
-        TestModeCase{"MarkerOnAPhone", engine::Platform::Android, "linux", kMarkerConfig, "lanternquiver", true},
+        TestModeCase{"MarkerOnAPhone", engine::Platform::Android, "linux", kMarkerConfig,
+                     "lanternquiver", true},
         TestModeCase{"NoMarker", engine::Platform::Android, "linux", kMarkerConfig, nullptr, false},
-        TestModeCase{"OtherFileName", engine::Platform::Android, "linux", kMarkerConfig, "lanternquive", false},
-        TestModeCase{"MarkerButNoSetting", engine::Platform::Android, "linux", "{}", "lanternquiver", false},
+        TestModeCase{"OtherFileName", engine::Platform::Android, "linux", kMarkerConfig,
+                     "lanternquive", false},
+        TestModeCase{"MarkerButNoSetting", engine::Platform::Android, "linux", "{}",
+                     "lanternquiver", false},
         TestModeCase{"EditorOnMacOS", engine::Platform::Editor, "macos", "{}", nullptr, true},
         TestModeCase{"EditorOnWindows", engine::Platform::Editor, "windows", "{}", nullptr, true},
         TestModeCase{"EditorOnLinux", engine::Platform::Editor, "linux", "{}", nullptr, false},
-        TestModeCase{"DesktopIsNotTheEditor", engine::Platform::Linux, "windows", "{}", nullptr, false},
+        TestModeCase{"DesktopIsNotTheEditor", engine::Platform::Linux, "windows", "{}", nullptr,
+                     false},
         // A setting that is not a plain file name never reaches outside the data directory.
-        TestModeCase{"ClimbingSetting", engine::Platform::Android, "linux", R"({"markerFileName": "../outside"})",
-                     nullptr, false},
-        TestModeCase{"DirectorySetting", engine::Platform::Android, "linux", R"({"markerFileName": "."})", nullptr,
-                     false}),
+        TestModeCase{"ClimbingSetting", engine::Platform::Android, "linux",
+                     R"({"markerFileName": "../outside"})", nullptr, false},
+        TestModeCase{"DirectorySetting", engine::Platform::Android, "linux",
+                     R"({"markerFileName": "."})", nullptr, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TestModeTest, AMarkerOutsideTheDataDirectoryDoesNotCount) {
@@ -65,17 +71,19 @@ TEST(TestModeTest, AMarkerOutsideTheDataDirectoryDoesNotCount) {
 }
 
 class ReporterTest : public ::testing::Test {
-protected:
+  protected:
     ReporterTest() : env(ShellEnv::Options().Config(kMarkerConfig)) {
         env.WriteScene("login", coretest::SceneWithObject("LoginRoot"));
     }
     void TurnTestModeOn() { testsupport::WriteFile(env.FilesDir() / "lanternquiver", ""); }
     void WriteReporterTemplate() {
-        env.WritePackageFile("resources/Reporter.json", R"({"name": "LogViewer", "children": [{"name": "Panel"}]})");
+        env.WritePackageFile("resources/Reporter.json",
+                             R"({"name": "LogViewer", "children": [{"name": "Panel"}]})");
     }
     int ReporterCount() {
         int n = 0;
-        env.runtime->Scenes().ForEachObject(true, [&](engine::SceneObject& o) { n += o.Name() == "Reporter"; });
+        env.runtime->Scenes().ForEachObject(
+            true, [&](engine::SceneObject& o) { n += o.Name() == "Reporter"; });
         return n;
     }
 
@@ -151,7 +159,8 @@ TEST(StartComponentTest, TestGuideMainStartsUpNormally) {
     ASSERT_NE(env.facade().gameManager(), nullptr);
     // The update procedure comes first; without an update server configured it goes on to
     // ProcInit within a few frames.
-    for (int frame = 0; frame < 50 && env.facade().gameManager()->CurrentStateName() != "ProcInit"; ++frame)
+    for (int frame = 0; frame < 50 && env.facade().gameManager()->CurrentStateName() != "ProcInit";
+         ++frame)
         env.Frames();
     EXPECT_EQ(env.facade().gameManager()->CurrentStateName(), "ProcInit");
 }

@@ -20,7 +20,7 @@ using coretest::ShellEnv;
 using enginetest::LogCapture;
 
 class ProcInitTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto& facade = env.facade();
         facade.AddManager<shell::NetworkManager>(shell::ManagerName::Network);
@@ -82,7 +82,8 @@ TEST_F(ProcInitTest, AScriptErrorInMainIsLoggedWithItsTraceback) {
     env.Frames(2);
     bool traced = false;
     for (const auto& line : log.Lines())
-        traced = traced || (line.type == engine::LogType::Exception && line.stack.find("stack traceback") != std::string::npos &&
+        traced = traced || (line.type == engine::LogType::Exception &&
+                            line.stack.find("stack traceback") != std::string::npos &&
                             line.message.find("attempt to index") != std::string::npos);
     EXPECT_TRUE(traced);
 }

@@ -34,7 +34,8 @@ TEST(RepeatCalcBattleTest, BuildsTheInterpreterCommandFromTheDataPaths) {
 
 // A fake interpreter that writes each argument it got on its own line.
 fs::path WriteRecorder(const fs::path& at, const fs::path& out) {
-    testsupport::WriteFile(at, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out.string() + "'\n");
+    testsupport::WriteFile(at, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                   out.string() + "'\n");
     fs::permissions(at, fs::perms::owner_all);
     return at;
 }
@@ -47,7 +48,8 @@ TEST(RepeatCalcBattleTest, PassesEachArgumentUnchangedWithoutAShell) {
     const std::vector<std::string> argv = {
         recorder.string(),
         "/data dir/with space/PrintDamage.lua",
-        "\"quoted\" $(touch " + marker.string() + ") `touch " + marker.string() + "`; touch " + marker.string(),
+        "\"quoted\" $(touch " + marker.string() + ") `touch " + marker.string() + "`; touch " +
+            marker.string(),
         "C:\\game\\Brakmor\\Lua",
     };
     pid_t pid = shell::RepeatCalcBattle::Spawn(argv);
@@ -62,7 +64,8 @@ TEST(RepeatCalcBattleTest, PassesEachArgumentUnchangedWithoutAShell) {
 TEST(RepeatCalcBattleTest, AMissingInterpreterIsLoggedAndNothingRuns) {
     TempDir dir;
     enginetest::LogCapture log;
-    EXPECT_EQ(shell::RepeatCalcBattle::Spawn({(dir / "no-interpreter").string(), "a", "b", "c"}), -1);
+    EXPECT_EQ(shell::RepeatCalcBattle::Spawn({(dir / "no-interpreter").string(), "a", "b", "c"}),
+              -1);
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("no-interpreter"), std::string::npos);
     // The program is named by its path, never looked up on PATH.

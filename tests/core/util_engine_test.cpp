@@ -13,7 +13,7 @@ namespace {
 using shell::Util;
 
 class UtilEngineTest : public ::testing::Test {
-protected:
+  protected:
     engine::SceneObject* Make(const char* name, engine::SceneObject* parent = nullptr) {
         auto* o = engine::SceneObject::Create(name);
         if (parent) o->GetTransform().SetParent(&parent->GetTransform());
@@ -47,7 +47,8 @@ TEST_F(UtilEngineTest, GetAndAddByTypeAndByName) {
     EXPECT_EQ(Util::Get<toolkit::UIButton>(root, "A"), second);
     EXPECT_EQ(Util::Get<toolkit::UIButton>(&root->GetTransform(), "A"), second);
     (void)first;
-    EXPECT_THROW(Util::Get<toolkit::UIButton>(static_cast<engine::Component*>(nullptr), "A"), std::invalid_argument);
+    EXPECT_THROW(Util::Get<toolkit::UIButton>(static_cast<engine::Component*>(nullptr), "A"),
+                 std::invalid_argument);
     EXPECT_EQ(Util::Add<toolkit::UIButton>(static_cast<engine::SceneObject*>(nullptr)), nullptr);
     EXPECT_EQ(Util::Get(root, "A", "UIButton"), second);
     EXPECT_EQ(Util::Add(a, "NoSuchType"), nullptr);
@@ -85,7 +86,8 @@ TEST_F(UtilEngineTest, PathsAndDeviceState) {
     EXPECT_EQ(Util::AppContentPath(), world.app().StreamingAssetsPath() + "/data/");
     EXPECT_TRUE(Util::NetAvailable());
     EXPECT_TRUE(Util::IsWifi());
-    world.app().SetInternetReachability(engine::NetworkReachability::ReachableViaCarrierDataNetwork);
+    world.app().SetInternetReachability(
+        engine::NetworkReachability::ReachableViaCarrierDataNetwork);
     EXPECT_TRUE(Util::NetAvailable());
     EXPECT_FALSE(Util::IsWifi());
     world.app().SetInternetReachability(engine::NetworkReachability::NotReachable);

@@ -20,11 +20,12 @@ namespace {
 
 // Collects the log lines written while it lives.
 class LogCapture {
-public:
+  public:
     LogCapture() {
-        id_ = engine::Log::AddListener([this](const std::string& message, const std::string&, engine::LogType type) {
-            lines.push_back({message, type});
-        });
+        id_ = engine::Log::AddListener(
+            [this](const std::string& message, const std::string&, engine::LogType type) {
+                lines.push_back({message, type});
+            });
     }
     ~LogCapture() { engine::Log::RemoveListener(id_); }
 
@@ -34,14 +35,22 @@ public:
     };
     std::vector<Line> lines;
 
-private:
+  private:
     engine::Log::ListenerId id_;
 };
 
 TEST(UtilTest, IntRoundsNumbersHalfToEven) {
     const std::pair<double, std::int32_t> cases[] = {
-        {0.0, 0},   {1.49, 1},  {1.5, 2},   {2.5, 2},   {3.5, 4},  {-2.5, -2}, {-3.5, -4},
-        {-1.51, -2}, {2147483647.0, 2147483647}, {-2147483648.0, std::numeric_limits<std::int32_t>::min()},
+        {0.0, 0},
+        {1.49, 1},
+        {1.5, 2},
+        {2.5, 2},
+        {3.5, 4},
+        {-2.5, -2},
+        {-3.5, -4},
+        {-1.51, -2},
+        {2147483647.0, 2147483647},
+        {-2147483648.0, std::numeric_limits<std::int32_t>::min()},
         {-2147483648.5, std::numeric_limits<std::int32_t>::min()},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(Util::Int(in), out) << in;
@@ -63,8 +72,13 @@ TEST(UtilTest, IntAndLongParseWholeNumberText) {
         std::int64_t value;
     };
     const Case cases[] = {
-        {"42", 42}, {"  -17\t", -17}, {"+5", 5}, {"007", 7}, {"-0", 0},
-        {"2147483647", 2147483647}, {"-2147483648", -2147483648LL},
+        {"42", 42},
+        {"  -17\t", -17},
+        {"+5", 5},
+        {"007", 7},
+        {"-0", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483648LL},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Util::Int(std::string_view(c.text)), c.value) << c.text;
@@ -82,7 +96,8 @@ TEST(UtilTest, NumberTextThatCannotBeConvertedThrows) {
     for (const char* big : {"2147483648", "-2147483649", "99999999999"}) {
         EXPECT_THROW(Util::Int(std::string_view(big)), std::overflow_error) << big;
     }
-    for (const char* big : {"9223372036854775808", "-9223372036854775809", "99999999999999999999999"}) {
+    for (const char* big :
+         {"9223372036854775808", "-9223372036854775809", "99999999999999999999999"}) {
         EXPECT_THROW(Util::Long(std::string_view(big)), std::overflow_error) << big;
     }
 }
@@ -91,7 +106,8 @@ TEST(UtilTest, LongRoundsAndChecksRange) {
     EXPECT_EQ(Util::Long(2.5), 2);
     EXPECT_EQ(Util::Long(-7.5), -8);
     EXPECT_EQ(Util::Long(1e15), 1000000000000000LL);
-    EXPECT_EQ(Util::Long(std::numeric_limits<std::int64_t>::max()), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(Util::Long(std::numeric_limits<std::int64_t>::max()),
+              std::numeric_limits<std::int64_t>::max());
     EXPECT_THROW(Util::Long(1e19), std::overflow_error);
     EXPECT_THROW(Util::Long(std::nan("")), std::overflow_error);
     EXPECT_THROW(Util::Long(std::numeric_limits<std::uint64_t>::max()), std::overflow_error);
@@ -103,10 +119,10 @@ TEST(UtilTest, FloatKeepsAtMostTwoDecimals) {
         float out;
     };
     const Case cases[] = {
-        {3.14159, 3.14f}, {2.0, 2.0f},   {-1.23456, -1.23f},
-        {1.125, 1.12f},   // exactly halfway: to even
-        {1.375, 1.38f},   {2.675, 2.67f},  // 2.675 as a float is a little below the half
-        {0.004, 0.0f},    {-0.125, -0.12f},
+        {3.14159, 3.14f},   {2.0, 2.0f},
+        {-1.23456, -1.23f}, {1.125, 1.12f},  // exactly halfway: to even
+        {1.375, 1.38f},     {2.675, 2.67f},  // 2.675 as a float is a little below the half
+        {0.004, 0.0f},      {-0.125, -0.12f},
     };
     for (const auto& c : cases) {
         const float f = Util::Float(c.in);
@@ -147,7 +163,8 @@ TEST(UtilTest, NewListsAreEmpty) {
 }
 
 TEST(UtilTest, GenNewGuidIsARandomVersionFourGuid) {
-    static const std::regex form("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+    static const std::regex form(
+        "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
     std::set<std::string> seen;
     for (int i = 0; i < 100; ++i) {
         const std::string guid = Util::GenNewGuid();
@@ -190,8 +207,12 @@ TEST(UtilTest, Md5AndTransSignGiveTheSameDigitsInEitherCase) {
 
 TEST(UtilTest, CamelToUnderline) {
     const std::pair<const char*, const char*> cases[] = {
-        {"PlayerName", "_player_name"}, {"playerName", "player_name"}, {"HTTPCode", "_h_t_t_p_code"},
-        {"already_low", "already_low"}, {"a1B2", "a1_b2"},           {"", ""},
+        {"PlayerName", "_player_name"},
+        {"playerName", "player_name"},
+        {"HTTPCode", "_h_t_t_p_code"},
+        {"already_low", "already_low"},
+        {"a1B2", "a1_b2"},
+        {"", ""},
         {"Größe", "_größe"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(Util::CamelToUnderline(in), out) << in;
@@ -204,14 +225,19 @@ TEST(UtilTest, RecoverFromUnderline) {
         const char* out;
     };
     const Case cases[] = {
-        {"_player_name", false, "PlayerName"}, {"player_name", true, "PlayerName"},
-        {"player_name", false, "playerName"},  {"name_", false, "name"},
-        {"a__b", false, "aB"},                 {"_", true, ""},
-        {"", true, ""},                        {"x_1y", false, "x1y"},
+        {"_player_name", false, "PlayerName"},
+        {"player_name", true, "PlayerName"},
+        {"player_name", false, "playerName"},
+        {"name_", false, "name"},
+        {"a__b", false, "aB"},
+        {"_", true, ""},
+        {"", true, ""},
+        {"x_1y", false, "x1y"},
         {"_player_name", true, "PlayerName"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Util::RecoverFromUnderline(c.in, c.firstUpper), c.out) << c.in << " " << c.firstUpper;
+        EXPECT_EQ(Util::RecoverFromUnderline(c.in, c.firstUpper), c.out)
+            << c.in << " " << c.firstUpper;
     }
 }
 
@@ -255,7 +281,9 @@ TEST(UtilTest, LogWritesAtEachLevel) {
     EXPECT_EQ(log.lines[2].message, "error line");
 }
 
-TEST(UtilTest, CheckEnvironmentIsAlwaysTrue) { EXPECT_TRUE(Util::CheckEnvironment()); }
+TEST(UtilTest, CheckEnvironmentIsAlwaysTrue) {
+    EXPECT_TRUE(Util::CheckEnvironment());
+}
 
 }  // namespace
 }  // namespace shell

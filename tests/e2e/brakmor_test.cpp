@@ -302,9 +302,9 @@ TEST(BrakmorTest, KilledProcessLeavesTheOldSettingsUntouched) {
     const std::string before = ReadFile(home / "prefs" / "settings.json");
 
     const fs::path pkg = MakePackage(dir / "pkg", "{}");
-    Running brakmor({"--package", pkg.string(), "--home", home.string(), "--fixed-dt", "0.02",
-                     "--pref", "k=2"},
-                    dir / "err.txt");
+    Running brakmor(
+        {"--package", pkg.string(), "--home", home.string(), "--fixed-dt", "0.02", "--pref", "k=2"},
+        dir / "err.txt");
     ASSERT_TRUE(brakmor.WaitFor("started")) << brakmor.Err();
     brakmor.Signal(SIGKILL);
     int status = brakmor.Wait();

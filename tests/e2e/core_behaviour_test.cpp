@@ -70,8 +70,8 @@ TEST(CoreBehaviourE2eTest, ScriptTimersFireInTheFramesTheirIntervalAndRepeatCoun
         int repeat;            // 0: without end
     };
     const std::vector<Case> cases = {
-        {"every", "0", 1, 4},     {"short", "0.05", 3, 3},    {"tenth", "0.099", 5, 3},
-        {"half", "0.49", 25, 2},  {"endless", "0.19", 10, 0},
+        {"every", "0", 1, 4},    {"short", "0.05", 3, 3},    {"tenth", "0.099", 5, 3},
+        {"half", "0.49", 25, 2}, {"endless", "0.19", 10, 0},
     };
     std::string table;
     for (const Case& c : cases)
@@ -104,14 +104,16 @@ TEST(CoreBehaviourE2eTest, ScriptTimersFireInTheFramesTheirIntervalAndRepeatCoun
             expected.push_back(frame);
         }
         std::vector<int> fired;
-        for (const auto& m : Matches(r.out, "timer " + std::string(c.name) + R"( fired in frame (\d+))"))
+        for (const auto& m :
+             Matches(r.out, "timer " + std::string(c.name) + R"( fired in frame (\d+))"))
             fired.push_back(std::stoi(m[1].str()));
         EXPECT_EQ(fired, expected) << c.name << " (created in frame " << created << ")";
     }
     EXPECT_EQ(r.err.find("[X]"), std::string::npos) << r.err;
 }
 
-TEST(CoreBehaviourE2eTest, EventsFromAWorkerThreadReachTheScriptsOnTheMainThreadInOrderByTheNextFrame) {
+TEST(CoreBehaviourE2eTest,
+     EventsFromAWorkerThreadReachTheScriptsOnTheMainThreadInOrderByTheNextFrame) {
     ScriptPackage package("brakmor-e2e-worker");
     // Three entries, one a directory: the worker reports progress 1/3, 2/3 and 1.
     WriteZip(package.Dir() / "three.zip", {{ZipEntry::File, "a.txt", "first"},
@@ -127,7 +129,8 @@ TEST(CoreBehaviourE2eTest, EventsFromAWorkerThreadReachTheScriptsOnTheMainThread
         end
         Main = function()
             coroutine.start(function()
-                local zip = )" + LuaReadFile(package.Dir() / "three.zip") + R"(
+                local zip = )" + LuaReadFile(package.Dir() / "three.zip") +
+                                   R"(
                 print("job started in frame " .. Time.frameCount)
                 local job = LuaUnzipHelper.StartUnzipThreadJob(zip, Application.persistentDataPath .. "/unzipped",
                     function(p) print(string.format("callback %.4f in frame %d", p, Time.frameCount)) end)
@@ -208,13 +211,15 @@ TEST(CoreBehaviourE2eTest, AnArchiveEntryThatWouldLeaveTheTargetIsRefusedAndNoth
 
     for (const Case& c : cases) {
         EXPECT_NE(r.out.find("case " + std::string(c.name) + " result false"), std::string::npos)
-            << c.name << ":\n" << r.out;
+            << c.name << ":\n"
+            << r.out;
         bool named = false;
         for (const auto& line : Matches(r.err, R"(\[E\] unzip error [^\n]*)"))
             named = named || line.str().find("\"" + c.bad.name + "\"") != std::string::npos;
         EXPECT_TRUE(named) << c.name << ": no \"unzip error \" line naming " << c.bad.name << ":\n"
                            << r.err;
-        EXPECT_FALSE(fs::exists(package.PersistentData() / "unzip" / c.name / "first.txt")) << c.name;
+        EXPECT_FALSE(fs::exists(package.PersistentData() / "unzip" / c.name / "first.txt"))
+            << c.name;
     }
     // Nothing named like an escaped entry exists anywhere in the scratch tree.
     for (const auto& entry : fs::recursive_directory_iterator(package.Dir())) {
@@ -239,7 +244,8 @@ TEST(CoreBehaviourE2eTest, AScriptFailingInEveryFrameKeepsTheLoopFoldsTheLogAndD
         Failing = { new = function() return { __cname = "Failing", process = function(self)
             calls = (calls or 0) + 1
             local frame = Time.frameCount
-            if frame == 100 or frame == )lua" + std::to_string(frames) + R"lua( then
+            if frame == 100 or frame == )lua" +
+                                   std::to_string(frames) + R"lua( then
                 collectgarbage("collect")
                 print(string.format("frame %d calls %d lua %.1f rss %d", frame, calls, collectgarbage("count"), rssKb()))
             end
@@ -253,7 +259,8 @@ TEST(CoreBehaviourE2eTest, AScriptFailingInEveryFrameKeepsTheLoopFoldsTheLogAndD
     const auto samples = Matches(r.out, R"(frame (\d+) calls (\d+) lua ([0-9.]+) rss (-?\d+))");
     ASSERT_EQ(samples.size(), 2u) << r.out;
     const int calls = std::stoi(samples[1][2].str());
-    const double luaEarly = std::stod(samples[0][3].str()), luaLate = std::stod(samples[1][3].str());
+    const double luaEarly = std::stod(samples[0][3].str()),
+                 luaLate = std::stod(samples[1][3].str());
     // What one frame's error could leave behind (a message, a traceback, a reference), 1900
     // times over, is far beyond these bounds.
     EXPECT_LT(luaLate - luaEarly, 64.0) << r.out;
@@ -291,7 +298,8 @@ TEST(CoreBehaviourE2eTest, TheDemoShowsEverythingThenQuitsByItself) {
     const std::string log = r.out + r.err;
     // The demo ends the run itself once it has shown everything, well before the frame cap.
     const int frames = FirstInt(log, R"(brakmor quit after (\d+) frames)");
-    const int jobFrames = FirstInt(log, R"(demo: thread job finished after (\d+) frames: success = true)");
+    const int jobFrames =
+        FirstInt(log, R"(demo: thread job finished after (\d+) frames: success = true)");
     EXPECT_LT(jobFrames, frames);
     EXPECT_LT(frames, 20000);
     EXPECT_NE(log.find("demo: all shown, quitting"), std::string::npos) << log;

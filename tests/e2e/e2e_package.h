@@ -41,9 +41,8 @@ inline std::size_t Count(std::string_view text, std::string_view what) {
 
 // True when brakmor exited 0 after running every one of the frames asked for.
 inline bool RanAllFrames(const testsupport::ProcessResult& r, int frames) {
-    return r.Exited(0) &&
-           r.err.find("brakmor quit after " + std::to_string(frames) + " frames") !=
-               std::string::npos;
+    return r.Exited(0) && r.err.find("brakmor quit after " + std::to_string(frames) + " frames") !=
+                              std::string::npos;
 }
 
 // A package (with a login scene) and a home directory in a fresh scratch directory; the test
@@ -67,9 +66,9 @@ class ScriptPackage {
     }
 
     testsupport::ProcessResult Run(int frames, const std::vector<std::string>& extra = {}) const {
-        std::vector<std::string> args = {"--package",  Root().string(), "--home",
-                                         Home().string(), "--fixed-dt", "0.02",
-                                         "--frames",   std::to_string(frames)};
+        std::vector<std::string> args = {"--package",     Root().string(),       "--home",
+                                         Home().string(), "--fixed-dt",          "0.02",
+                                         "--frames",      std::to_string(frames)};
         args.insert(args.end(), extra.begin(), extra.end());
         return Brakmor(std::move(args));
     }

@@ -102,13 +102,15 @@ TEST(NetDevServerTest, AScriptTalksToTheGameServerAndTheGateway) {
     base::Json config = base::Json::object();
     config["endpointHosts"] = {{"center", server.Gateway()}};
     WriteFile(package / "config" / "shell.json", base::DumpJson(config));
-    const std::string refused = "http://127.0.0.1:" + std::to_string(nettest::ClosedPort()) + "/gateway/json.php";
-    std::string script = std::string("GAME_HOST = \"") + server.GameHost() + "\"\nGAME_PORT = " +
-                         std::to_string(server.GamePort()) + "\nREFUSED_URL = \"" + refused + "\"\n" + kScript;
+    const std::string refused =
+        "http://127.0.0.1:" + std::to_string(nettest::ClosedPort()) + "/gateway/json.php";
+    std::string script = std::string("GAME_HOST = \"") + server.GameHost() +
+                         "\"\nGAME_PORT = " + std::to_string(server.GamePort()) +
+                         "\nREFUSED_URL = \"" + refused + "\"\n" + kScript;
     WriteFile(package / "assets" / "data" / "lua64" / "Main.lua", script);
 
-    auto r = RunProcess({kBrakmor, "--package", package.string(), "--home", (dir / "home").string(), "--fixed-dt",
-                         "0.02", "--frames", "400000"},
+    auto r = RunProcess({kBrakmor, "--package", package.string(), "--home", (dir / "home").string(),
+                         "--fixed-dt", "0.02", "--frames", "400000"},
                         {}, std::chrono::seconds(60));
     ASSERT_FALSE(r.timedOut) << r.err;
     const auto lines = ScriptLines(r.out);
@@ -137,7 +139,8 @@ TEST(NetDevServerTest, AScriptTalksToTheGameServerAndTheGateway) {
     // The gateway received the shell's envelope with the first command number of the process.
     auto received = base::Json::parse(nettest::HttpGet(server.Control() + "/requests"));
     ASSERT_GE(received.size(), 1u);
-    EXPECT_NE(received[0]["body"].get<std::string>().find("\"cid\":1,"), std::string::npos) << received[0]["body"];
+    EXPECT_NE(received[0]["body"].get<std::string>().find("\"cid\":1,"), std::string::npos)
+        << received[0]["body"];
 }
 
 }  // namespace

@@ -67,12 +67,15 @@ TEST_F(PackBuildTest, ThePackageLoadsBackThroughTheEngine) {
     // The manifest names every bundle in lower case with its dependencies and content hash.
     engine::AssetBundle* manifestBundle = engine::AssetBundle::LoadFromFile(root + "data");
     ASSERT_NE(manifestBundle, nullptr);
-    auto* manifest = manifestBundle->LoadAsset<engine::AssetBundleManifest>(engine::kManifestAssetName);
+    auto* manifest =
+        manifestBundle->LoadAsset<engine::AssetBundleManifest>(engine::kManifestAssetName);
     ASSERT_NE(manifest, nullptr);
-    EXPECT_EQ(manifest->GetAllAssetBundles(),
-              (std::vector<std::string>{"scenes/assetbundle/battle.scene.bundle", "shared/base.bundle",
-                                        "sound/click.bundle", "ui/common.bundle"}));
-    EXPECT_EQ(manifest->GetDirectDependencies("ui/common.bundle"), (std::vector<std::string>{"shared/base.bundle"}));
+    EXPECT_EQ(
+        manifest->GetAllAssetBundles(),
+        (std::vector<std::string>{"scenes/assetbundle/battle.scene.bundle", "shared/base.bundle",
+                                  "sound/click.bundle", "ui/common.bundle"}));
+    EXPECT_EQ(manifest->GetDirectDependencies("ui/common.bundle"),
+              (std::vector<std::string>{"shared/base.bundle"}));
     for (const auto& name : manifest->GetAllAssetBundles()) {
         auto md5 = base::Md5::ComputeFile(data / name);
         ASSERT_TRUE(md5) << name;
@@ -83,7 +86,8 @@ TEST_F(PackBuildTest, ThePackageLoadsBackThroughTheEngine) {
     ASSERT_NE(engine::AssetBundle::LoadFromFile(root + "shared/base.bundle"), nullptr);
     engine::AssetBundle* ui = engine::AssetBundle::LoadFromFile(root + "ui/common.bundle");
     ASSERT_NE(ui, nullptr);
-    EXPECT_EQ(ui->GetAllAssetNames(), (std::vector<std::string>{"button", "icons/logo", "panel", "table"}));
+    EXPECT_EQ(ui->GetAllAssetNames(),
+              (std::vector<std::string>{"button", "icons/logo", "panel", "table"}));
     auto* button = ui->LoadAsset<engine::Material>("button");
     ASSERT_NE(button, nullptr);
     ASSERT_NE(button->mainTexture(), nullptr);
@@ -107,7 +111,8 @@ TEST_F(PackBuildTest, ThePackageLoadsBackThroughTheEngine) {
     EXPECT_DOUBLE_EQ(clip->Length(), 0.1);
 
     // The scene bundle's scene loads by its name.
-    ASSERT_NE(engine::AssetBundle::LoadFromFile(root + "scenes/assetbundle/battle.scene.bundle"), nullptr);
+    ASSERT_NE(engine::AssetBundle::LoadFromFile(root + "scenes/assetbundle/battle.scene.bundle"),
+              nullptr);
     rt.Scenes().LoadScene("Battle");
     EXPECT_NE(rt.Scenes().FindObject("Arena"), nullptr);
 }
@@ -132,7 +137,8 @@ TEST_F(PackBuildTest, TheSameTreeGivesTheSameBytesAndARebuildReplacesItsOwnOutpu
     testsupport::WriteFile(dir_ / "mine" / "keep.txt", "mine");
     auto refused = Pack({"build", (dir_ / "src").string(), (dir_ / "mine").string()});
     EXPECT_TRUE(refused.Exited(1));
-    EXPECT_NE(refused.err.find("was not written by brakmor-pack"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("was not written by brakmor-pack"), std::string::npos)
+        << refused.err;
     EXPECT_TRUE(fs::exists(dir_ / "mine" / "keep.txt"));
 }
 
@@ -165,41 +171,58 @@ INSTANTIATE_TEST_SUITE_P(
         BadTree{"UnknownExtension", [](Tree& t) { t["bundles/ui/movie.mp4"] = "x"; },
                 "bundles/ui/movie.mp4: unknown asset file type"},
         BadTree{"MissingDependency",
-                [](Tree& t) { t["bundles/ui/bundle.json"] = R"({"name": "ui/common", "dependencies": ["nope"]})"; },
+                [](Tree& t) {
+                    t["bundles/ui/bundle.json"] =
+                        R"({"name": "ui/common", "dependencies": ["nope"]})";
+                },
                 "bundles/ui/bundle.json: dependency nope.bundle is not a bundle of this tree"},
         BadTree{"Cycle",
-                [](Tree& t) { t["bundles/shared/bundle.json"] = R"({"name": "shared/base", "dependencies": ["ui/common"]})"; },
+                [](Tree& t) {
+                    t["bundles/shared/bundle.json"] =
+                        R"({"name": "shared/base", "dependencies": ["ui/common"]})";
+                },
                 "dependency cycle"},
         BadTree{"BadDescriptor", [](Tree& t) { t["bundles/ui/bundle.json"] = R"({"nmae": "x"})"; },
                 "bundles/ui/bundle.json: unknown key \"nmae\""},
         BadTree{"OutsideABundle", [](Tree& t) { t["bundles/loose.txt"] = "x"; },
                 "bundles/loose.txt: not inside a bundle folder"},
-        BadTree{"DuplicateBundle", [](Tree& t) { t["bundles/other/bundle.json"] = R"({"name": "shared/base"})"; },
+        BadTree{"DuplicateBundle",
+                [](Tree& t) { t["bundles/other/bundle.json"] = R"({"name": "shared/base"})"; },
                 "bundle shared/base.bundle is defined twice"},
-        BadTree{"NotLua", [](Tree& t) { t["lua/notes.md"] = "x"; }, "lua/notes.md: only .lua files"},
-        BadTree{"CaseCollision", [](Tree& t) { t["lua/main.lua"] = "x"; }, "lands on assets/data/lua64/main.lua"},
-        BadTree{"BadVersion", [](Tree& t) { t["version.txt"] = "three"; }, "version.txt: expected a positive decimal"},
-        BadTree{"BadConfig", [](Tree& t) { t["config/shell.json"] = R"({"gatewayHost": 5})"; }, "config/shell.json: "},
+        BadTree{"NotLua", [](Tree& t) { t["lua/notes.md"] = "x"; },
+                "lua/notes.md: only .lua files"},
+        BadTree{"CaseCollision", [](Tree& t) { t["lua/main.lua"] = "x"; },
+                "lands on assets/data/lua64/main.lua"},
+        BadTree{"BadVersion", [](Tree& t) { t["version.txt"] = "three"; },
+                "version.txt: expected a positive decimal"},
+        BadTree{"BadConfig", [](Tree& t) { t["config/shell.json"] = R"({"gatewayHost": 5})"; },
+                "config/shell.json: "},
         BadTree{"MissingTexture",
-                [](Tree& t) { t["bundles/shared/rock.mat.json"] = R"({"textures": {"_MainTex": "logo"}})"; },
-                "bundles/shared/rock.mat.json: texture of _MainTex \"logo\" is in neither shared/base.bundle"},
+                [](Tree& t) {
+                    t["bundles/shared/rock.mat.json"] = R"({"textures": {"_MainTex": "logo"}})";
+                },
+                "bundles/shared/rock.mat.json: texture of _MainTex \"logo\" is in neither "
+                "shared/base.bundle"},
         BadTree{"BadTemplate", [](Tree& t) { t["bundles/ui/panel.prefab.json"] = "[1,2"; },
                 "bundles/ui/panel.prefab.json"},
         BadTree{"BadScene", [](Tree& t) { t["scenes/Battle.json"] = R"({"objectz": []})"; },
                 "scenes/Battle.json: not a scene"},
-        BadTree{"StrayTopLevel", [](Tree& t) { t["stuff/x.txt"] = "x"; }, "stuff: not part of a source tree"}),
+        BadTree{"StrayTopLevel", [](Tree& t) { t["stuff/x.txt"] = "x"; },
+                "stuff: not part of a source tree"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PackCommandLineTest, MissingSourceAndUsageErrors) {
     TempDir dir("brakmor-pack-cli");
     auto missing = Pack({"build", (dir.Path() / "none").string(), (dir.Path() / "out").string()});
     EXPECT_TRUE(missing.Exited(1));
-    EXPECT_NE(missing.err.find("the source tree is not a folder"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("the source tree is not a folder"), std::string::npos)
+        << missing.err;
     EXPECT_TRUE(Pack({}).Exited(2));
     EXPECT_TRUE(Pack({"build", "only-one"}).Exited(2));
     auto inside = Pack({"build", dir.Path().string(), (dir.Path() / "out").string()});
     EXPECT_TRUE(inside.Exited(1));
-    EXPECT_NE(inside.err.find("may not lie inside the source tree"), std::string::npos) << inside.err;
+    EXPECT_NE(inside.err.find("may not lie inside the source tree"), std::string::npos)
+        << inside.err;
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ using testsupport::TempDir;
 std::map<std::string, std::string> DataFiles(const fs::path& root) {
     std::map<std::string, std::string> out;
     for (auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file()) out[fs::relative(e.path(), root).generic_string()] = ReadFile(e.path());
+        if (e.is_regular_file())
+            out[fs::relative(e.path(), root).generic_string()] = ReadFile(e.path());
     return out;
 }
 
@@ -31,11 +32,14 @@ TEST(PackPatchTest, HoldsWhatChangedAndBringsTheOldFolderToTheNewOne) {
     v2["version.txt"] = "4";
     Write(dir.Path() / "src2", v2);
     testsupport::WriteFile(dir.Path() / "src2" / "bundles" / "ui" / "extra.txt", "new asset");
-    ASSERT_TRUE(Pack({"build", (dir.Path() / "src1").string(), (dir.Path() / "v1").string()}).Exited(0));
-    ASSERT_TRUE(Pack({"build", (dir.Path() / "src2").string(), (dir.Path() / "v2").string()}).Exited(0));
+    ASSERT_TRUE(
+        Pack({"build", (dir.Path() / "src1").string(), (dir.Path() / "v1").string()}).Exited(0));
+    ASSERT_TRUE(
+        Pack({"build", (dir.Path() / "src2").string(), (dir.Path() / "v2").string()}).Exited(0));
 
     const fs::path zip = dir.Path() / "patches" / "3to4.zip";
-    auto r = Pack({"patch", (dir.Path() / "v1").string(), (dir.Path() / "v2").string(), zip.string()});
+    auto r =
+        Pack({"patch", (dir.Path() / "v1").string(), (dir.Path() / "v2").string(), zip.string()});
     ASSERT_TRUE(r.Exited(0)) << r.err;
 
     // The changed script, the bundle that gained an asset, the manifest (its hash changed) and
@@ -44,7 +48,8 @@ TEST(PackPatchTest, HoldsWhatChangedAndBringsTheOldFolderToTheNewOne) {
     ASSERT_TRUE(archive) << archive.Error();
     std::vector<std::string> names;
     for (const auto& e : archive->Entries()) names.push_back(e.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"data", "lua64/main.lua", "res/version.txt", "ui/common.bundle"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"data", "lua64/main.lua", "res/version.txt",
+                                               "ui/common.bundle"}));
 
     const auto size = fs::file_size(zip);
     auto md5 = base::Md5::ComputeFile(zip);
@@ -64,7 +69,9 @@ TEST(PackPatchTest, HoldsWhatChangedAndBringsTheOldFolderToTheNewOne) {
 
     // The same inputs make the same package.
     const fs::path again = dir.Path() / "again.zip";
-    ASSERT_TRUE(Pack({"patch", (dir.Path() / "v1").string(), (dir.Path() / "v2").string(), again.string()}).Exited(0));
+    ASSERT_TRUE(
+        Pack({"patch", (dir.Path() / "v1").string(), (dir.Path() / "v2").string(), again.string()})
+            .Exited(0));
     EXPECT_EQ(ReadFile(zip), ReadFile(again));
 }
 

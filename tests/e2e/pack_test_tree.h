@@ -26,8 +26,13 @@ inline std::string Png(int w, int h) {
 // 16-bit mono PCM at 8000 Hz.
 inline std::string Wav(int frames) {
     std::string b;
-    auto u16 = [&](std::uint16_t v) { b += static_cast<char>(v & 0xff); b += static_cast<char>(v >> 8); };
-    auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xff); };
+    auto u16 = [&](std::uint16_t v) {
+        b += static_cast<char>(v & 0xff);
+        b += static_cast<char>(v >> 8);
+    };
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
     b += "RIFF";
     u32(static_cast<std::uint32_t>(36 + frames * 2));
     b += "WAVEfmt ";
@@ -56,7 +61,8 @@ inline Tree GoodTree() {
         {"bundles/shared/stone.png", Png(2, 2)},
         {"bundles/ui/bundle.json", R"({"name": "UI/Common", "dependencies": ["shared/base"]})"},
         {"bundles/ui/icons/logo.png", Png(4, 3)},
-        {"bundles/ui/button.mat.json", R"({"shader": "UI/Default", "textures": {"_MainTex": "logo", "_Detail": "stone"}})"},
+        {"bundles/ui/button.mat.json",
+         R"({"shader": "UI/Default", "textures": {"_MainTex": "logo", "_Detail": "stone"}})"},
         {"bundles/ui/panel.prefab.json", R"({"name": "Panel", "children": [{"name": "Title"}]})"},
         {"bundles/ui/table.bytes", std::string("\x00\x01\x02", 3)},
         {"bundles/sound/click/bundle.json", "{}"},
@@ -64,7 +70,8 @@ inline Tree GoodTree() {
         {"scenes/Battle.json", R"({"objects": [{"name": "Arena"}]})"},
         {"resources/scenes/login.json", R"({"objects": [{"name": "LoginRoot"}]})"},
         {"resources/Reporter.json", R"({"name": "Reporter"})"},
-        {"data/res/internal/config/configurl.txt", R"({"downLoadServerUrl": "http://127.0.0.1/q", "downLoadUrl": "http://127.0.0.1/f"})"},
+        {"data/res/internal/config/configurl.txt",
+         R"({"downLoadServerUrl": "http://127.0.0.1/q", "downLoadUrl": "http://127.0.0.1/f"})"},
         {"version.txt", "3\n"},
     };
 }

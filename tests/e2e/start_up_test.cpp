@@ -17,9 +17,11 @@ using e2e::RanAllFrames;
 using testsupport::ProcessResult;
 
 class StartUpE2eTest : public ::testing::Test {
-protected:
+  protected:
     void Script(const std::string& name, const std::string& code) { package.Script(name, code); }
-    ProcessResult Run(int frames, std::vector<std::string> extra = {}) { return package.Run(frames, extra); }
+    ProcessResult Run(int frames, std::vector<std::string> extra = {}) {
+        return package.Run(frames, extra);
+    }
 
     e2e::ScriptPackage package{"brakmor-e2e-start"};
 };
@@ -32,8 +34,9 @@ TEST_F(StartUpE2eTest, CreatesTheTenManagersInOrderThenRunsMainOnce) {
     )");
     ProcessResult r = Run(10);
     ASSERT_TRUE(RanAllFrames(r, 10)) << r.err;
-    const char* order[] = {"Versionmanager", "NetworkManager", "LuaManager",   "SoundManager", "TimeManager",
-                           "ResourceManager", "GameManager",   "ThreadManager", "EventManager", "HttpManager"};
+    const char* order[] = {"Versionmanager", "NetworkManager",  "LuaManager",  "SoundManager",
+                           "TimeManager",    "ResourceManager", "GameManager", "ThreadManager",
+                           "EventManager",   "HttpManager"};
     std::size_t at = 0;
     for (const char* name : order) {
         std::size_t next = r.err.find(std::string("Manager ") + name + " created", at);
@@ -64,11 +67,13 @@ TEST_F(StartUpE2eTest, AScriptProcedureTakesPrecedenceOverTheBuiltInOfTheSameNam
     ASSERT_TRUE(RanAllFrames(r, 12)) << r.err;
     EXPECT_EQ(Count(r.out, "Main 1"), 1u) << r.out;
     EXPECT_EQ(Count(r.out, "Main "), 1u) << r.out;
-    EXPECT_NE(r.out.find("script ProcInit began with param, state ProcInit"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("script ProcInit began with param, state ProcInit"), std::string::npos)
+        << r.out;
 }
 
 TEST_F(StartUpE2eTest, AnUnknownProcedureNameIsLoggedAsWrongType) {
-    Script("Main.lua", R"(Main = function() LuaHelper.GetGameManager():ChangeState("ProcNowhere") end)");
+    Script("Main.lua",
+           R"(Main = function() LuaHelper.GetGameManager():ChangeState("ProcNowhere") end)");
     ProcessResult r = Run(8);
     ASSERT_TRUE(RanAllFrames(r, 8)) << r.err;
     EXPECT_EQ(Count(r.err, "Wrong Type: ProcNowhere"), 1u) << r.err;

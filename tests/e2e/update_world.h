@@ -513,7 +513,8 @@ class UpdateWorld {
         auto parsed = base::ParseJson(nettest::HttpGet(server_.Control() + "/requests"));
         if (!parsed || !parsed.value.is_array()) return ranges;
         for (const auto& r : parsed.value)
-            if (r.value("path", "") == "/update/packages/" + file) ranges.push_back(r.value("range", ""));
+            if (r.value("path", "") == "/update/packages/" + file)
+                ranges.push_back(r.value("range", ""));
         return ranges;
     }
     std::size_t PackageRequests(const std::string& file) const {

@@ -20,7 +20,8 @@ std::unique_ptr<AssetBundleManifest> Parse(const std::string& text, std::string*
 
 TEST(AssetBundleManifestTest, AnswersDependenciesInOrderAndHashes) {
     auto m = Parse(std::string(R"({"format":1,"bundles":[
-        {"name":"a.bundle","hash":")") + kHash + R"(","dependencies":["c.bundle","b.bundle"]},
+        {"name":"a.bundle","hash":")") +
+                   kHash + R"(","dependencies":["c.bundle","b.bundle"]},
         {"name":"b.bundle","dependencies":["d.bundle"]},
         {"name":"c.bundle","dependencies":["d.bundle"]},
         {"name":"d.bundle"}]})");
@@ -51,7 +52,8 @@ TEST(AssetBundleManifestTest, ACycleIsReportedAndItsClosingDependencyDropped) {
                    &cycles);
     ASSERT_NE(m, nullptr);
     EXPECT_NE(cycles.find("data!assets/AssetBundleManifest.json"), std::string::npos) << cycles;
-    EXPECT_NE(cycles.find("a.bundle -> b.bundle -> c.bundle -> a.bundle"), std::string::npos) << cycles;
+    EXPECT_NE(cycles.find("a.bundle -> b.bundle -> c.bundle -> a.bundle"), std::string::npos)
+        << cycles;
     EXPECT_EQ(m->GetDirectDependencies("c.bundle"), (Names{"d.bundle"}));
     // Walking from any member now ends, each bundle once.
     EXPECT_EQ(m->GetAllDependencies("a.bundle"), (Names{"d.bundle", "c.bundle", "b.bundle"}));
@@ -75,24 +77,27 @@ TEST_P(BadManifestTest, IsOneFaultNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, BadManifestTest,
-    ::testing::Values(BadManifest{"NotJson", "{", "data!m.json"},
-                      BadManifest{"NoBundles", "{}", "bundles: expected an array"},
-                      BadManifest{"UnknownKey", R"({"bundles":[],"extra":1})", "unknown key \"extra\""},
-                      BadManifest{"NoName", R"({"bundles":[{"dependencies":[]}]})", "name"},
-                      BadManifest{"Twice", R"({"bundles":[{"name":"a"},{"name":"a"}]})", "listed twice"},
-                      BadManifest{"SelfDependency", R"({"bundles":[{"name":"a","dependencies":["a"]}]})",
-                                  "depends on itself"},
-                      BadManifest{"BadHash", R"({"bundles":[{"name":"a","hash":"xyz"}]})", "32 hexadecimal"},
-                      BadManifest{"BadDependency", R"({"bundles":[{"name":"a","dependencies":[3]}]})",
-                                  "dependencies: expected an array of strings"}),
+    ::testing::Values(
+        BadManifest{"NotJson", "{", "data!m.json"},
+        BadManifest{"NoBundles", "{}", "bundles: expected an array"},
+        BadManifest{"UnknownKey", R"({"bundles":[],"extra":1})", "unknown key \"extra\""},
+        BadManifest{"NoName", R"({"bundles":[{"dependencies":[]}]})", "name"},
+        BadManifest{"Twice", R"({"bundles":[{"name":"a"},{"name":"a"}]})", "listed twice"},
+        BadManifest{"SelfDependency", R"({"bundles":[{"name":"a","dependencies":["a"]}]})",
+                    "depends on itself"},
+        BadManifest{"BadHash", R"({"bundles":[{"name":"a","hash":"xyz"}]})", "32 hexadecimal"},
+        BadManifest{"BadDependency", R"({"bundles":[{"name":"a","dependencies":[3]}]})",
+                    "dependencies: expected an array of strings"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ManifestBundleTest : public bundletest::BundleFixture {};
 
 TEST_F(ManifestBundleTest, TheManifestBundleCarriesItAndACycleIsLoggedOnLoad) {
     BundleWriter w;
-    w.Add("AssetBundleManifest", "manifest",
-          std::string_view(R"({"format":1,"bundles":[{"name":"a.bundle","dependencies":["b.bundle"]},{"name":"b.bundle","dependencies":["a.bundle"]}]})"));
+    w.Add(
+        "AssetBundleManifest", "manifest",
+        std::string_view(
+            R"({"format":1,"bundles":[{"name":"a.bundle","dependencies":["b.bundle"]},{"name":"b.bundle","dependencies":["a.bundle"]}]})"));
     const auto path = WriteBundle("data", w);
     AssetBundle* data = AssetBundle::LoadFromFile(path.string());
     ASSERT_NE(data, nullptr);
@@ -101,8 +106,9 @@ TEST_F(ManifestBundleTest, TheManifestBundleCarriesItAndACycleIsLoggedOnLoad) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->Name(), "AssetBundleManifest");
     ASSERT_EQ(log.Errors().size(), 1u);
-    EXPECT_NE(log.Errors()[0].find(path.string() + "!assets/AssetBundleManifest.json: dependency cycle"),
-              std::string::npos)
+    EXPECT_NE(
+        log.Errors()[0].find(path.string() + "!assets/AssetBundleManifest.json: dependency cycle"),
+        std::string::npos)
         << log.Errors()[0];
     EXPECT_EQ(m->GetAllDependencies("a.bundle"), (Names{"b.bundle"}));
     EXPECT_TRUE(m->GetDirectDependencies("b.bundle").empty());

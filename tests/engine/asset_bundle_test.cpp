@@ -13,9 +13,11 @@
 #include "engine/assets/scene_asset.h"
 #include "engine/assets/template_asset.h"
 #include "engine/audio_clip.h"
+#include "engine/behaviour.h"
 #include "engine/component_registry.h"
 #include "engine/material.h"
 #include "engine/mesh.h"
+#include "engine/routine.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/scene_manager.h"
@@ -23,8 +25,6 @@
 #include "engine/sprite_atlas.h"
 #include "engine/text_asset.h"
 #include "engine/time.h"
-#include "engine/behaviour.h"
-#include "engine/routine.h"
 #include "engine_test_util.h"
 
 namespace {
@@ -40,12 +40,18 @@ BundleWriter FullBundle() {
     w.Add("blob", "bytes", base::Bytes{0, 1, 2, 255});
     w.Add("icons/Logo", "texture", bundletest::Png(3, 2));
     w.Add("click", "audio", bundletest::Wav16(480, 0.5f));
-    w.Add("button", "material",
-          std::string_view(R"({"shader":"UI/Default","colors":{"_Color":[1,0,0]},"textures":{"_MainTex":"icons/Logo"}})"));
-    w.Add("quad", "mesh", std::string_view(R"({"vertices":[[0,0,0],[1,0,0],[0,1,0]],"triangles":[0,1,2]})"));
-    w.Add("atlas", "atlas",
-          std::string_view(R"({"texture":"Logo","sprites":[{"name":"a","rect":[0,0,1,1]},{"name":"b","rect":[1,0,2,2]}]})"));
-    w.Add("Panel", "template", std::string_view(R"({"name":"Panel","children":[{"name":"Title"}]})"));
+    w.Add(
+        "button", "material",
+        std::string_view(
+            R"({"shader":"UI/Default","colors":{"_Color":[1,0,0]},"textures":{"_MainTex":"icons/Logo"}})"));
+    w.Add("quad", "mesh",
+          std::string_view(R"({"vertices":[[0,0,0],[1,0,0],[0,1,0]],"triangles":[0,1,2]})"));
+    w.Add(
+        "atlas", "atlas",
+        std::string_view(
+            R"({"texture":"Logo","sprites":[{"name":"a","rect":[0,0,1,1]},{"name":"b","rect":[1,0,2,2]}]})"));
+    w.Add("Panel", "template",
+          std::string_view(R"({"name":"Panel","children":[{"name":"Title"}]})"));
     return w;
 }
 
@@ -63,7 +69,8 @@ TEST_F(AssetBundleTest, LoadsEveryAssetTypeFromAFileAndAnswersTheSameObjectTwice
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->Name(), "ui/common.bundle");
     EXPECT_EQ(b->GetAllAssetNames(),
-              (std::vector<std::string>{"Panel", "atlas", "blob", "button", "click", "greeting", "icons/Logo", "quad"}));
+              (std::vector<std::string>{"Panel", "atlas", "blob", "button", "click", "greeting",
+                                        "icons/Logo", "quad"}));
     EXPECT_FALSE(b->IsStreamedSceneAssetBundle());
 
     auto* text = b->LoadAsset<TextAsset>("greeting");
@@ -119,7 +126,8 @@ TEST_F(AssetBundleTest, AskingForTheWrongTypeAnswersNullWithALineNamingTheFile) 
     EXPECT_EQ(b->LoadAsset<Material>("greeting"), nullptr);
     auto warnings = log.Messages(LogType::Warning);
     ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_TRUE(AnyLineHas(warnings, path.string() + "': asset 'click' is a AudioClip, not a Texture2D"));
+    EXPECT_TRUE(
+        AnyLineHas(warnings, path.string() + "': asset 'click' is a AudioClip, not a Texture2D"));
     // The asset itself is still there for the right type.
     EXPECT_NE(b->LoadAsset<AudioClip>("click"), nullptr);
 }
@@ -142,7 +150,8 @@ TEST_F(AssetBundleTest, AnEntryWhoseDataIsNotItsTypeFailsOnItsOwn) {
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_TRUE(AnyLineHas(errors, path.string() + "!assets/fake.png: not a PNG image"));
     EXPECT_TRUE(AnyLineHas(errors, path.string() + "!assets/odd.wav"));
-    EXPECT_TRUE(AnyLineHas(errors, path.string() + "!assets/broken.json: shader: expected a string"));
+    EXPECT_TRUE(
+        AnyLineHas(errors, path.string() + "!assets/broken.json: shader: expected a string"));
 }
 
 TEST_F(AssetBundleTest, TheSameFileLoadsOnceAtATime) {
@@ -268,10 +277,13 @@ TEST_P(BadBundleTest, FailsWithOneLineNamingTheFileBothWays) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, BadBundleTest,
     ::testing::Values(
-        BadFile{"Truncated", [](const base::Bytes& g) { return base::Bytes(g.begin(), g.begin() + g.size() / 2); },
-                "not a bundle archive"},
+        BadFile{
+            "Truncated",
+            [](const base::Bytes& g) { return base::Bytes(g.begin(), g.begin() + g.size() / 2); },
+            "not a bundle archive"},
         BadFile{"Empty", [](const base::Bytes&) { return base::Bytes{}; }, "not a bundle archive"},
-        BadFile{"Garbage", [](const base::Bytes&) { return base::ToBytes("this is no zip file at all"); },
+        BadFile{"Garbage",
+                [](const base::Bytes&) { return base::ToBytes("this is no zip file at all"); },
                 "not a bundle archive"},
         BadFile{"CorruptIndex",
                 [](const base::Bytes& g) {
@@ -288,25 +300,32 @@ INSTANTIATE_TEST_SUITE_P(
                     return *zip->CloseToBytes();
                 },
                 "no index.json entry"},
-        BadFile{"IndexNotJson", [](const base::Bytes&) { return WithIndex("{nope"); }, "index.json"},
-        BadFile{"MissingEntry",
-                [](const base::Bytes&) {
-                    return WithIndex(R"({"format":1,"assets":[{"name":"a","type":"text","entry":"assets/gone.txt"}]})");
-                },
-                "entry \"assets/gone.txt\" of asset \"a\" is missing"},
-        BadFile{"UnknownType",
-                [](const base::Bytes&) {
-                    return WithIndex(R"({"format":1,"assets":[{"name":"a","type":"video","entry":"assets/a.txt"}]})");
-                },
-                "unknown asset type \"video\""},
-        BadFile{"DuplicateName",
-                [](const base::Bytes&) {
-                    return WithIndex(
-                        R"({"format":1,"assets":[{"name":"a","type":"text","entry":"assets/a.txt"},{"name":"a","type":"bytes","entry":"assets/a.txt"}]})");
-                },
-                "asset \"a\" appears twice"},
+        BadFile{"IndexNotJson", [](const base::Bytes&) { return WithIndex("{nope"); },
+                "index.json"},
+        BadFile{
+            "MissingEntry",
+            [](const base::Bytes&) {
+                return WithIndex(
+                    R"({"format":1,"assets":[{"name":"a","type":"text","entry":"assets/gone.txt"}]})");
+            },
+            "entry \"assets/gone.txt\" of asset \"a\" is missing"},
+        BadFile{
+            "UnknownType",
+            [](const base::Bytes&) {
+                return WithIndex(
+                    R"({"format":1,"assets":[{"name":"a","type":"video","entry":"assets/a.txt"}]})");
+            },
+            "unknown asset type \"video\""},
+        BadFile{
+            "DuplicateName",
+            [](const base::Bytes&) {
+                return WithIndex(
+                    R"({"format":1,"assets":[{"name":"a","type":"text","entry":"assets/a.txt"},{"name":"a","type":"bytes","entry":"assets/a.txt"}]})");
+            },
+            "asset \"a\" appears twice"},
         BadFile{"FutureFormat",
-                [](const base::Bytes&) { return WithIndex(R"({"format":2,"assets":[]})"); }, "format"}),
+                [](const base::Bytes&) { return WithIndex(R"({"format":2,"assets":[]})"); },
+                "format"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AssetBundleTest, AMissingFileFailsBothWays) {
@@ -444,7 +463,8 @@ TEST_F(AssetBundleTest, MaterialsFindTexturesInOtherLoadedBundles) {
     BundleWriter tex("tex.bundle");
     tex.Add("stone", "texture", bundletest::Png(2, 2));
     BundleWriter mats("mats.bundle");
-    mats.Add("wall", "material", std::string_view(R"({"textures":{"_MainTex":"stone","_Detail":"ghost"}})"));
+    mats.Add("wall", "material",
+             std::string_view(R"({"textures":{"_MainTex":"stone","_Detail":"ghost"}})"));
     AssetBundle* t = AssetBundle::LoadFromFile(WriteBundle("tex.bundle", tex).string());
     AssetBundle* m = AssetBundle::LoadFromFile(WriteBundle("mats.bundle", mats).string());
     LogCapture log;
@@ -454,7 +474,8 @@ TEST_F(AssetBundleTest, MaterialsFindTexturesInOtherLoadedBundles) {
     EXPECT_EQ(wall->GetTexture("_Detail"), nullptr);
     EXPECT_EQ(wall->TextureReference("_Detail"), "ghost");
     ASSERT_EQ(log.Messages(LogType::Warning).size(), 1u);
-    EXPECT_NE(log.Messages(LogType::Warning)[0].find("texture 'ghost' of _Detail not found"), std::string::npos);
+    EXPECT_NE(log.Messages(LogType::Warning)[0].find("texture 'ghost' of _Detail not found"),
+              std::string::npos);
     // Unloading the texture's bundle leaves the material with a null texture, not a dangling one.
     t->Unload(true);
     EXPECT_EQ(wall->mainTexture(), nullptr);
@@ -496,7 +517,8 @@ TEST_F(BundleSceneTest, ScenesOfLoadedBundlesLoadByName) {
 
 TEST_F(BundleSceneTest, ASceneWithAnUnknownComponentIsOneLineNamingTheBundleFile) {
     BundleWriter w("scenes/assetbundle/bad.scene.bundle");
-    w.Add("Bad", "scene", std::string_view(R"({"objects":[{"name":"X","components":[{"type":"NoSuchThing"}]}]})"));
+    w.Add("Bad", "scene",
+          std::string_view(R"({"objects":[{"name":"X","components":[{"type":"NoSuchThing"}]}]})"));
     const auto path = WriteBundle("bad.scene.bundle", w);
     Runtime rt(enginetest::FixedClock());
     ASSERT_NE(AssetBundle::LoadFromFile(path.string()), nullptr);
@@ -526,7 +548,8 @@ TEST_F(BundleSceneTest, PackageFormsOfAPathLoadThroughTheApp) {
     EXPECT_EQ(b->LoadAsset<TextAsset>("greeting")->Text(), "from the package");
     // The plain file below the package is the same file.
     LogCapture log;
-    EXPECT_EQ(AssetBundle::LoadFromFile(app.StreamingAssetsPath() + "/data/ui/common.bundle"), nullptr);
+    EXPECT_EQ(AssetBundle::LoadFromFile(app.StreamingAssetsPath() + "/data/ui/common.bundle"),
+              nullptr);
     EXPECT_EQ(log.Errors().size(), 1u);
     b->Unload(true);
     auto req = AssetBundle::LoadFromFileAsync(bang);

@@ -36,22 +36,34 @@ class WavEncodingTest : public ::testing::TestWithParam<Encoding> {};
 
 TEST_P(WavEncodingTest, DecodesToFloatSamples) {
     const auto& e = GetParam();
-    auto clip = AudioClip::DecodeWav("c", Wav(e.format, e.channels, 22050, e.bits, e.samples), "c.wav");
+    auto clip =
+        AudioClip::DecodeWav("c", Wav(e.format, e.channels, 22050, e.bits, e.samples), "c.wav");
     ASSERT_TRUE(clip) << clip.Error();
     EXPECT_EQ((*clip)->Channels(), e.channels);
     EXPECT_EQ((*clip)->Frequency(), 22050);
     EXPECT_EQ((*clip)->Samples(), 2);
     ASSERT_EQ((*clip)->Data().size(), e.expected.size());
-    for (std::size_t i = 0; i < e.expected.size(); ++i) EXPECT_NEAR((*clip)->Data()[i], e.expected[i], 1e-4) << i;
+    for (std::size_t i = 0; i < e.expected.size(); ++i)
+        EXPECT_NEAR((*clip)->Data()[i], e.expected[i], 1e-4) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, WavEncodingTest,
     ::testing::Values(Encoding{"Pcm8Mono", 1, 1, 8, {0, 255}, {-1.0f, 127 / 128.0f}},
                       Encoding{"Pcm16Mono", 1, 1, 16, {0x00, 0x80, 0x00, 0x40}, {-1.0f, 0.5f}},
-                      Encoding{"Pcm16Stereo", 1, 2, 16, {0, 0x40, 0, 0xC0, 0xff, 0x7f, 0, 0}, {0.5f, -0.5f, 32767 / 32768.0f, 0}},
+                      Encoding{"Pcm16Stereo",
+                               1,
+                               2,
+                               16,
+                               {0, 0x40, 0, 0xC0, 0xff, 0x7f, 0, 0},
+                               {0.5f, -0.5f, 32767 / 32768.0f, 0}},
                       Encoding{"Pcm24Mono", 1, 1, 24, {0, 0, 0x40, 0, 0, 0xC0}, {0.5f, -0.5f}},
-                      Encoding{"Float32Stereo", 3, 2, 32, Float32({0.25f, -0.75f, 2.0f, 0.0f}), {0.25f, -0.75f, 1.0f, 0.0f}}),
+                      Encoding{"Float32Stereo",
+                               3,
+                               2,
+                               32,
+                               Float32({0.25f, -0.75f, 2.0f, 0.0f}),
+                               {0.25f, -0.75f, 1.0f, 0.0f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadWav {
@@ -87,14 +99,15 @@ TEST_P(BadWavTest, IsAFaultNamingTheSource) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, BadWavTest,
-    ::testing::Values(BadWav{"NotRiff", base::ToBytes("OggS...."), "not a WAV file"},
-                      BadWav{"Truncated", Truncated(), "truncated WAV chunk 'data'"},
-                      BadWav{"NoFormat", NoFormat(), "without a format chunk"},
-                      BadWav{"Adpcm", Wav(2, 1, 8000, 4, {1, 2}), "unsupported WAV encoding 2"},
-                      BadWav{"TwelveBit", Wav(1, 1, 8000, 12, {1, 2}), "sample size of 12 bits"},
-                      BadWav{"Float64", Wav(3, 1, 8000, 64, base::Bytes(8, 0)), "sample size of 64 bits"},
-                      BadWav{"Surround", Wav(1, 6, 8000, 16, base::Bytes(12, 0)), "channel count 6"},
-                      BadWav{"ZeroRate", Wav(1, 1, 0, 16, {0, 0}), "sample rate 0"}),
+    ::testing::Values(
+        BadWav{"NotRiff", base::ToBytes("OggS...."), "not a WAV file"},
+        BadWav{"Truncated", Truncated(), "truncated WAV chunk 'data'"},
+        BadWav{"NoFormat", NoFormat(), "without a format chunk"},
+        BadWav{"Adpcm", Wav(2, 1, 8000, 4, {1, 2}), "unsupported WAV encoding 2"},
+        BadWav{"TwelveBit", Wav(1, 1, 8000, 12, {1, 2}), "sample size of 12 bits"},
+        BadWav{"Float64", Wav(3, 1, 8000, 64, base::Bytes(8, 0)), "sample size of 64 bits"},
+        BadWav{"Surround", Wav(1, 6, 8000, 16, base::Bytes(12, 0)), "channel count 6"},
+        BadWav{"ZeroRate", Wav(1, 1, 0, 16, {0, 0}), "sample rate 0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AudioClipTest, GetAndSetDataStayInsideTheClip) {

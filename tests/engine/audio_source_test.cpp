@@ -6,9 +6,9 @@
 #include "engine/audio_mixer.h"
 #include "engine/audio_null_output.h"
 #include "engine/runtime.h"
+#include "engine/scene.h"
 #include "engine/scene_manager.h"
 #include "engine/scene_object.h"
-#include "engine/scene.h"
 #include "engine_test_util.h"
 
 namespace {

@@ -28,11 +28,13 @@ inline void PutU16(base::Bytes& b, std::uint16_t v) {
 inline void PutU32(base::Bytes& b, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
-inline void PutTag(base::Bytes& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+inline void PutTag(base::Bytes& b, const char* tag) {
+    b.insert(b.end(), tag, tag + 4);
+}
 
 // A WAV file of the given format code (1 PCM, 3 float) and sample bytes.
-inline base::Bytes Wav(std::uint16_t format, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
-                       const base::Bytes& samples) {
+inline base::Bytes Wav(std::uint16_t format, std::uint16_t channels, std::uint32_t rate,
+                       std::uint16_t bits, const base::Bytes& samples) {
     base::Bytes b;
     PutTag(b, "RIFF");
     PutU32(b, static_cast<std::uint32_t>(4 + 8 + 16 + 8 + samples.size()));
@@ -52,7 +54,8 @@ inline base::Bytes Wav(std::uint16_t format, std::uint16_t channels, std::uint32
 }
 
 // A 16-bit mono PCM clip of `frames` frames, every sample at `level` (-1..1).
-inline base::Bytes Wav16(int frames, float level, std::uint32_t rate = 48000, std::uint16_t channels = 1) {
+inline base::Bytes Wav16(int frames, float level, std::uint32_t rate = 48000,
+                         std::uint16_t channels = 1) {
     base::Bytes s;
     const auto v = static_cast<std::int16_t>(std::lround(level * 32767));
     for (int i = 0; i < frames * channels; ++i) PutU16(s, static_cast<std::uint16_t>(v));
@@ -63,7 +66,8 @@ inline base::Bytes Wav16(int frames, float level, std::uint32_t rate = 48000, st
 inline base::Bytes Png(int w, int h) {
     engine::Texture2D t("tmp", w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) t.SetPixel(x, y, engine::Color(x / 255.0f, y / 255.0f, 7 / 255.0f, 1));
+        for (int x = 0; x < w; ++x)
+            t.SetPixel(x, y, engine::Color(x / 255.0f, y / 255.0f, 7 / 255.0f, 1));
     return t.EncodePng();
 }
 

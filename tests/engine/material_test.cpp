@@ -56,17 +56,25 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BadFormTest,
     ::testing::Values(
         BadForm{"MaterialUnknownKey", 0, R"({"shadr":"x"})", "unknown key \"shadr\""},
-        BadForm{"MaterialShortColor", 0, R"({"colors":{"_Color":[1,2]}})", "colors._Color: expected an array of 3 to 4"},
-        BadForm{"MaterialTextureNumber", 0, R"({"textures":{"_MainTex":5}})", "textures._MainTex: expected a string"},
+        BadForm{"MaterialShortColor", 0, R"({"colors":{"_Color":[1,2]}})",
+                "colors._Color: expected an array of 3 to 4"},
+        BadForm{"MaterialTextureNumber", 0, R"({"textures":{"_MainTex":5}})",
+                "textures._MainTex: expected a string"},
         BadForm{"MaterialQueue", 0, R"({"renderQueue":99999})", "renderQueue"},
-        BadForm{"MeshIndexOutOfRange", 1, R"({"vertices":[[0,0,0]],"triangles":[0,0,1]})", "index 1 is out of range"},
-        BadForm{"MeshNotTriples", 1, R"({"vertices":[[0,0,0]],"triangles":[0,0]})", "multiple of 3"},
-        BadForm{"MeshUvCount", 1, R"({"vertices":[[0,0,0],[1,1,1]],"uv":[[0,0]]})", "uv: expected one per vertex"},
+        BadForm{"MeshIndexOutOfRange", 1, R"({"vertices":[[0,0,0]],"triangles":[0,0,1]})",
+                "index 1 is out of range"},
+        BadForm{"MeshNotTriples", 1, R"({"vertices":[[0,0,0]],"triangles":[0,0]})",
+                "multiple of 3"},
+        BadForm{"MeshUvCount", 1, R"({"vertices":[[0,0,0],[1,1,1]],"uv":[[0,0]]})",
+                "uv: expected one per vertex"},
         BadForm{"MeshBadVertex", 1, R"({"vertices":[[0,0]]})", "vertices[0]"},
         BadForm{"AtlasNoTexture", 2, R"({"sprites":[]})", "texture"},
-        BadForm{"AtlasDuplicate", 2, R"({"texture":"t","sprites":[{"name":"a","rect":[0,0,1,1]},{"name":"a","rect":[0,0,1,1]}]})",
-                "appears twice"},
-        BadForm{"AtlasNegative", 2, R"({"texture":"t","sprites":[{"name":"a","rect":[0,0,-1,1]}]})", "negative size"}),
+        BadForm{
+            "AtlasDuplicate", 2,
+            R"({"texture":"t","sprites":[{"name":"a","rect":[0,0,1,1]},{"name":"a","rect":[0,0,1,1]}]})",
+            "appears twice"},
+        BadForm{"AtlasNegative", 2, R"({"texture":"t","sprites":[{"name":"a","rect":[0,0,-1,1]}]})",
+                "negative size"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MeshTest, BoundsEncloseTheVertices) {

@@ -35,9 +35,7 @@ TEST(Texture2DTest, BadImagesAreFaultsNamingTheSource) {
     huge[18] = 0x86;
     huge[19] = 0xA0;
     for (const auto& [bytes, fault] : std::vector<std::pair<base::Bytes, std::string>>{
-             {base::ToBytes("GIF89a"), "not a PNG image"},
-             {cut, "bad PNG image"},
-             {huge, ""}}) {
+             {base::ToBytes("GIF89a"), "not a PNG image"}, {cut, "bad PNG image"}, {huge, ""}}) {
         auto t = Texture2D::DecodePng("t", bytes, "ui.bundle!t.png");
         ASSERT_FALSE(t);
         EXPECT_EQ(t.Error().rfind("ui.bundle!t.png: ", 0), 0u) << t.Error();

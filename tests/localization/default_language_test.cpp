@@ -24,8 +24,10 @@ class DefaultLanguageTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DefaultLanguageTest, TheDeviceLanguageChoosesTheTable) {
     const Case& c = GetParam();
-    coretest::ShellEnv env(coretest::ShellEnv::Options().On(c.platform).Device(
-        std::string(R"({"systemLanguage": ")") + c.systemLanguage + R"("})"));
+    coretest::ShellEnv env(
+        coretest::ShellEnv::Options()
+            .On(c.platform)
+            .Device(std::string(R"({"systemLanguage": ")") + c.systemLanguage + R"("})"));
     device::Device phone(*env.app, device::DeviceOptions{false});
     const std::int32_t reported = shell::PlatformUtilsSharp::GetSystemLanguage();
     EXPECT_EQ(reported, c.reported);

@@ -46,13 +46,21 @@ TEST(StrConstantsTest, EveryLanguageHasExactlyTheTwelveKeysWithText) {
 }
 
 TEST(StrConstantsTest, KeysAreTheirOwnNames) {
-    const std::vector<std::string> expected = {
-        "CheckVersion",          "CheckVersionFail",        "Btn_Ok",     "Btn_Cancel",
-        "BtnLabel_Title",        "DownloadUseMobileData",   "Download_Resource_Files",
-        "Downloaded",            "MD5DownloadErrorInfo",    "Decompressing_Files",
-        "UpdateFinish",          "FORCE_UPDATE"};
+    const std::vector<std::string> expected = {"CheckVersion",
+                                               "CheckVersionFail",
+                                               "Btn_Ok",
+                                               "Btn_Cancel",
+                                               "BtnLabel_Title",
+                                               "DownloadUseMobileData",
+                                               "Download_Resource_Files",
+                                               "Downloaded",
+                                               "MD5DownloadErrorInfo",
+                                               "Decompressing_Files",
+                                               "UpdateFinish",
+                                               "FORCE_UPDATE"};
     ASSERT_EQ(StrConstantKey::All.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(StrConstantKey::All[i], expected[i]);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(StrConstantKey::All[i], expected[i]);
     EXPECT_EQ(StrConstantKey::FORCE_UPDATE, "FORCE_UPDATE");
 }
 
@@ -61,7 +69,8 @@ TEST(StrConstantsTest, PlaceholdersArePreservedAcrossTranslations) {
     for (std::int32_t lan : AllLanguages()) {
         const auto table = TableOf(lan);
         for (const auto& [key, text] : english) {
-            EXPECT_EQ(Placeholders(table.at(key)), Placeholders(text)) << "language " << lan << " key " << key;
+            EXPECT_EQ(Placeholders(table.at(key)), Placeholders(text))
+                << "language " << lan << " key " << key;
         }
     }
 }
@@ -81,8 +90,8 @@ TEST(StrConstantsTest, TranslationsDifferFromEnglishWhereWordsAreTranslated) {
         const auto table = TableOf(lan);
         // Every table translates at least the sentences; "OK" may stay as it is.
         for (std::string_view key : {StrConstantKey::CheckVersion, StrConstantKey::CheckVersionFail,
-                                     StrConstantKey::DownloadUseMobileData, StrConstantKey::FORCE_UPDATE,
-                                     StrConstantKey::Btn_Cancel}) {
+                                     StrConstantKey::DownloadUseMobileData,
+                                     StrConstantKey::FORCE_UPDATE, StrConstantKey::Btn_Cancel}) {
             EXPECT_NE(table.at(std::string(key)), english.at(std::string(key)))
                 << "language " << lan << " key " << key;
         }
@@ -97,24 +106,28 @@ TEST(StrConstantsTest, KnownTextsOfEnglishAndSimplifiedChinese) {
     };
     const Case cases[] = {
         {1, StrConstantKey::CheckVersion, "Checking update"},
-        {1, StrConstantKey::CheckVersionFail, "Please check your network and try again later.[status:100]"},
+        {1, StrConstantKey::CheckVersionFail,
+         "Please check your network and try again later.[status:100]"},
         {1, StrConstantKey::DownloadUseMobileData,
          "Currently WIFI is not available, continue to download may incur fee from carrier."},
-        {1, StrConstantKey::FORCE_UPDATE, "Your client is out of date, please upgrade to the latest version."},
+        {1, StrConstantKey::FORCE_UPDATE,
+         "Your client is out of date, please upgrade to the latest version."},
         {5, StrConstantKey::CheckVersionFail, "请检查您的网络，稍后再试。[状态：100]"},
         {5, StrConstantKey::BtnLabel_Title, "系统提示"},
         {5, StrConstantKey::FORCE_UPDATE, "你的游戏版本太低，请升级至最新版本！"},
     };
     for (const auto& c : cases) {
         StrConstants::CreateInstance(c.lan);
-        EXPECT_EQ(StrConstants::GetStrSharp(c.key), c.text) << "language " << c.lan << " key " << c.key;
+        EXPECT_EQ(StrConstants::GetStrSharp(c.key), c.text)
+            << "language " << c.lan << " key " << c.key;
     }
 }
 
 TEST(StrConstantsTest, IndicesOutsideTwoToTenGiveEnglish) {
     for (std::int32_t lan : {0, 1, 11, -1, 1000}) {
         StrConstants::CreateInstance(lan);
-        EXPECT_EQ(StrConstants::GetStrSharp(StrConstantKey::Btn_Cancel), "Cancel") << "language " << lan;
+        EXPECT_EQ(StrConstants::GetStrSharp(StrConstantKey::Btn_Cancel), "Cancel")
+            << "language " << lan;
     }
 }
 
@@ -151,9 +164,9 @@ TEST(StrConstantsTest, ShortNames) {
         std::int32_t cur;
         const char* name;
     };
-    const Case cases[] = {{1, "En"},  {2, "Zhtw"}, {3, "De"}, {4, "Fr"}, {5, "Zh"},  {6, "Ko"},
-                          {7, "Ru"},  {8, "Es"},   {9, "Vi"}, {10, "Jpn"}, {11, "En"}, {0, "En"},
-                          {-7, "En"}};
+    const Case cases[] = {{1, "En"},  {2, "Zhtw"}, {3, "De"}, {4, "Fr"}, {5, "Zh"},
+                          {6, "Ko"},  {7, "Ru"},   {8, "Es"}, {9, "Vi"}, {10, "Jpn"},
+                          {11, "En"}, {0, "En"},   {-7, "En"}};
     for (const auto& c : cases) EXPECT_EQ(StrConstants::GetLanShortName(c.cur), c.name) << c.cur;
 }
 
@@ -164,11 +177,21 @@ TEST(StrConstantsTest, DefaultLanguageFromTheSystemLanguage) {
         const char* what;
     };
     const Case cases[] = {
-        {6, 5, "Chinese"},    {40, 5, "Chinese Simplified"}, {41, 2, "Chinese Traditional"},
-        {14, 4, "French"},    {15, 3, "German"},             {22, 10, "Japanese"},
-        {39, 9, "Vietnamese"}, {34, 8, "Spanish"},           {30, 7, "Russian"},
-        {23, 6, "Korean"},    {10, 1, "English"},            {28, 1, "Portuguese"},
-        {0, 1, "Afrikaans"},  {42, 1, "Unknown"},            {-1, 1, "out of range"},
+        {6, 5, "Chinese"},
+        {40, 5, "Chinese Simplified"},
+        {41, 2, "Chinese Traditional"},
+        {14, 4, "French"},
+        {15, 3, "German"},
+        {22, 10, "Japanese"},
+        {39, 9, "Vietnamese"},
+        {34, 8, "Spanish"},
+        {30, 7, "Russian"},
+        {23, 6, "Korean"},
+        {10, 1, "English"},
+        {28, 1, "Portuguese"},
+        {0, 1, "Afrikaans"},
+        {42, 1, "Unknown"},
+        {-1, 1, "out of range"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StrConstants::GetLocalDefaultLan(c.system), c.lan) << c.what;

@@ -14,9 +14,8 @@ namespace {
 using namespace nettest;
 using shell::TcpChannel;
 
-
 class DevServerGameTest : public ::testing::Test {
-protected:
+  protected:
     explicit DevServerGameTest(std::vector<std::string> args = {}) : server(std::move(args)) {
         channel.OnDisconnect.push_back([this] { ++disconnects; });
     }
@@ -28,7 +27,9 @@ protected:
             return channel.IsConnected();
         }));
     }
-    void Send(int id, const Bytes& body) { channel.Send(codec.Encode(id, shell::MsgType::NOTICE, 0, body)); }
+    void Send(int id, const Bytes& body) {
+        channel.Send(codec.Encode(id, shell::MsgType::NOTICE, 0, body));
+    }
     // Messages until `n` arrived or the channel stopped.
     std::vector<shell::MsgObject> Receive(std::size_t n) {
         std::vector<shell::MsgObject> got;
@@ -77,7 +78,9 @@ TEST_F(DevServerGameTest, EchoesMessagesAndAnswersTheScriptedIds) {
 
 TEST_F(DevServerGameTest, NoticesCanBePushedThroughTheControlEndpoint) {
     Connect();
-    ASSERT_TRUE(WaitFor([&] { return HttpGet(server.Control() + "/push?id=777&body=news") == "{\"clients\":1}\n"; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return HttpGet(server.Control() + "/push?id=777&body=news") == "{\"clients\":1}\n";
+    }));
     auto got = Receive(1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].MsgID, 777);
@@ -85,7 +88,7 @@ TEST_F(DevServerGameTest, NoticesCanBePushedThroughTheControlEndpoint) {
 }
 
 class SplitFramesTest : public DevServerGameTest {
-protected:
+  protected:
     SplitFramesTest() : DevServerGameTest({"--fault", "split_frames=1"}) {}
 };
 
@@ -112,7 +115,8 @@ TEST_F(DevServerGameTest, ACloseMidFrameDeliversNothingOfThatFrame) {
     ASSERT_TRUE(WaitFor([&] {
         channel.Tick(0.0f);
         while (auto p = channel.Receive()) got.push_back(codec.Decode(*p));
-        if (channel.IsConnected() && channel.StreamCoDec()->CurSplitPos() > 0) channel.Send(Bytes(8, 0));
+        if (channel.IsConnected() && channel.StreamCoDec()->CurSplitPos() > 0)
+            channel.Send(Bytes(8, 0));
         return !channel.IsConnected();
     }));
     EXPECT_TRUE(got.empty());

@@ -90,8 +90,12 @@ TEST(Enigma, PositionAdvancesByOnePerByteAndWrapsFreely) {
 
 TEST(Enigma, DecryptRestoresEncryptForAnySplitIntoCalls) {
     const Bytes plain = Sample(1000);
-    const std::vector<std::vector<std::size_t>> splits = {
-        {1000}, {1, 999}, {500, 500}, {0, 3, 0, 997}, {255, 256, 257, 232}, std::vector<std::size_t>(1000, 1)};
+    const std::vector<std::vector<std::size_t>> splits = {{1000},
+                                                          {1, 999},
+                                                          {500, 500},
+                                                          {0, 3, 0, 997},
+                                                          {255, 256, 257, 232},
+                                                          std::vector<std::size_t>(1000, 1)};
     Bytes whole = plain;
     Enigma(-12345).Encrypt(whole);
     for (const auto& encSplit : splits) {

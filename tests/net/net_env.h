@@ -26,7 +26,7 @@ struct Seen {
 };
 
 class NetEnv {
-public:
+  public:
     explicit NetEnv(double dt = kDt) : runtime(enginetest::FixedClock(dt)) {
         host = engine::SceneObject::Create("GameManager");
         auto& facade = shell::AppFacade::Instance();
@@ -49,11 +49,15 @@ public:
     void Listen(std::initializer_list<const char*> names) {
         for (const char* n : names) {
             std::string name = n;
-            events->RegisterEvent(name, [this, name](const shell::ScriptValue& p) { seen.push_back({name, p}); });
+            events->RegisterEvent(name, [this, name](const shell::ScriptValue& p) {
+                seen.push_back({name, p});
+            });
         }
     }
     void ListenId(int id) {
-        events->RegisterEvent(id, [this, id](const shell::ScriptValue& p) { seen.push_back({"#" + std::to_string(id), p}); });
+        events->RegisterEvent(id, [this, id](const shell::ScriptValue& p) {
+            seen.push_back({"#" + std::to_string(id), p});
+        });
     }
     std::vector<std::string> Keys() const {
         std::vector<std::string> k;

@@ -40,7 +40,8 @@ TEST(NetSettingsTest, FrameAndAnswerCapsComeFromThePackageSettings) {
 TEST(NetSettingsTest, WithoutSettingsTheDefaultsHold) {
     nettest::NetEnv env;
     EXPECT_EQ(env.network->Channel()->MaxFrameSize(), 16 * 1024 * 1024);
-    EXPECT_EQ(env.http->Client().Settings().maxResponseBytes, base::HttpClientSettings{}.maxResponseBytes);
+    EXPECT_EQ(env.http->Client().Settings().maxResponseBytes,
+              base::HttpClientSettings{}.maxResponseBytes);
 }
 
 }  // namespace

@@ -52,7 +52,9 @@ inline Bytes MsgFrame(int id, const Bytes& body) {
     return RawFrame(payload);
 }
 
-inline Bytes B(std::string_view text) { return base::ToBytes(text); }
+inline Bytes B(std::string_view text) {
+    return base::ToBytes(text);
+}
 
 inline Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -62,7 +64,8 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
 
 // Polls `done` up to `limit`, yielding a millisecond between looks. The limit only keeps a
 // broken test from hanging; it is never what a test asserts on.
-inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+inline bool WaitFor(const std::function<bool()>& done,
+                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -88,7 +91,7 @@ inline std::string HttpGet(const std::string& url) {
 
 // The server end of a loopback connection, driven by the test on its own thread.
 class LoopbackPeer {
-public:
+  public:
     explicit LoopbackPeer(base::IpAddress address = base::IpAddress::Loopback()) {
         listener_ = base::Socket::ListenTcp(address, 0);
         if (!listener_.IsValid()) throw std::runtime_error("cannot listen on loopback");
@@ -108,7 +111,9 @@ public:
         std::size_t done = 0;
         while (done < bytes.size()) {
             auto r = conn_.Send(bytes.data() + done, bytes.size() - done);
-            if (!r.Ok()) throw std::runtime_error("peer send failed: " + std::string(base::SocketErrorName(r.Error)));
+            if (!r.Ok())
+                throw std::runtime_error("peer send failed: " +
+                                         std::string(base::SocketErrorName(r.Error)));
             done += r.Bytes;
         }
     }
@@ -134,7 +139,7 @@ public:
     }
     void CloseListener() { listener_.Close(); }
 
-private:
+  private:
     base::Socket listener_;
     base::Socket conn_;
 };
@@ -150,12 +155,13 @@ inline std::uint16_t ClosedPort() {
 // brakmor-devserver as a child process. It is stopped (SIGTERM, then SIGKILL) on destruction
 // and also ends by itself when this process goes, since its standard input closes.
 class DevServer {
-public:
+  public:
     explicit DevServer(std::vector<std::string> args = {}) {
         const std::string exe = std::string(BRAKMOR_BINARY_DIR) + "/bin/brakmor-devserver";
         args.insert(args.begin(), {exe, "--exit-on-eof"});
         int out[2], in[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -199,7 +205,8 @@ public:
     // "gateway", "game-gateway", "control" (URLs) and "game" ("host:port").
     const std::string& Service(const std::string& name) const {
         auto it = services_.find(name);
-        if (it == services_.end()) throw std::runtime_error("devserver printed no \"" + name + "\" line");
+        if (it == services_.end())
+            throw std::runtime_error("devserver printed no \"" + name + "\" line");
         return it->second;
     }
     std::string Gateway() const { return Service("gateway"); }
@@ -217,7 +224,7 @@ public:
     }
     const std::map<std::string, std::string>& Services() const { return services_; }
 
-private:
+  private:
     void ReadServiceLines() {
         std::string pending;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);

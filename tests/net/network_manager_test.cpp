@@ -18,7 +18,7 @@ using namespace nettest;
 using shell::EventDef;
 
 class NetworkManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         env.Listen({EventDef::SYS_TCP_CONNECT_FINISH, EventDef::SYS_TCP_DISCONNECTED});
         env.Frames();  // the managers' first frame
@@ -67,7 +67,8 @@ TEST_F(NetworkManagerTest, ThreeFramesInOneReadAreDispatchedInOrderWithinOnePump
     ConnectToPeer();
     for (int id : {1001, 1002}) env.ListenId(id);
     env.seen.clear();
-    peer.Send(Concat({MsgFrame(1001, {0xAA, 0xBB}), MsgFrame(1002, {}), MsgFrame(1001, B("three"))}));
+    peer.Send(
+        Concat({MsgFrame(1001, {0xAA, 0xBB}), MsgFrame(1002, {}), MsgFrame(1001, B("three"))}));
     ASSERT_TRUE(ClientHasData());
     env.network->Tick();
     ASSERT_EQ(env.Keys(), (std::vector<std::string>{"#1001", "#1002", "#1001"}));
@@ -123,7 +124,8 @@ TEST_F(NetworkManagerTest, RequestsAreNumberedAcrossTheProcessAndLookLikeNotices
     EXPECT_FLOAT_EQ(r2->Timeout(), 2.0f);
     EXPECT_TRUE(r1->KeepWaiting());
     env.Frames();
-    const Bytes expected = Concat({MsgFrame(10, B("a")), MsgFrame(10, B("a")), MsgFrame(99, {}), MsgFrame(10, B("c"))});
+    const Bytes expected = Concat(
+        {MsgFrame(10, B("a")), MsgFrame(10, B("a")), MsgFrame(99, {}), MsgFrame(10, B("c"))});
     EXPECT_EQ(peer.Read(expected.size()), expected);
 }
 
@@ -139,7 +141,8 @@ TEST_F(NetworkManagerTest, SendingWhileStoppedRaisesAndQueuesNothing) {
 
 TEST_F(NetworkManagerTest, AHandlerThatSendsOnlyQueuesForTheNextFrame) {
     ConnectToPeer();
-    env.events->RegisterEvent(3, [this](const shell::ScriptValue&) { env.network->SendMessageNotice(4, B("reply")); });
+    env.events->RegisterEvent(
+        3, [this](const shell::ScriptValue&) { env.network->SendMessageNotice(4, B("reply")); });
     peer.Send(MsgFrame(3, {}));
     ASSERT_TRUE(ClientHasData());
     env.network->Tick();
@@ -158,7 +161,8 @@ TEST_F(NetworkManagerTest, ABrokenConnectionAndOnDisconnectedRaiseDisconnected) 
     }));
     EXPECT_EQ(env.Keys(), std::vector<std::string>{"sys_tcp_disconnected"});
     env.network->onDisconnected();
-    EXPECT_EQ(env.Keys(), (std::vector<std::string>{"sys_tcp_disconnected", "sys_tcp_disconnected"}));
+    EXPECT_EQ(env.Keys(),
+              (std::vector<std::string>{"sys_tcp_disconnected", "sys_tcp_disconnected"}));
 }
 
 TEST_F(NetworkManagerTest, DestroyingTheManagerClosesTheConnection) {

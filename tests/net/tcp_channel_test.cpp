@@ -59,12 +59,9 @@ TEST(TcpChannelTest, GetTrueIpTakesTheLastIPv6AddressElseTheFirstIPv4) {
         std::vector<base::IpAddress> list;
         std::optional<base::IpAddress> expected;
     } cases[] = {
-        {{}, std::nullopt},
-        {{v4a, v4b}, v4a},
-        {{v6a, v6b}, v6b},
-        {{v4a, v6a, v4b, v6b, v4b}, v6b},
-        {{v6a, v4a}, v6a},
-        {{base::IpAddress(), v4b}, v4b},  // an address of no family is skipped
+        {{}, std::nullopt}, {{v4a, v4b}, v4a},
+        {{v6a, v6b}, v6b},  {{v4a, v6a, v4b, v6b, v4b}, v6b},
+        {{v6a, v4a}, v6a},  {{base::IpAddress(), v4b}, v4b},  // an address of no family is skipped
     };
     for (const auto& c : cases) {
         base::HostEntry entry;
@@ -77,7 +74,8 @@ TEST(TcpChannelTest, ConnectsToIPv4AndIPv6LiteralsAndReportsSuccessOnce) {
     struct Case {
         base::IpAddress listen;
         std::string host;
-    } cases[] = {{base::IpAddress::Loopback(), "127.0.0.1"}, {base::IpAddress::IPv6Loopback(), "::1"}};
+    } cases[] = {{base::IpAddress::Loopback(), "127.0.0.1"},
+                 {base::IpAddress::IPv6Loopback(), "::1"}};
     for (const auto& c : cases) {
         LoopbackPeer peer(c.listen);
         Probe p;
@@ -86,8 +84,9 @@ TEST(TcpChannelTest, ConnectsToIPv4AndIPv6LiteralsAndReportsSuccessOnce) {
         EXPECT_TRUE(p.channel.IsConnected());
         EXPECT_EQ(p.finishes, std::vector<bool>{true}) << c.host;
         ASSERT_NE(p.channel.SocketForTesting(), nullptr);
-        EXPECT_EQ(p.channel.SocketForTesting()->Family(),
-                  c.listen.IsV6() ? base::AddressFamily::InterNetworkV6 : base::AddressFamily::InterNetwork);
+        EXPECT_EQ(p.channel.SocketForTesting()->Family(), c.listen.IsV6()
+                                                              ? base::AddressFamily::InterNetworkV6
+                                                              : base::AddressFamily::InterNetwork);
         ASSERT_TRUE(peer.Accept());
         // Ticks after the connection add no second report.
         for (int i = 0; i < 5; ++i) p.channel.Tick(0.5f);
@@ -135,7 +134,8 @@ TEST(TcpChannelTest, ARefusedConnectionEndsByTheStrictTimeOut) {
     for (int i = 0; i < 50; ++i) p.channel.Tick(0.0f);
     for (int i = 0; i < 3; ++i) {
         p.channel.Tick(1.0f);
-        EXPECT_EQ(p.channel.State(), State::CONNECTING) << "after tick " << i + 1;  // 3.0 is not > 3.0
+        EXPECT_EQ(p.channel.State(), State::CONNECTING)
+            << "after tick " << i + 1;  // 3.0 is not > 3.0
     }
     EXPECT_TRUE(p.finishes.empty());
     p.channel.Tick(1.0f);
@@ -214,11 +214,14 @@ TEST(TcpChannelTest, IncomingFramesArriveWhateverTheReadsCutThemInto) {
                 // Each piece is read by a tick of its own before the next is sent.
                 const int heldBefore = p.channel.StreamCoDec()->CurSplitPos();
                 const std::size_t gotBefore = got.size();
-                WaitFor([&] {
-                    p.channel.Tick(0.0f);
-                    while (auto x = p.channel.Receive()) got.push_back(std::move(*x));
-                    return p.channel.StreamCoDec()->CurSplitPos() != heldBefore || got.size() != gotBefore;
-                }, std::chrono::milliseconds(500));
+                WaitFor(
+                    [&] {
+                        p.channel.Tick(0.0f);
+                        while (auto x = p.channel.Receive()) got.push_back(std::move(*x));
+                        return p.channel.StreamCoDec()->CurSplitPos() != heldBefore ||
+                               got.size() != gotBefore;
+                    },
+                    std::chrono::milliseconds(500));
             }
             auto rest = p.ReceiveN(tc.payloads.size() - got.size());
             got.insert(got.end(), rest.begin(), rest.end());
@@ -245,7 +248,8 @@ TEST(TcpChannelTest, PayloadsSentWhileConnectingLeaveInOrderOnceConnected) {
     const Bytes expected = Concat({RawFrame(B("first")), RawFrame(big), RawFrame({})});
     WaitFor([&] {
         p.channel.Tick(0.0f);
-        return p.channel.StreamCoDec()->LeftSendingBytes() == 0 && p.channel.StreamCoDec()->QueuedSendCount() == 0;
+        return p.channel.StreamCoDec()->LeftSendingBytes() == 0 &&
+               p.channel.StreamCoDec()->QueuedSendCount() == 0;
     });
     EXPECT_EQ(peer.Read(expected.size()), expected);
     EXPECT_GE(p.channel.StreamCoDec()->SendingBufferSize(), 3004);
@@ -263,10 +267,13 @@ TEST(TcpChannelTest, AFrameLargerThanTheSocketTakesSeveralTicksAndStaysWhole) {
     const Bytes expected = Concat({RawFrame(big), RawFrame(B("after"))});
     Bytes got;
     std::thread reader([&] { got = peer.Read(expected.size(), std::chrono::seconds(30)); });
-    WaitFor([&] {
-        p.channel.Tick(0.0f);
-        return p.channel.StreamCoDec()->LeftSendingBytes() == 0 && p.channel.StreamCoDec()->QueuedSendCount() == 0;
-    }, std::chrono::seconds(30));
+    WaitFor(
+        [&] {
+            p.channel.Tick(0.0f);
+            return p.channel.StreamCoDec()->LeftSendingBytes() == 0 &&
+                   p.channel.StreamCoDec()->QueuedSendCount() == 0;
+        },
+        std::chrono::seconds(30));
     reader.join();
     EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size() << " bytes";
 }
@@ -296,7 +303,8 @@ TEST(TcpChannelTest, AResetConnectionLogsTheSocketErrorNameAndDisconnectsOnce) {
         return p.channel.State() == State::STOPPED;
     }));
     EXPECT_EQ(p.disconnects, 1);
-    EXPECT_EQ(log.Messages(engine::LogType::Warning), std::vector<std::string>{"Tcp Receive Error: ConnectionReset"});
+    EXPECT_EQ(log.Messages(engine::LogType::Warning),
+              std::vector<std::string>{"Tcp Receive Error: ConnectionReset"});
     EXPECT_EQ(log.Messages(engine::LogType::Log), std::vector<std::string>{"Socket Shutdown"});
     for (int i = 0; i < 3; ++i) p.channel.Tick(1.0f);
     EXPECT_EQ(p.disconnects, 1);
@@ -351,7 +359,8 @@ TEST(TcpChannelTest, AWriteThatFailsLogsTcpSendErrorAndDisconnectsWithoutASignal
     ASSERT_TRUE(peer.Accept());
     enginetest::LogCapture log;
     // Our own sending side is shut, so the next write fails (EPIPE) while reads still work.
-    ASSERT_EQ(p.channel.SocketForTesting()->Shutdown(base::SocketShutdown::Send), base::SocketError::Success);
+    ASSERT_EQ(p.channel.SocketForTesting()->Shutdown(base::SocketShutdown::Send),
+              base::SocketError::Success);
     p.channel.Send(B("ping"));
     p.channel.Tick(0.0f);
     EXPECT_EQ(p.channel.State(), State::STOPPED);
@@ -381,7 +390,8 @@ TEST(TcpChannelTest, WritingToAPeerThatHasGoneEndsInADisconnectNotACrash) {
     EXPECT_EQ(p.disconnects, 1);
     bool named = false;
     for (const auto& l : log.Lines()) {
-        named |= l.message.rfind("Tcp Send Error: ", 0) == 0 || l.message.rfind("Tcp Receive Error: ", 0) == 0;
+        named |= l.message.rfind("Tcp Send Error: ", 0) == 0 ||
+                 l.message.rfind("Tcp Receive Error: ", 0) == 0;
     }
     EXPECT_TRUE(named);
 }

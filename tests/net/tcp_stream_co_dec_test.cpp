@@ -18,15 +18,15 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Frame(const Bytes& payload) {
     const auto n = static_cast<std::uint32_t>(payload.size());
-    Bytes f = {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
-               static_cast<std::uint8_t>(n)};
+    Bytes f = {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+               static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
     f.insert(f.end(), payload.begin(), payload.end());
     return f;
 }
 
 Bytes Header(std::uint32_t n) {
-    return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
-            static_cast<std::uint8_t>(n)};
+    return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+            static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
 }
 
 Bytes Pattern(std::size_t n, std::uint8_t seed = 0) {
@@ -329,7 +329,8 @@ TEST(TcpStreamCoDecReceive, ArbitrarySplitsYieldTheSamePayloads) {
         std::vector<Bytes> payloads;
         Bytes wire;
         for (int i = 0; i < 60; ++i) {
-            std::size_t n = std::uniform_int_distribution<std::size_t>(0, i % 10 == 0 ? 5000 : 64)(rng);
+            std::size_t n =
+                std::uniform_int_distribution<std::size_t>(0, i % 10 == 0 ? 5000 : 64)(rng);
             payloads.push_back(Pattern(n, static_cast<std::uint8_t>(i)));
             Bytes f = Frame(payloads.back());
             wire.insert(wire.end(), f.begin(), f.end());
@@ -338,7 +339,8 @@ TEST(TcpStreamCoDecReceive, ArbitrarySplitsYieldTheSamePayloads) {
         std::vector<Bytes> got;
         std::size_t off = 0;
         while (off < wire.size()) {
-            std::size_t n = std::min<std::size_t>(std::uniform_int_distribution<std::size_t>(0, 1500)(rng), wire.size() - off);
+            std::size_t n = std::min<std::size_t>(
+                std::uniform_int_distribution<std::size_t>(0, 1500)(rng), wire.size() - off);
             ASSERT_TRUE(codec.Decode(wire.data() + off, static_cast<int>(n)));
             off += n;
             for (auto& p : DrainReceived(codec)) got.push_back(std::move(p));

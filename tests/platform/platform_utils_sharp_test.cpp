@@ -31,11 +31,13 @@ TEST_P(PlatformUtilsSharpTest, OpenUrlAndQuitGame) {
     if (c.hostCalls) {
         EXPECT_EQ(opened[0].args, base::Json::array({"https://example.test/store"}));
     }
-    EXPECT_TRUE(phone.GetJournal().Find("Application", "OpenURL").empty()) << "no engine fallback for links";
+    EXPECT_TRUE(phone.GetJournal().Find("Application", "OpenURL").empty())
+        << "no engine fallback for links";
 
     EXPECT_FALSE(env.app->QuitRequested());
     shell::PlatformUtilsSharp::QuitGame();
-    EXPECT_EQ(phone.GetJournal().Find(AndroidHostClasses::kMobilerLuaHelper, "quitGame").size(), c.hostCalls ? 1u : 0u);
+    EXPECT_EQ(phone.GetJournal().Find(AndroidHostClasses::kMobilerLuaHelper, "quitGame").size(),
+              c.hostCalls ? 1u : 0u);
     EXPECT_EQ(env.app->QuitRequested(), c.quits);
 }
 

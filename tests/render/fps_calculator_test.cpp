@@ -33,54 +33,56 @@ TEST_P(FPSCalculatorWindowTest, PublishesTheMedianOfTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, FPSCalculatorWindowTest,
-    ::testing::Values(
-        WindowCase{"Steady60", [](FPSCalculator& m) { Feed(m, 200, 0.0166f); }, 60},
-        WindowCase{"OneLongFrameAmongSixty",
-                   [](FPSCalculator& m) {
-                       Feed(m, 199, 0.0166f);
-                       Feed(m, 1, 1.0f);
-                   },
-                   60},
-        WindowCase{"OneLongFrameFirst",
-                   [](FPSCalculator& m) {
-                       Feed(m, 1, 1.0f);
-                       Feed(m, 199, 0.0166f);
-                   },
-                   60},
-        // With the window's 0 in the lower half, 30 is the middle of 201 values.
-        WindowCase{"ThirtyThenSixty",
-                   [](FPSCalculator& m) {
-                       Feed(m, 100, 0.0333f);
-                       Feed(m, 100, 0.0166f);
-                   },
-                   30},
-        WindowCase{"SixtyThenThirty",
-                   [](FPSCalculator& m) {
-                       Feed(m, 100, 0.0166f);
-                       Feed(m, 100, 0.0333f);
-                   },
-                   30},
-        WindowCase{"Alternating",
-                   [](FPSCalculator& m) {
-                       for (int i = 0; i < 100; ++i) {
-                           m.Tick(0.0166f);
-                           m.Tick(0.0333f);
-                       }
-                   },
-                   30},
-        // 101 frames at 16 and 99 at 32 (exact frame times): the median is 16 however they
-        // interleave.
-        WindowCase{"MajorityDecides",
-                   [](FPSCalculator& m) {
-                       for (int i = 0; i < 200; ++i) m.Tick(i % 2 == 0 || i == 199 ? 0.0625f : 0.03125f);
-                   },
-                   16},
-        WindowCase{"RisingRates",
-                   [](FPSCalculator& m) {
-                       // Rates 1..200 and the window's 0: the middle of 0..200 is 100.
-                       for (int rate = 1; rate <= 200; ++rate) m.Tick(1.0f / (static_cast<float>(rate) + 0.5f));
-                   },
-                   100}),
+    ::testing::Values(WindowCase{"Steady60", [](FPSCalculator& m) { Feed(m, 200, 0.0166f); }, 60},
+                      WindowCase{"OneLongFrameAmongSixty",
+                                 [](FPSCalculator& m) {
+                                     Feed(m, 199, 0.0166f);
+                                     Feed(m, 1, 1.0f);
+                                 },
+                                 60},
+                      WindowCase{"OneLongFrameFirst",
+                                 [](FPSCalculator& m) {
+                                     Feed(m, 1, 1.0f);
+                                     Feed(m, 199, 0.0166f);
+                                 },
+                                 60},
+                      // With the window's 0 in the lower half, 30 is the middle of 201 values.
+                      WindowCase{"ThirtyThenSixty",
+                                 [](FPSCalculator& m) {
+                                     Feed(m, 100, 0.0333f);
+                                     Feed(m, 100, 0.0166f);
+                                 },
+                                 30},
+                      WindowCase{"SixtyThenThirty",
+                                 [](FPSCalculator& m) {
+                                     Feed(m, 100, 0.0166f);
+                                     Feed(m, 100, 0.0333f);
+                                 },
+                                 30},
+                      WindowCase{"Alternating",
+                                 [](FPSCalculator& m) {
+                                     for (int i = 0; i < 100; ++i) {
+                                         m.Tick(0.0166f);
+                                         m.Tick(0.0333f);
+                                     }
+                                 },
+                                 30},
+                      // 101 frames at 16 and 99 at 32 (exact frame times): the median is 16 however
+                      // they interleave.
+                      WindowCase{"MajorityDecides",
+                                 [](FPSCalculator& m) {
+                                     for (int i = 0; i < 200; ++i)
+                                         m.Tick(i % 2 == 0 || i == 199 ? 0.0625f : 0.03125f);
+                                 },
+                                 16},
+                      WindowCase{"RisingRates",
+                                 [](FPSCalculator& m) {
+                                     // Rates 1..200 and the window's 0: the middle of 0..200 is
+                                     // 100.
+                                     for (int rate = 1; rate <= 200; ++rate)
+                                         m.Tick(1.0f / (static_cast<float>(rate) + 0.5f));
+                                 },
+                                 100}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FPSCalculatorTest, ReadsZeroUntilTheFirstWindowCompletes) {

@@ -15,7 +15,8 @@ TEST(ShowFPSTest, DrawsThePublishedMedianInGreenAtItsPlace) {
     options.clock = engine::ClockMode::Fixed;
     options.fixedDt = 0.1;
     engine::Runtime runtime(options);
-    for (int i = 0; i < shell::FPSCalculator::kWindowFrames; ++i) shell::FPSCalculator::Instance().Tick(0.0166f);
+    for (int i = 0; i < shell::FPSCalculator::kWindowFrames; ++i)
+        shell::FPSCalculator::Instance().Tick(0.0166f);
 
     engine::SceneObject* o = engine::SceneObject::Create("FPS");
     auto* overlay = o->AddComponent<shell::ShowFPS>();

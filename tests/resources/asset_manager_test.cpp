@@ -21,9 +21,10 @@ std::string TextOf(engine::Object* o) {
 }
 
 class AssetManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        res.WriteBundle("ui/panel.bundle", {{"Alpha", "text", "first"}, {"beta", "text", "second"}});
+        res.WriteBundle("ui/panel.bundle",
+                        {{"Alpha", "text", "first"}, {"beta", "text", "second"}});
         res.WriteBundle("ui/base.bundle", {{"base", "text", "b"}});
         res.WriteManifest({{"ui/panel.bundle", {"ui/base.bundle"}}, {"ui/base.bundle", {}}});
         BundleManager::Init("data");

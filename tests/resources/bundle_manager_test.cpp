@@ -20,11 +20,14 @@ using shell::LoadSource;
 using shell::LoadTaskR;
 
 class BundleManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* b : {"a.bundle", "b.bundle", "c.bundle", "x.bundle"}) res.WriteBundle(b);
         // a -> b -> c; x alone.
-        res.WriteManifest({{"a.bundle", {"b.bundle"}}, {"b.bundle", {"c.bundle"}}, {"c.bundle", {}}, {"x.bundle", {}}});
+        res.WriteManifest({{"a.bundle", {"b.bundle"}},
+                           {"b.bundle", {"c.bundle"}},
+                           {"c.bundle", {}},
+                           {"x.bundle", {}}});
         BundleManager::Init("data");
         ASSERT_NE(BundleManager::manifest(), nullptr);
     }
@@ -56,7 +59,9 @@ TEST_F(BundleManagerTest, ReferenceCountsFollowLoadsAndReleasesWithDependencies)
         {"load and release", {"L a", "R a"}, {{"a", 0}, {"b", 0}, {"c", 0}}},
         {"direct and through a", {"L b", "L a", "R a"}, {{"a", 0}, {"b", 1}, {"c", 1}}},
         {"direct dependency twice", {"L b", "L a"}, {{"a", 1}, {"b", 2}, {"c", 1}}},
-        {"release of uncached changes nothing", {"L x", "R a", "R b"}, {{"a", 0}, {"b", 0}, {"x", 1}}},
+        {"release of uncached changes nothing",
+         {"L x", "R a", "R b"},
+         {{"a", 0}, {"b", 0}, {"x", 1}}},
         {"release to zero twice", {"L a", "R a", "R a", "L c"}, {{"a", 0}, {"b", 0}, {"c", 1}}},
     };
     for (bool async : {false, true}) {
@@ -70,7 +75,8 @@ TEST_F(BundleManagerTest, ReferenceCountsFollowLoadsAndReleasesWithDependencies)
                 auto t = BundleManager::FindCache(bundle + ".bundle");
                 if (refs > 0) {
                     ASSERT_NE(t, nullptr);
-                    EXPECT_NE(t->bundle(), nullptr) << bundle << " is cached but its bundle is gone";
+                    EXPECT_NE(t->bundle(), nullptr)
+                        << bundle << " is cached but its bundle is gone";
                 }
             }
             // The engine holds exactly the bundles the cache holds (the manifest's included).
@@ -178,9 +184,11 @@ TEST_F(BundleManagerTest, AMissingBundleIsAFinishedCachedTaskWithoutABundle) {
     ASSERT_NE(async, nullptr);
     EXPECT_FALSE(async->isDone());
     auto errors = log.Errors();
-    EXPECT_NE(std::find(errors.begin(), errors.end(),
-                        "file " + shell::LoadManager::GetFullPath("gone.bundle", LoadSource::Package) + " not exist!"),
-              errors.end());
+    EXPECT_NE(
+        std::find(errors.begin(), errors.end(),
+                  "file " + shell::LoadManager::GetFullPath("gone.bundle", LoadSource::Package) +
+                      " not exist!"),
+        errors.end());
     res.Frame();
     EXPECT_TRUE(async->isDone());
     EXPECT_EQ(async->resource(), nullptr);
@@ -256,7 +264,8 @@ TEST_F(BundleManagerTest, ATakeOverAfterTheEngineLoadFinishedUsesItsBundle) {
 }
 
 TEST_F(BundleManagerTest, ADependencyCycleLoadsEachBundleOnceAndReleasesCleanly) {
-    res.WriteManifest({{"a.bundle", {"b.bundle"}}, {"b.bundle", {"c.bundle"}}, {"c.bundle", {"a.bundle"}}});
+    res.WriteManifest(
+        {{"a.bundle", {"b.bundle"}}, {"b.bundle", {"c.bundle"}}, {"c.bundle", {"a.bundle"}}});
     BundleManager::UnloadAllAssetBundles(true);
     enginetest::LogCapture log;
     BundleManager::Init("data");
@@ -275,7 +284,8 @@ TEST_F(BundleManagerTest, ADependencyCycleLoadsEachBundleOnceAndReleasesCleanly)
 
 TEST_F(BundleManagerTest, UnloadingEverythingKeepsOrDropsTheAssetsAndFreesWaiters) {
     auto x = BundleManager::LoadTask("x.bundle");
-    engine::Handle<engine::Asset> kept(std::dynamic_pointer_cast<shell::BundleTask>(x->task)->bundle()->LoadAsset("main"));
+    engine::Handle<engine::Asset> kept(
+        std::dynamic_pointer_cast<shell::BundleTask>(x->task)->bundle()->LoadAsset("main"));
     auto pending = BundleManager::LoadAsync("a.bundle");
     BundleManager::UnloadAllAssetBundles(false);
     EXPECT_TRUE(kept) << "Initialize's unload must keep the assets already taken";
@@ -283,10 +293,12 @@ TEST_F(BundleManagerTest, UnloadingEverythingKeepsOrDropsTheAssetsAndFreesWaiter
     EXPECT_EQ(BundleManager::taskCount(), 0u);
     EXPECT_TRUE(pending->isDone()) << "a waiter on a dropped load would wait for ever";
     res.Frames(2);
-    EXPECT_EQ(engine::AssetBundle::LoadedCount(), 0u) << "a dropped pending load still loaded its bundle";
+    EXPECT_EQ(engine::AssetBundle::LoadedCount(), 0u)
+        << "a dropped pending load still loaded its bundle";
 
     auto again = BundleManager::LoadTask("x.bundle");
-    engine::Handle<engine::Asset> gone(std::dynamic_pointer_cast<shell::BundleTask>(again->task)->bundle()->LoadAsset("main"));
+    engine::Handle<engine::Asset> gone(
+        std::dynamic_pointer_cast<shell::BundleTask>(again->task)->bundle()->LoadAsset("main"));
     BundleManager::UnloadAllAssetBundles(true);
     EXPECT_FALSE(gone);
 }

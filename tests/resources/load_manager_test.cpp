@@ -14,10 +14,12 @@ namespace {
 using shell::LoadManager;
 using shell::LoadSource;
 
-std::string Text(const std::optional<base::Bytes>& b) { return b ? base::ToText(*b) : std::string("<none>"); }
+std::string Text(const std::optional<base::Bytes>& b) {
+    return b ? base::ToText(*b) : std::string("<none>");
+}
 
 class LoadManagerTest : public ::testing::Test {
-protected:
+  protected:
     scriptingtest::World world;
 };
 
@@ -101,7 +103,8 @@ TEST_F(LoadManagerTest, LoadTextDropsTheByteOrderMark) {
 TEST_F(LoadManagerTest, LoadTextDecodesLatin1AndRejectsUnknownEncodings) {
     world.DataFile("latin.txt", "caf\xE9");
     EXPECT_EQ(LoadManager::LoadText("latin.txt", LoadSource::Auto, "ISO-8859-1"), "caf\xC3\xA9");
-    EXPECT_THROW(LoadManager::LoadText("latin.txt", LoadSource::Auto, "klingon"), std::invalid_argument);
+    EXPECT_THROW(LoadManager::LoadText("latin.txt", LoadSource::Auto, "klingon"),
+                 std::invalid_argument);
 }
 
 TEST_F(LoadManagerTest, RemoveBomOnlyRemovesAWholeMark) {
@@ -135,7 +138,8 @@ TEST_F(LoadManagerTest, PathEqualsIgnoresCaseAndSlashKind) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LoadManager::PathEquals(c.a, c.b), c.equal)
-            << (c.a ? std::string(*c.a) : "<none>") << " vs " << (c.b ? std::string(*c.b) : "<none>");
+            << (c.a ? std::string(*c.a) : "<none>") << " vs "
+            << (c.b ? std::string(*c.b) : "<none>");
     }
     EXPECT_TRUE(LoadManager::PathCharEquals('\\', '/'));
     EXPECT_TRUE(LoadManager::PathCharEquals('A', 'a'));
@@ -182,8 +186,9 @@ TEST_F(LoadManagerTest, AsyncBundleLoadLogsItsPathFaults) {
     EXPECT_EQ(LoadManager::LoadAssetBundleAsync(""), nullptr);
     EXPECT_TRUE(log.Has(engine::LogType::Error, "path is empty!"));
     EXPECT_FALSE(LoadManager::AssetBundleAsyncLocation("ui/missing.ab").has_value());
-    EXPECT_TRUE(log.Has(engine::LogType::Error,
-                        "file " + LoadManager::GetFullPath("ui/missing.ab", LoadSource::Package) + " not exist!"));
+    EXPECT_TRUE(log.Has(
+        engine::LogType::Error,
+        "file " + LoadManager::GetFullPath("ui/missing.ab", LoadSource::Package) + " not exist!"));
 }
 
 TEST_F(LoadManagerTest, BundleLocationsFollowTheSourceRules) {
@@ -193,7 +198,8 @@ TEST_F(LoadManagerTest, BundleLocationsFollowTheSourceRules) {
     EXPECT_EQ(LoadManager::AssetBundleLocation("UI/Main.ab", LoadSource::Auto),
               world.app().DataPath() + "!assets/data/UI/Main.ab");
     world.DataFile("ui/main.ab", "d");
-    EXPECT_EQ(LoadManager::AssetBundleAsyncLocation("UI/Main.ab"), LoadManager::GetFullPath("ui/main.ab", LoadSource::Data));
+    EXPECT_EQ(LoadManager::AssetBundleAsyncLocation("UI/Main.ab"),
+              LoadManager::GetFullPath("ui/main.ab", LoadSource::Data));
     EXPECT_EQ(LoadManager::AssetBundleLocation("ui/main.ab", LoadSource::Auto),
               LoadManager::GetFullPath("ui/main.ab", LoadSource::Data));
 }
@@ -210,7 +216,8 @@ TEST(LoadManagerZipPackage, ReadsEntriesOfAZipPackageWithoutRegardToCase) {
     auto writer = base::ZipWriter::Create(tmp / "app.apk");
     ASSERT_TRUE(writer) << writer.Error();
     ASSERT_TRUE(writer.Value().AddBytes("config/shell.json", std::string_view("{}")));
-    ASSERT_TRUE(writer.Value().AddBytes("assets/data/lua64/Main.lua", std::string_view("return 1")));
+    ASSERT_TRUE(
+        writer.Value().AddBytes("assets/data/lua64/Main.lua", std::string_view("return 1")));
     ASSERT_TRUE(writer.Value().AddBytes("assets/data/ui/icon.png", std::string_view("png!")));
     ASSERT_TRUE(writer.Value().Close());
     engine::AppOptions options;

@@ -16,7 +16,8 @@ namespace {
 TEST(ResourceManagerLuaTest, ScriptsLoadAssetsAndReadHandles) {
     restest::ResourcesEnv res;
     res.WriteBundle("ui/panel.bundle", {{"Alpha", "text", "first"}, {"beta", "text", "second"}});
-    auto* resources = res.env.facade().AddManager<shell::ResourceManager>(shell::ManagerName::Resource);
+    auto* resources =
+        res.env.facade().AddManager<shell::ResourceManager>(shell::ManagerName::Resource);
     auto* sound = res.env.facade().AddManager<shell::SoundManager>(shell::ManagerName::Sound);
     res.env.Frames();
     bridge::LuaState& lua = res.env.StartVm();

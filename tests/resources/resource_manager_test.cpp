@@ -4,26 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include "core/core_test_env.h"
 #include "core/event_manager.h"
 #include "core/game_manager.h"
 #include "engine/asset_bundle.h"
-#include "engine/scene_object.h"
-#include "engine/time.h"
 #include "engine/gui_recorder.h"
-#include "engine/text_asset.h"
-#include "resources/resource_view.h"
-#include "resources/resources_test_env.h"
-#include "core/core_test_env.h"
 #include "engine/scene.h"
 #include "engine/scene_manager.h"
+#include "engine/scene_object.h"
+#include "engine/text_asset.h"
+#include "engine/time.h"
 #include "resources/resource_manager.h"
+#include "resources/resource_view.h"
+#include "resources/resources_test_env.h"
 
 namespace {
 
 using coretest::ShellEnv;
 
 class ResourceManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         env.WriteScene("one", coretest::SceneWithObject("OneRoot"));
         env.WriteScene("two", coretest::SceneWithObject("TwoRoot"));
@@ -57,10 +57,12 @@ TEST_F(ResourceManagerTest, AnAsynchronousLoadEndsTheRoutineOnlyWhenTheSceneIsIn
 }
 
 TEST_F(ResourceManagerTest, FileChecksAddTheBundleSuffixAndReadsTakeThePathAsGiven) {
-    env.WritePackageFile(std::string("assets/data/ui/panel") + std::string(engine::kBundleSuffix), "bundle");
+    env.WritePackageFile(std::string("assets/data/ui/panel") + std::string(engine::kBundleSuffix),
+                         "bundle");
     env.WritePackageFile("assets/data/res/note.txt", "\xEF\xBB\xBFhello");
     EXPECT_TRUE(resources->FileExists("ui/panel"));
-    EXPECT_FALSE(resources->FileExists(std::string("ui/panel") + std::string(engine::kBundleSuffix)));
+    EXPECT_FALSE(
+        resources->FileExists(std::string("ui/panel") + std::string(engine::kBundleSuffix)));
     EXPECT_EQ(resources->GetFileSize("res/note.txt"), 8);
     EXPECT_EQ(resources->LoadText("res/note.txt"), "hello");
     auto bytes = resources->LoadData("res/note.txt");
@@ -69,9 +71,8 @@ TEST_F(ResourceManagerTest, FileChecksAddTheBundleSuffixAndReadsTakeThePathAsGiv
     EXPECT_FALSE(resources->LoadData("res/missing.txt").has_value());
 }
 
-
 class ResourceManagerBundleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         res.WriteBundle("ui/panel.bundle", {{"panel", "text", "P"}});
         res.WriteBundle("ui/base.bundle", {{"base", "text", "B"}});
@@ -80,7 +81,8 @@ protected:
         res.WriteBundle("sfx/three.bundle", {{"three", "text", "3"}});
         res.WriteManifest({{"ui/panel.bundle", {"ui/base.bundle"}}, {"ui/base.bundle", {}}});
         events = res.env.facade().AddManager<shell::EventManager>(shell::ManagerName::Event);
-        resources = res.env.facade().AddManager<shell::ResourceManager>(shell::ManagerName::Resource);
+        resources =
+            res.env.facade().AddManager<shell::ResourceManager>(shell::ManagerName::Resource);
         res.env.Frames();
         resources->Initialize("data");
     }
@@ -138,7 +140,8 @@ TEST_F(ResourceManagerBundleTest, QueuedLoadsCompleteInOrderOneEventPerFrame) {
     std::vector<Seen> seen;
     const std::int32_t first = shell::ResourceManager::NextRequestID;
     std::vector<std::int32_t> ids;
-    for (const char* p : {"sfx/one", "sfx/missing", "sfx/three"}) ids.push_back(resources->LoadAssetAsyncInQueue(p));
+    for (const char* p : {"sfx/one", "sfx/missing", "sfx/three"})
+        ids.push_back(resources->LoadAssetAsyncInQueue(p));
     EXPECT_EQ(ids, (std::vector<std::int32_t>{first, first + 1, first + 2}));
     for (std::int32_t id : ids) {
         const std::string name = "COMMON_LOAD_FINISH" + std::to_string(id);
@@ -150,7 +153,8 @@ TEST_F(ResourceManagerBundleTest, QueuedLoadsCompleteInOrderOneEventPerFrame) {
     }
     for (int i = 0; i < 30 && seen.size() < 3; ++i) res.env.Frames();
     ASSERT_EQ(seen.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(seen[i].event, "COMMON_LOAD_FINISH" + std::to_string(ids[i]));
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(seen[i].event, "COMMON_LOAD_FINISH" + std::to_string(ids[i]));
     EXPECT_EQ(seen[0].text, "1");
     EXPECT_EQ(seen[1].text, "<none>") << "a missing bundle still completes, without a resource";
     EXPECT_EQ(seen[2].text, "3");
@@ -191,7 +195,8 @@ TEST_F(ResourceManagerBundleTest, ScenesLoadFromTheirBundleOrFromThePackage) {
     enginetest::LogCapture log;
     for (bool async : {false, true}) {
         SCOPED_TRACE(async ? "async" : "at once");
-        auto fromBundle = resources->StartRoutine(resources->LoadSceneAsync("Battle", false, async));
+        auto fromBundle =
+            resources->StartRoutine(resources->LoadSceneAsync("Battle", false, async));
         for (int i = 0; i < 20 && fromBundle.IsRunning(); ++i) res.env.Frames();
         ASSERT_TRUE(fromBundle.IsDone());
         EXPECT_FALSE(fromBundle.Failed());
@@ -201,7 +206,8 @@ TEST_F(ResourceManagerBundleTest, ScenesLoadFromTheirBundleOrFromThePackage) {
         for (int i = 0; i < 20 && fromPackage.IsRunning(); ++i) res.env.Frames();
         ASSERT_TRUE(fromPackage.IsDone());
         EXPECT_NE(engine::SceneObject::Find("FromPackage"), nullptr);
-        EXPECT_NE(engine::SceneObject::Find("FromBundle"), nullptr) << "an additive load replaced the scene";
+        EXPECT_NE(engine::SceneObject::Find("FromBundle"), nullptr)
+            << "an additive load replaced the scene";
     }
     // The scene bundle stays loaded with the reference the first load took.
     EXPECT_EQ(restest::ResourcesEnv::Refs("scenes/assetbundle/Battle.scene.bundle"), 2);

@@ -32,7 +32,7 @@ struct AssetEntry {
 enum class Where { Package, Data };
 
 class ResourcesEnv {
-public:
+  public:
     ResourcesEnv() { engine::AssetLoadQueue::SetBlocking(true); }
     ~ResourcesEnv() {
         shell::BundleManager::UnloadAllAssetBundles(true);
@@ -46,7 +46,8 @@ public:
     }
 
     std::string FileOf(const std::string& path, Where where) const {
-        if (where == Where::Data) return shell::LoadManager::GetFullPath(path, shell::LoadSource::Data);
+        if (where == Where::Data)
+            return shell::LoadManager::GetFullPath(path, shell::LoadSource::Data);
         return (env.PackageDir() / "assets" / "data" / path).string();
     }
 
@@ -58,12 +59,14 @@ public:
         auto status = writer.Write(FileOf(path, where));
         ASSERT_TRUE(status) << status.Error();
     }
-    void WriteRaw(const std::string& path, const std::string& bytes, Where where = Where::Package) const {
+    void WriteRaw(const std::string& path, const std::string& bytes,
+                  Where where = Where::Package) const {
         testsupport::WriteFile(FileOf(path, where), bytes);
     }
 
     // The manifest bundle "data" listing each bundle's direct dependencies.
-    void WriteManifest(const std::vector<std::pair<std::string, std::vector<std::string>>>& deps) const {
+    void WriteManifest(
+        const std::vector<std::pair<std::string, std::vector<std::string>>>& deps) const {
         base::Json bundles = base::Json::array();
         for (auto& [name, list] : deps) {
             base::Json entry;

@@ -13,7 +13,8 @@ namespace {
 
 TEST(TemplateLoaderTest, ThePlaceholderBecomesAnInstanceOfItsTemplate) {
     coretest::ShellEnv env;
-    auto tmpl = engine::ObjectTemplate::Parse(R"({"name": "Widget", "children": [{"name": "Inner"}]})", "widget.json");
+    auto tmpl = engine::ObjectTemplate::Parse(
+        R"({"name": "Widget", "children": [{"name": "Inner"}]})", "widget.json");
     ASSERT_TRUE(tmpl) << tmpl.Error();
     engine::SceneObject* parent = engine::SceneObject::Create("Parent");
     engine::SceneObject* placeholder = engine::SceneObject::Create("Slot");

@@ -17,7 +17,7 @@ namespace {
 using ::testing::HasSubstr;
 
 class EngineBindingsTest : public ::testing::Test {
-protected:
+  protected:
     EngineBindingsTest() { lua = &world.StartLua(); }
     template <class R>
     R Run(const std::string& code) {
@@ -40,16 +40,20 @@ TEST_F(EngineBindingsTest, ScriptsFindObjectsAndAddComponentsByName) {
     auto* panel = engine::SceneObject::Create("Panel");
     engine::SceneObject::Create("Child")->GetTransform().SetParent(&panel->GetTransform());
     EXPECT_EQ(Run<std::string>("return GameObject.Find('Panel').name"), "Panel");
-    EXPECT_EQ(Run<std::string>("return GameObject.Find('Panel/Child').transform.parent.gameObject.name"), "Panel");
+    EXPECT_EQ(
+        Run<std::string>("return GameObject.Find('Panel/Child').transform.parent.gameObject.name"),
+        "Panel");
     EXPECT_TRUE(Run<bool>("return GameObject.Find('Nobody') == nil"));
 
-    Run<void>("added = GameObject.Find('Panel'):AddComponent('LuaBehaviour') added.LuaClassName = 'X'");
+    Run<void>(
+        "added = GameObject.Find('Panel'):AddComponent('LuaBehaviour') added.LuaClassName = 'X'");
     auto* b = panel->GetComponent<shell::LuaBehaviour>();
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->LuaClassName, "X");
     EXPECT_TRUE(Run<bool>("return GameObject.Find('Panel'):GetComponent('LuaBehaviour') == added"));
     EXPECT_TRUE(Run<bool>("return GameObject.Find('Panel'):GetComponent('UIButton') == nil"));
-    EXPECT_TRUE(Run<bool>("return GameObject.Find('Panel'):AddComponent('NoSuchComponent') == nil"));
+    EXPECT_TRUE(
+        Run<bool>("return GameObject.Find('Panel'):AddComponent('NoSuchComponent') == nil"));
 }
 
 TEST_F(EngineBindingsTest, ScriptsCreateActivateAndDestroyObjects) {
@@ -81,15 +85,20 @@ TEST_F(EngineBindingsTest, ScriptsMoveTransforms) {
     EXPECT_NEAR(go->GetTransform().LocalEulerAngles().y, 90.0f, 1e-3f);
     EXPECT_EQ(Run<double>("return GameObject.Find('Mover').transform.localPosition.x"), 2.0);
 
-    Run<void>("LuaUtil.SetPosition(GameObject.Find('Mover'), 7, 8, 9) LuaUtil.SetScale(GameObject.Find('Mover'), 2, 2, 2)");
+    Run<void>(
+        "LuaUtil.SetPosition(GameObject.Find('Mover'), 7, 8, 9) "
+        "LuaUtil.SetScale(GameObject.Find('Mover'), 2, 2, 2)");
     EXPECT_EQ(go->GetTransform().LocalPosition(), (engine::Vector3{7, 8, 9}));
     EXPECT_EQ(go->GetTransform().LocalScale(), (engine::Vector3{2, 2, 2}));
 
     auto* parent = engine::SceneObject::Create("Parent");
-    Run<void>("GameObject.Find('Mover').transform:SetParent(GameObject.Find('Parent').transform, false)");
+    Run<void>(
+        "GameObject.Find('Mover').transform:SetParent(GameObject.Find('Parent').transform, false)");
     EXPECT_EQ(go->GetTransform().Parent(), &parent->GetTransform());
     EXPECT_EQ(Run<int>("return GameObject.Find('Parent').transform.childCount"), 1);
-    EXPECT_EQ(Run<std::string>("return GameObject.Find('Parent').transform:GetChild(0).gameObject.name"), "Mover");
+    EXPECT_EQ(
+        Run<std::string>("return GameObject.Find('Parent').transform:GetChild(0).gameObject.name"),
+        "Mover");
 }
 
 TEST_F(EngineBindingsTest, RectTransformsAndLuaUtilSizes) {
@@ -103,7 +112,8 @@ TEST_F(EngineBindingsTest, RectTransformsAndLuaUtilSizes) {
     EXPECT_EQ(Run<double>("return GameObject.Find('Ui').transform.sizeDelta.x"), 12.5);
 
     engine::SceneObject::Create("Plain");
-    EXPECT_THAT(ErrorOf("LuaUtil.GetSize(GameObject.Find('Plain'))"), HasSubstr("has no rect transform"));
+    EXPECT_THAT(ErrorOf("LuaUtil.GetSize(GameObject.Find('Plain'))"),
+                HasSubstr("has no rect transform"));
 }
 
 TEST_F(EngineBindingsTest, TimeReadsTheVirtualClock) {
@@ -118,7 +128,9 @@ TEST_F(EngineBindingsTest, TimeReadsTheVirtualClock) {
 }
 
 TEST_F(EngineBindingsTest, TheSettingsStoreKeepsValuesByKey) {
-    Run<void>("PlayerPrefs.SetInt('level', 7) PlayerPrefs.SetString('name', 'ada') PlayerPrefs.SetFloat('vol', 0.5)");
+    Run<void>(
+        "PlayerPrefs.SetInt('level', 7) PlayerPrefs.SetString('name', 'ada') "
+        "PlayerPrefs.SetFloat('vol', 0.5)");
     EXPECT_EQ(world.app().Settings().GetInt("level"), 7);
     EXPECT_EQ(Run<int>("return PlayerPrefs.GetInt('level')"), 7);
     EXPECT_EQ(Run<int>("return PlayerPrefs.GetInt('missing', 3)"), 3);
@@ -131,11 +143,14 @@ TEST_F(EngineBindingsTest, TheSettingsStoreKeepsValuesByKey) {
 }
 
 TEST_F(EngineBindingsTest, ApplicationAndScreenDescribeTheDevice) {
-    EXPECT_EQ(Run<std::string>("return Application.persistentDataPath"), world.app().PersistentDataPath());
+    EXPECT_EQ(Run<std::string>("return Application.persistentDataPath"),
+              world.app().PersistentDataPath());
     EXPECT_EQ(Run<std::string>("return Application.dataPath"), world.app().DataPath());
     EXPECT_TRUE(Run<bool>("return Application.platform == RuntimePlatform.Android"));
     EXPECT_EQ(Run<int>("return RuntimePlatform.Android"), 11);
-    EXPECT_TRUE(Run<bool>("return Application.internetReachability == NetworkReachability.ReachableViaLocalAreaNetwork"));
+    EXPECT_TRUE(
+        Run<bool>("return Application.internetReachability == "
+                  "NetworkReachability.ReachableViaLocalAreaNetwork"));
     EXPECT_EQ(Run<int>("return Screen.width"), world.app().Screen().Width());
     Run<void>("Screen.sleepTimeout = SleepTimeout.NeverSleep");
     EXPECT_EQ(world.app().Screen().SleepTimeout(), engine::Screen::kNeverSleep);
@@ -154,7 +169,8 @@ TEST_F(EngineBindingsTest, DebugLogsAnyValueAtItsLevel) {
 }
 
 TEST_F(EngineBindingsTest, LuaHelperReachesRegisteredManagersWithADot) {
-    auto* timers = shell::AppFacade::Instance().AddManager<shell::TimerManager>(shell::ManagerName::Timer);
+    auto* timers =
+        shell::AppFacade::Instance().AddManager<shell::TimerManager>(shell::ManagerName::Timer);
     lua->Set("expected", timers);
     EXPECT_TRUE(Run<bool>("return LuaHelper.GetTimerManager() == expected"));
     EXPECT_TRUE(Run<bool>("return LuaHelper.GetType('GameObject') == GameObject"));
@@ -171,14 +187,20 @@ TEST_F(EngineBindingsTest, UtilFindsChildrenAndPeersAndAddsComponentsByName) {
     auto* peer = engine::SceneObject::Create("Peer");
     peer->GetTransform().SetParent(&root->GetTransform());
     EXPECT_EQ(Run<std::string>("return Util.Child(GameObject.Find('Root'), 'A/B').name"), "B");
-    EXPECT_EQ(Run<std::string>("return Util.Child(GameObject.Find('Root').transform, 'A').name"), "A");
+    EXPECT_EQ(Run<std::string>("return Util.Child(GameObject.Find('Root').transform, 'A').name"),
+              "A");
     EXPECT_EQ(Run<std::string>("return Util.Peer(GameObject.Find('Root/A'), 'Peer').name"), "Peer");
     EXPECT_TRUE(Run<bool>("return Util.Child(GameObject.Find('Root'), 'Z') == nil"));
-    Run<void>("first = Util.Add(GameObject.Find('Root/A/B'), 'LuaBehaviour') second = Util.Add(GameObject.Find('Root/A/B'), 'LuaBehaviour')");
+    Run<void>(
+        "first = Util.Add(GameObject.Find('Root/A/B'), 'LuaBehaviour') second = "
+        "Util.Add(GameObject.Find('Root/A/B'), 'LuaBehaviour')");
     EXPECT_EQ(b->GetComponents<shell::LuaBehaviour>().size(), 1u);
     EXPECT_TRUE(Run<bool>("return first == nil and second ~= nil"));
-    EXPECT_TRUE(Run<bool>("return Util.Get(GameObject.Find('Root'), 'A/B', 'LuaBehaviour') == second"));
-    EXPECT_EQ(Run<std::string>("return SceneExtensions.GetPath(GameObject.Find('Root/A/B').transform)"), "/Root/A/B");
+    EXPECT_TRUE(
+        Run<bool>("return Util.Get(GameObject.Find('Root'), 'A/B', 'LuaBehaviour') == second"));
+    EXPECT_EQ(
+        Run<std::string>("return SceneExtensions.GetPath(GameObject.Find('Root/A/B').transform)"),
+        "/Root/A/B");
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 
 namespace {
 
+using shell::LuaBehaviour;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using shell::LuaBehaviour;
 
 // A view module that journals every call it gets into the global `calls`.
 constexpr const char* kJournalView = R"(
@@ -36,10 +36,11 @@ function PanelView:Ping(x) note('Ping:' .. tostring(x)) end
 )";
 
 class LuaBehaviourTest : public ::testing::Test {
-protected:
+  protected:
     LuaBehaviourTest() { lua = &world.StartLua(); }
     std::vector<std::string> Calls() { return lua->Get<std::vector<std::string>>("calls"); }
-    LuaBehaviour* AddBehaviour(engine::SceneObject& go, std::string file = {}, std::string cls = {}) {
+    LuaBehaviour* AddBehaviour(engine::SceneObject& go, std::string file = {},
+                               std::string cls = {}) {
         // Fields set before Awake, as a scene sets them: an inactive object, made active.
         go.SetActive(false);
         auto* b = go.AddComponent<LuaBehaviour>();
@@ -54,7 +55,9 @@ protected:
 };
 
 TEST_F(LuaBehaviourTest, TheViewClassFunctionIsTriedFirst) {
-    world.PackageFile("lua64/View/Panel.lua", std::string(kJournalView) + "Panel = { new = function() return { kind = 'plain' } end }");
+    world.PackageFile(
+        "lua64/View/Panel.lua",
+        std::string(kJournalView) + "Panel = { new = function() return { kind = 'plain' } end }");
     auto* go = engine::SceneObject::Create("Panel");
     LuaBehaviour* b = AddBehaviour(*go, "View/Panel", "Panel");
     ASSERT_TRUE(b->LuaObject().IsValid());
@@ -64,7 +67,8 @@ TEST_F(LuaBehaviourTest, TheViewClassFunctionIsTriedFirst) {
 
 TEST_F(LuaBehaviourTest, ThePlainClassFunctionIsUsedWhenThereIsNoView) {
     scriptingtest::LogLines log;
-    world.PackageFile("lua64/Plain.lua", "Plain = { new = function() return { kind = 'plain' } end }");
+    world.PackageFile("lua64/Plain.lua",
+                      "Plain = { new = function() return { kind = 'plain' } end }");
     auto* go = engine::SceneObject::Create("Plain");
     LuaBehaviour* b = AddBehaviour(*go, "Plain", "Plain");
     EXPECT_EQ(b->LuaObject().Get<std::string>("kind"), "plain");
@@ -113,8 +117,8 @@ TEST_F(LuaBehaviourTest, LifeCycleMomentsReachTheInstance) {
     b->CallLuaFunction("Ping", lua->Get<bridge::LuaRef>("math.pi"));
     b->CallLuaFunction("NoSuchFunction");
     engine::Object::DestroyImmediate(go);
-    EXPECT_THAT(Calls(), ElementsAre("Awake:Panel", "OnShow", "OnStart", "OnHide", "OnShow", "Ping:nil",
-                                     "Ping:3.1415926535898", "OnHide", "OnDestroy"));
+    EXPECT_THAT(Calls(), ElementsAre("Awake:Panel", "OnShow", "OnStart", "OnHide", "OnShow",
+                                     "Ping:nil", "Ping:3.1415926535898", "OnHide", "OnDestroy"));
     EXPECT_FALSE(b->LuaObject().IsValid());
 }
 
@@ -137,15 +141,18 @@ TEST_F(LuaBehaviourTest, InjectionsBecomeFieldsAndALaterNameWins) {
 TEST_F(LuaBehaviourTest, InitWithATableBindsItAndCallsAwakeWithTheObject) {
     auto* go = engine::SceneObject::Create("Given");
     auto* b = go->AddComponent<LuaBehaviour>();
-    b->Init(lua->DoString<bridge::LuaTable>("given = { Awake = function(self, go) self.seen = go.name end } return given"));
+    b->Init(lua->DoString<bridge::LuaTable>(
+        "given = { Awake = function(self, go) self.seen = go.name end } return given"));
     EXPECT_EQ(lua->DoString<std::string>("return given.seen"), "Given");
     EXPECT_EQ(b->LuaObject(), lua->Get<bridge::LuaTable>("given"));
 }
 
 class ClickTest : public LuaBehaviourTest {
-protected:
+  protected:
     ClickTest() {
-        lua->DoString("clicks = {} function f1() clicks[#clicks + 1] = 'f1' end function f2() clicks[#clicks + 1] = 'f2' end");
+        lua->DoString(
+            "clicks = {} function f1() clicks[#clicks + 1] = 'f1' end function f2() clicks[#clicks "
+            "+ 1] = 'f2' end");
         view = engine::SceneObject::Create("View");
         behaviour = view->AddComponent<LuaBehaviour>();
         target = engine::SceneObject::Create("Target");
@@ -236,7 +243,8 @@ TEST_F(LuaBehaviourTest, ScenesCarryTheComponentWithItsFields) {
             "Objects": [ { "name": "title", "value": { "$ref": "Panel/Title" } } ],
             "ListObjects": [ { "name": "rows", "value": [ { "$ref": "Panel/Title" }, { "$ref": "Panel/Body" } ] } ],
             "ListStrings": [ { "name": "tips", "value": [ "a", "b" ] } ] } } ],
-        "children": [ { "name": "Title" }, { "name": "Body" } ] })", "test panel");
+        "children": [ { "name": "Title" }, { "name": "Body" } ] })",
+                                              "test panel");
     ASSERT_TRUE(tmpl) << tmpl.Error();
     engine::SceneObject* go = engine::Object::Instantiate(*tmpl.Value());
     ASSERT_NE(go, nullptr);
@@ -244,7 +252,8 @@ TEST_F(LuaBehaviourTest, ScenesCarryTheComponentWithItsFields) {
     ASSERT_NE(b, nullptr);
     ASSERT_TRUE(b->LuaObject().IsValid());
     lua->Set("inst", b->LuaObject());
-    EXPECT_EQ(lua->DoString<std::string>("return inst.title.name .. ',' .. inst.rows[2].name .. ',' .. inst.tips[2]"),
+    EXPECT_EQ(lua->DoString<std::string>(
+                  "return inst.title.name .. ',' .. inst.rows[2].name .. ',' .. inst.tips[2]"),
               "Title,Body,b");
     EXPECT_THAT(Calls(), ElementsAre("Awake:Panel(Clone)", "OnShow"));
 }
@@ -252,16 +261,19 @@ TEST_F(LuaBehaviourTest, ScenesCarryTheComponentWithItsFields) {
 TEST_F(LuaBehaviourTest, AScenePassesBadInjectionsAsFaults) {
     shell::ScriptingComponents::Register();
     scriptingtest::LogLines log;
-    auto tmpl = engine::ObjectTemplate::Parse(R"({ "name": "Bad", "components": [ { "type": "LuaBehaviour",
-        "fields": { "Objects": [ { "name": "x", "valu": null } ] } } ] })", "bad panel");
+    auto tmpl =
+        engine::ObjectTemplate::Parse(R"({ "name": "Bad", "components": [ { "type": "LuaBehaviour",
+        "fields": { "Objects": [ { "name": "x", "valu": null } ] } } ] })",
+                                      "bad panel");
     ASSERT_TRUE(tmpl);
     EXPECT_EQ(engine::Object::Instantiate(*tmpl.Value()), nullptr);
     EXPECT_TRUE(log.Has(engine::LogType::Error, "unknown key \"valu\""));
 }
 
 TEST_F(LuaBehaviourTest, ListBehaviourForwardsFocusToTheLastStoredFunction) {
-    lua->DoString("focus = {} function a(f) focus[#focus + 1] = 'a' .. tostring(f) end "
-                  "function b(f) focus[#focus + 1] = 'b' .. tostring(f) end");
+    lua->DoString(
+        "focus = {} function a(f) focus[#focus + 1] = 'a' .. tostring(f) end "
+        "function b(f) focus[#focus + 1] = 'b' .. tostring(f) end");
     auto* go = engine::SceneObject::Create("List");
     auto* l = go->AddComponent<shell::ListBehaviour>();
     world.runtime().SetFocus(false);  // nothing stored yet
@@ -284,7 +296,8 @@ TEST_F(LuaBehaviourTest, AfterTheVmIsGoneCallsIntoTheScriptsAreSkipped) {
     LuaBehaviour* b = AddBehaviour(*go, "View/Panel", "Panel");
     auto* target = engine::SceneObject::Create("Target");
     target->AddComponent<toolkit::UIButton>();
-    b->AddClick(target, lua->DoString<bridge::LuaFunction>("return function() error('must not run') end"));
+    b->AddClick(target,
+                lua->DoString<bridge::LuaFunction>("return function() error('must not run') end"));
     world.manager().DestroyLua();
     b->SetEnabled(false);
     b->CallLuaFunction("Ping");

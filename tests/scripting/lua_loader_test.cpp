@@ -3,20 +3,20 @@
 
 #include "scripting/lua_loader.h"
 
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "bridge/lua_error.h"
 #include "scripting/scripting_fixture.h"
 
 namespace {
 
+using shell::LuaLoader;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using shell::LuaLoader;
 
 class LuaLoaderTest : public ::testing::Test {
-protected:
+  protected:
     LuaLoaderTest() {
         loader.AddSearchPath("Lua64");
         loader.AddSearchPath("Lua64/bridge");
@@ -42,7 +42,8 @@ TEST_F(LuaLoaderTest, TheDownloadedCopyComesFirstUnderItsLowerCasedName) {
     world.DataFile("lua64/logic/foo.lua", "return 'downloaded'");
     EXPECT_EQ(Read("Logic/Foo"), "return 'downloaded'");
     EXPECT_EQ(Read("Logic/Foo.lua"), "return 'downloaded'");
-    EXPECT_EQ(loader.DownloadedCopyPath("Logic/Foo"), world.app().PersistentDataPath() + "/data/lua64/logic/foo.lua");
+    EXPECT_EQ(loader.DownloadedCopyPath("Logic/Foo"),
+              world.app().PersistentDataPath() + "/data/lua64/logic/foo.lua");
 }
 
 TEST_F(LuaLoaderTest, ADownloadedCopyKeptInMixedCaseIsNotTheDownloadedCopy) {
@@ -76,7 +77,8 @@ TEST_F(LuaLoaderTest, TheBridgeSupportScriptsAreBuiltIn) {
 TEST_F(LuaLoaderTest, TheBattleTestFolderReplacesTheDownloadedData) {
     world.DataFile("lua64/fight.lua", "return 'downloaded'");
     shell::MainBattleTest::isBattleTest = true;
-    testsupport::WriteFile(world.TempPath() / "install" / "CfgData" / "fight.lua", "return 'battle'");
+    testsupport::WriteFile(world.TempPath() / "install" / "CfgData" / "fight.lua",
+                           "return 'battle'");
     EXPECT_EQ(Read("Fight"), "return 'battle'");
     shell::MainBattleTest::isBattleTest = false;
     EXPECT_EQ(Read("Fight"), "return 'downloaded'");
@@ -120,7 +122,7 @@ TEST(LuaLoaderBytecode, RecognisesChunksTheVmWouldTakeAsBytecode) {
 }
 
 class LuaLoaderVmTest : public ::testing::Test {
-protected:
+  protected:
     scriptingtest::World world;
 };
 
@@ -146,8 +148,9 @@ TEST_F(LuaLoaderVmTest, RequireFindsModulesByDottedNames) {
     world.PackageFile("lua64/Logic/Math.lua", "return { twice = function(x) return 2 * x end }");
     auto& lua = world.StartLua();
     EXPECT_EQ(lua.DoString<int>("return require('Logic.Math').twice(21)"), 42);
-    EXPECT_THAT(lua.DoString<std::string>("local ok, err = pcall(require, 'Logic.Nope') return err"),
-                HasSubstr("Logic/Nope"));
+    EXPECT_THAT(
+        lua.DoString<std::string>("local ok, err = pcall(require, 'Logic.Nope') return err"),
+        HasSubstr("Logic/Nope"));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 class LuaManagerTest : public ::testing::Test {
-protected:
+  protected:
     scriptingtest::World world;
 };
 
@@ -33,20 +33,25 @@ TEST_F(LuaManagerTest, InitStartOpensTheNativeModulesAndSetsTheSearchPaths) {
     auto& lua = world.StartLua();
     const char* modules[] = {"pb", "lpeg", "bit", "socket.core", "cjson", "cjson.safe"};
     for (const char* m : modules) {
-        EXPECT_EQ(lua.DoString<std::string>(std::string("return type(require('") + m + "'))"), "table") << m;
+        EXPECT_EQ(lua.DoString<std::string>(std::string("return type(require('") + m + "'))"),
+                  "table")
+            << m;
     }
     EXPECT_EQ(lua.DoString<std::string>("return require('cjson').encode({1, 2})"), "[1,2]");
     EXPECT_TRUE(lua.DoString<bool>("return require('cjson.safe').decode('{') == nil"));
-    EXPECT_THAT(world.manager().loader()->SearchPaths(), ElementsAre("Lua64/?.lua", "Lua64/bridge/?.lua"));
+    EXPECT_THAT(world.manager().loader()->SearchPaths(),
+                ElementsAre("Lua64/?.lua", "Lua64/bridge/?.lua"));
     EXPECT_TRUE(lua.IsStarted());
     EXPECT_EQ(lua.DoString<std::string>("return type(coroutine.start)"), "function");
 }
 
 TEST_F(LuaManagerTest, InitStartRegistersTheBindingTable) {
     auto& lua = world.StartLua();
-    const char* classes[] = {"GameObject", "Transform", "Time", "LuaBehaviour", "LuaHelper", "LoadManager",
-                             "LoadSource", "Util", "LuaUtil", "PlayerPrefs", "Application", "Screen", "Debug"};
-    for (const char* c : classes) EXPECT_EQ(lua.DoString<std::string>(std::string("return type(") + c + ")"), "table") << c;
+    const char* classes[] = {"GameObject",  "Transform",  "Time", "LuaBehaviour", "LuaHelper",
+                             "LoadManager", "LoadSource", "Util", "LuaUtil",      "PlayerPrefs",
+                             "Application", "Screen",     "Debug"};
+    for (const char* c : classes)
+        EXPECT_EQ(lua.DoString<std::string>(std::string("return type(") + c + ")"), "table") << c;
     EXPECT_EQ(lua.DoString<int>("return LoadSource.Data"), 2);
 }
 
@@ -139,7 +144,8 @@ TEST_F(LuaManagerTest, AFailingRoutineIsReportedWithItsTracebackAndOthersGoOn) {
     EXPECT_EQ(lua.Get<int>("ticks"), 4);
     bool found = false;
     for (const auto& l : log.All()) {
-        if (l.type == engine::LogType::Exception && l.message.find("routine broke") != std::string::npos) {
+        if (l.type == engine::LogType::Exception &&
+            l.message.find("routine broke") != std::string::npos) {
             found = true;
             EXPECT_THAT(l.stack, HasSubstr("stack traceback"));
             EXPECT_THAT(l.stack, HasSubstr("coroutine on 'GameManager'"));
@@ -150,8 +156,13 @@ TEST_F(LuaManagerTest, AFailingRoutineIsReportedWithItsTracebackAndOthersGoOn) {
 
 // A component whose Update runs a script function that fails.
 class ScriptCaller : public engine::Behaviour {
-public:
-    void Update() override { shell::AppFacade::Instance().GetManager<shell::LuaManager>("LuaManager")->lua()->Call("Fails"); }
+  public:
+    void Update() override {
+        shell::AppFacade::Instance()
+            .GetManager<shell::LuaManager>("LuaManager")
+            ->lua()
+            ->Call("Fails");
+    }
 };
 
 TEST_F(LuaManagerTest, TheReporterLogsScriptErrorsOfComponentStepsWithTheTraceback) {
@@ -185,7 +196,8 @@ TEST_F(LuaManagerTest, InitStartWithoutDestroyLuaReplacesTheVmAndItsDriver) {
 
 TEST(LuaExceptionReporterTest, PlainFaultsAreLoggedWithWhereTheyHappened) {
     scriptingtest::LogLines log;
-    shell::LuaExceptionReporter::Report(std::make_exception_ptr(std::runtime_error("boom")), "X.Update on 'y'");
+    shell::LuaExceptionReporter::Report(std::make_exception_ptr(std::runtime_error("boom")),
+                                        "X.Update on 'y'");
     auto lines = log.All();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].message, "boom");
@@ -197,7 +209,8 @@ TEST_F(LuaManagerTest, DestroyingTheManagerEndsTheVm) {
     world.StartLua();
     engine::Object::DestroyImmediate(&world.manager());
     // The manager is gone; a new one starts without a VM.
-    auto* fresh = shell::AppFacade::Instance().AddManager<shell::LuaManager>(shell::ManagerName::Lua);
+    auto* fresh =
+        shell::AppFacade::Instance().AddManager<shell::LuaManager>(shell::ManagerName::Lua);
     EXPECT_EQ(fresh->lua(), nullptr);
 }
 

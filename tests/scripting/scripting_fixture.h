@@ -26,17 +26,18 @@ namespace scriptingtest {
 
 // Collects log lines while alive.
 class LogLines {
-public:
+  public:
     struct Line {
         std::string message;
         std::string stack;
         engine::LogType type;
     };
     LogLines() {
-        id_ = engine::Log::AddListener([this](const std::string& m, const std::string& st, engine::LogType t) {
-            std::lock_guard lock(mutex_);
-            lines_.push_back({m, st, t});
-        });
+        id_ = engine::Log::AddListener(
+            [this](const std::string& m, const std::string& st, engine::LogType t) {
+                std::lock_guard lock(mutex_);
+                lines_.push_back({m, st, t});
+            });
     }
     ~LogLines() { engine::Log::RemoveListener(id_); }
     std::vector<Line> All() const {
@@ -55,14 +56,14 @@ public:
         return false;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Line> lines_;
     engine::Log::ListenerId id_ = 0;
 };
 
 class World {
-public:
+  public:
     // `packageDir` is below the temporary directory, two levels down, so the battle-test
     // folder "<package>/../../CfgData" stays inside it.
     World() : package_(tmp_ / "install" / "app" / "package"), home_(tmp_ / "home") {
@@ -78,7 +79,8 @@ public:
         ro.fixedDt = 0.1;
         runtime_ = std::make_unique<engine::Runtime>(ro);
         host_ = engine::SceneObject::Create("GameManager");
-        manager_ = shell::AppFacade::Instance().AddManager<shell::LuaManager>(shell::ManagerName::Lua);
+        manager_ =
+            shell::AppFacade::Instance().AddManager<shell::LuaManager>(shell::ManagerName::Lua);
     }
     ~World() {
         shell::MainBattleTest::isBattleTest = false;
@@ -95,7 +97,9 @@ public:
     void DataFile(const std::string& rel, std::string_view content) {
         testsupport::WriteFile(DataDir() / rel, content);
     }
-    std::filesystem::path DataDir() const { return std::filesystem::path(app_->PersistentDataPath()) / "data"; }
+    std::filesystem::path DataDir() const {
+        return std::filesystem::path(app_->PersistentDataPath()) / "data";
+    }
     std::filesystem::path PackageDir() const { return package_; }
     std::filesystem::path TempPath() const { return tmp_.Path(); }
 
@@ -113,7 +117,7 @@ public:
         for (int i = 0; i < n; ++i) runtime_->Step();
     }
 
-private:
+  private:
     testsupport::TempDir tmp_{"brakmor-scripting"};
     std::filesystem::path package_;
     std::filesystem::path home_;

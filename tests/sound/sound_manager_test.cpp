@@ -70,12 +70,13 @@ std::string Wav() {
     u16(16);
     w += "data";
     u32(frames * 2);
-    for (std::uint32_t i = 0; i < frames; ++i) u16(static_cast<std::uint16_t>((i / 20) % 2 ? 1000 : -1000));
+    for (std::uint32_t i = 0; i < frames; ++i)
+        u16(static_cast<std::uint16_t>((i / 20) % 2 ? 1000 : -1000));
     return w;
 }
 
 class SoundLoadTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* name : {"click", "loopa", "loopb", "theme"})
             res.WriteBundle(std::string("sfx/") + name + ".bundle", {{name, "audio", Wav()}});
@@ -105,7 +106,8 @@ TEST_F(SoundLoadTest, NamesDifferingInCaseShareOneRecordAndRepeatsAreDropped) {
     EXPECT_EQ(sound->sounds().begin()->first, "sfx/click");
     EXPECT_EQ(StateOf(sound->sounds(), "sfx/click"), SoundState::Loading);
     EXPECT_EQ(shell::AssetManager::taskCount(), 1u);
-    for (int i = 0; i < 10 && StateOf(sound->sounds(), "sfx/click") != SoundState::Ready; ++i) res.env.Frames();
+    for (int i = 0; i < 10 && StateOf(sound->sounds(), "sfx/click") != SoundState::Ready; ++i)
+        res.env.Frames();
     ASSERT_EQ(StateOf(sound->sounds(), "sfx/click"), SoundState::Ready);
     EXPECT_NE(sound->sounds().at("sfx/click")->clip.Get(), nullptr);
     EXPECT_EQ(sound->BGaudio->OneShotCount(), 1u) << "the dropped requests played too, or none did";

@@ -17,7 +17,7 @@ namespace {
 using ::testing::ElementsAre;
 
 class ToolkitClickTest : public ::testing::Test {
-protected:
+  protected:
     engine::Runtime runtime;
     std::vector<std::string> journal;
     toolkit::EventDelegate Note(std::string s, bool oneShot = false) {
@@ -78,8 +78,14 @@ TEST_F(ToolkitClickTest, AnEventListenerHasOneClickHandlerGivenTheObject) {
     auto* listener = toolkit::UIEventListener::Get(*go);
     EXPECT_EQ(toolkit::UIEventListener::Get(*go), listener);
     engine::SceneObject* clicked = nullptr;
-    listener->onClick = [&](engine::SceneObject* o) { journal.push_back("first"); clicked = o; };
-    listener->onClick = [&](engine::SceneObject* o) { journal.push_back("second"); clicked = o; };
+    listener->onClick = [&](engine::SceneObject* o) {
+        journal.push_back("first");
+        clicked = o;
+    };
+    listener->onClick = [&](engine::SceneObject* o) {
+        journal.push_back("second");
+        clicked = o;
+    };
     toolkit::UICamera::Click(go);
     EXPECT_THAT(journal, ElementsAre("second"));
     EXPECT_EQ(clicked, go);

@@ -56,7 +56,8 @@ TEST(UIProgressBarTest, ATemplateCarriesTheValueClampedAndCopiesKeepIt) {
     EXPECT_EQ(over->value(), 1.0f);
 
     quarter->SetValue(0.75f);
-    engine::SceneObject* copy = engine::Object::Instantiate(go->GetTransform().Find("Full")->Owner());
+    engine::SceneObject* copy =
+        engine::Object::Instantiate(go->GetTransform().Find("Full")->Owner());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetComponent<toolkit::UIProgressBar>()->value(), 0.75f);
 }

@@ -20,7 +20,7 @@ namespace {
 using engine::Color;
 
 class UIWidgetTest : public ::testing::Test {
-protected:
+  protected:
     UIWidgetTest() { toolkit::ToolkitComponents::Register(); }
     engine::SceneObject* Build(const char* json) {
         auto tmpl = engine::ObjectTemplate::Parse(json, "Widgets.json");
@@ -72,11 +72,13 @@ TEST_F(UIWidgetTest, TemplatesCarrySpritesAndLabelsAndCopiesKeepThem) {
 
 TEST_F(UIWidgetTest, AFieldOfTheWrongTypeFailsTheWholeTemplate) {
     scriptingtest::LogLines log;
-    EXPECT_EQ(Build(R"({"name": "Bad", "components": [{"type": "UILabel", "fields": {"text": 5}}]})"),
-              nullptr);
+    EXPECT_EQ(
+        Build(R"({"name": "Bad", "components": [{"type": "UILabel", "fields": {"text": 5}}]})"),
+        nullptr);
     EXPECT_TRUE(log.Has(engine::LogType::Error, "expected a string"));
-    EXPECT_EQ(Build(R"({"name": "Bad", "components": [{"type": "UISprite", "fields": {"alpha": "x"}}]})"),
-              nullptr);
+    EXPECT_EQ(
+        Build(R"({"name": "Bad", "components": [{"type": "UISprite", "fields": {"alpha": "x"}}]})"),
+        nullptr);
 }
 
 TEST_F(UIWidgetTest, ScriptsReadAndWriteTheWidgets) {

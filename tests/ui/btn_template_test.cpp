@@ -16,7 +16,7 @@ using shell::BtnTemplate;
 using shell::BtnType;
 
 class BtnTemplateTest : public ::testing::Test {
-protected:
+  protected:
     BtnTemplateTest() {
         shell::UIWidgetComponents::Register();
         auto* go = engine::SceneObject::Create("Slot");

@@ -17,11 +17,11 @@
 
 namespace {
 
-using ::testing::ElementsAre;
 using shell::ConfirmDialog;
+using ::testing::ElementsAre;
 
 class ConfirmDialogTest : public ::testing::Test {
-public:
+  public:
     ConfirmDialogTest() {
         world.app().AttachTo(world.runtime());
         auto* init = engine::SceneObject::Create("init");
@@ -34,13 +34,16 @@ public:
 
     // An action that notes its name and whether the dialog was still showing.
     std::function<void()> Note(std::string name) {
-        return [this, name] { journal.push_back(name + (dialog->visible() ? ":open" : ":closed")); };
+        return
+            [this, name] { journal.push_back(name + (dialog->visible() ? ":open" : ":closed")); };
     }
     void Back() {
         world.app().Input().PressKey(engine::KeyCode::Escape);
         world.Frames(2);
     }
-    engine::Transform* OkGroup() const { return dialog->buttonOK->GetTransform().Parent()->Parent(); }
+    engine::Transform* OkGroup() const {
+        return dialog->buttonOK->GetTransform().Parent()->Parent();
+    }
     engine::Transform* CancelGroup() const {
         return dialog->buttonCancel->GetTransform().Parent()->Parent();
     }
@@ -60,8 +63,8 @@ TEST_F(ConfirmDialogTest, TheDefaultDialogRegistersItselfHiddenWithItsGroupsWire
     EXPECT_FALSE(dialog->visible());
     EXPECT_FALSE(dialog->view->ActiveSelf());
     EXPECT_TRUE(dialogGo->ActiveSelf());
-    ASSERT_TRUE(dialog->textMessage && dialog->textTitle && dialog->buttonClose && dialog->lb_ButtonOK &&
-                dialog->lb_ButtonCancel);
+    ASSERT_TRUE(dialog->textMessage && dialog->textTitle && dialog->buttonClose &&
+                dialog->lb_ButtonOK && dialog->lb_ButtonCancel);
     EXPECT_EQ(OkGroup(), dialog->buttonOKGO.Get());
     EXPECT_EQ(&CancelGroup()->Owner(), dialog->buttonCancelGO.Get());
 }
@@ -179,11 +182,12 @@ TEST_F(ConfirmDialogTest, TheBackKeyLeavesAHiddenDialogAlone) {
 TEST_F(ConfirmDialogTest, OnShownSeesTheSetUpDialogAndMayAnswerIt) {
     std::vector<std::string> seen;
     ConfirmDialog::onShown = [&](ConfirmDialog& d) {
-        seen.push_back(d.title() + "|" + d.message() + "|" + (d.visible() ? "shown" : "hidden") + "|" +
-                       (d.IsOneButton() ? "one" : "two"));
+        seen.push_back(d.title() + "|" + d.message() + "|" + (d.visible() ? "shown" : "hidden") +
+                       "|" + (d.IsOneButton() ? "one" : "two"));
         d.PressCancel();
     };
-    ConfirmDialog::Show("Update the client", Note("store"), Note("quit"), "Btn_Ok", "Btn_Cancel", "Update");
+    ConfirmDialog::Show("Update the client", Note("store"), Note("quit"), "Btn_Ok", "Btn_Cancel",
+                        "Update");
     EXPECT_THAT(seen, ElementsAre("Update|Update the client|shown|two"));
     EXPECT_THAT(journal, ElementsAre("quit:closed"));
 }
@@ -243,7 +247,8 @@ TEST_F(ConfirmDialogTest, ASceneFileWiresTheDialogThroughItsFields) {
               "From the scene");
     EXPECT_EQ(go->GetTransform().Find("Panel/OkGroup")->LocalPosition(), engine::Vector3(0, 0, 0));
     EXPECT_FALSE(go->GetTransform().Find("Panel/CancelGroup")->Owner().ActiveSelf());
-    EXPECT_TRUE(toolkit::UICamera::Click(&go->GetTransform().Find("Panel/OkGroup/Holder/Ok")->Owner()));
+    EXPECT_TRUE(
+        toolkit::UICamera::Click(&go->GetTransform().Find("Panel/OkGroup/Holder/Ok")->Owner()));
     EXPECT_THAT(journal, ElementsAre("a:closed"));
 }
 
@@ -282,7 +287,8 @@ TEST_F(ConfirmDialogTest, ScriptsShowAndCloseTheDialog) {
     EXPECT_EQ(dialog->cancelCaption(), "cancel");
     EXPECT_TRUE(dialog->IsOneButton());
     dialog->PressOK();
-    EXPECT_EQ(lua.Get<std::vector<std::string>>("answers"), (std::vector<std::string>{"cancel", "ok"}));
+    EXPECT_EQ(lua.Get<std::vector<std::string>>("answers"),
+              (std::vector<std::string>{"cancel", "ok"}));
     lua.DoString("ConfirmDialog.Close() ConfirmDialog.Destroy()");
     EXPECT_FALSE(ConfirmDialog::instance);
     lua.DoString(R"(

@@ -23,7 +23,7 @@ std::vector<std::string> g_hooks;
 
 // Journals every hook it gets.
 class Probe : public shell::WidgetUIBase {
-public:
+  public:
     void CreateChildren() override {
         WidgetUIBase::CreateChildren();
         g_hooks.push_back("CreateChildren");
@@ -37,10 +37,12 @@ constexpr const char* kItem = R"({"name": "Item", "components": [{"type": "UIPro
     "children": [{"name": "Icon", "layer": 3}]})";
 
 class UIComponentBaseTest : public ::testing::Test {
-protected:
+  protected:
     UIComponentBaseTest() {
         shell::UIWidgetComponents::Register();
-        engine::ComponentRegistry::Instance().Register<Probe>("UIProbe").Base<shell::WidgetUIBase>();
+        engine::ComponentRegistry::Instance()
+            .Register<Probe>("UIProbe")
+            .Base<shell::WidgetUIBase>();
         g_hooks.clear();
         testsupport::WriteFile(world.PackageDir() / "resources" / "ui" / "Item.json", kItem);
     }

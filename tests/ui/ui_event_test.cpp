@@ -12,7 +12,7 @@
 namespace {
 
 class UIEventTest : public ::testing::Test {
-protected:
+  protected:
     UIEventTest() {
         go = engine::SceneObject::Create("ShopButton");
         event = go->AddComponent<shell::UIEvent>();
@@ -33,7 +33,8 @@ TEST_F(UIEventTest, AClickReachesTheLuaHandlerWithNameAndTag) {
     EXPECT_TRUE(toolkit::UICamera::Click(go));
     event->eventTag = "8";
     event->OnUIEvent();
-    EXPECT_EQ(lua.Get<std::vector<std::string>>("got"), (std::vector<std::string>{"open_shop/7", "open_shop/8"}));
+    EXPECT_EQ(lua.Get<std::vector<std::string>>("got"),
+              (std::vector<std::string>{"open_shop/7", "open_shop/8"}));
 
     event->SetEnabled(false);
     toolkit::UICamera::Click(go);
@@ -55,7 +56,8 @@ TEST_F(UIEventTest, AScriptErrorPropagatesToTheCaller) {
         event->OnUIEvent();
         FAIL() << "no error";
     } catch (const bridge::LuaError& e) {
-        EXPECT_NE(std::string(e.what()).find("no shop for open_shop"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("no shop for open_shop"), std::string::npos)
+            << e.what();
     }
 }
 

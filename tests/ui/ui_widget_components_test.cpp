@@ -17,7 +17,7 @@
 namespace {
 
 class UIWidgetComponentsTest : public ::testing::Test {
-protected:
+  protected:
     UIWidgetComponentsTest() { shell::UIWidgetComponents::Register(); }
     scriptingtest::World world;
 };
@@ -48,7 +48,8 @@ TEST_F(UIWidgetComponentsTest, TemplatesSetTheFieldsAndCopiesKeepThem) {
 TEST_F(UIWidgetComponentsTest, AnUnknownFieldFailsTheTemplate) {
     scriptingtest::LogLines log;
     auto tmpl = engine::ObjectTemplate::Parse(
-        R"({"name": "Tile", "components": [{"type": "MapElementId", "fields": {"eid": 1}}]})", "Tile.json");
+        R"({"name": "Tile", "components": [{"type": "MapElementId", "fields": {"eid": 1}}]})",
+        "Tile.json");
     ASSERT_TRUE(tmpl.IsOk());
     EXPECT_EQ(engine::Object::Instantiate(**tmpl), nullptr);
     EXPECT_TRUE(log.Has(engine::LogType::Error, "eid"));

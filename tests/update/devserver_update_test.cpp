@@ -72,7 +72,7 @@ Ranged GetRange(const std::string& url, std::uint64_t offset, bool skipIgnored =
 
 // A content directory with a full package (always listed) and a patch from version 2.
 class DevServerUpdateTest : public ::testing::Test {
-protected:
+  protected:
     DevServerUpdateTest() : server(Start(dir)) {}
 
     static std::vector<std::string> Start(const testsupport::TempDir& d) {
@@ -80,13 +80,15 @@ protected:
         base::WriteAll(root / "full3.zip", RandomBytes(50000, 1));
         base::WriteAll(root / "2to3.zip", RandomBytes(777, 2));
         base::WriteAll(root / "update.json",
-                       std::string_view(R"({"resversion":3,"MIN":150,"URL":"https://store.example/brakmor",)"
-                                        R"("resources":[{"file":"full3.zip"},{"file":"2to3.zip","from":2}]})"));
+                       std::string_view(
+                           R"({"resversion":3,"MIN":150,"URL":"https://store.example/brakmor",)"
+                           R"("resources":[{"file":"full3.zip"},{"file":"2to3.zip","from":2}]})"));
         return {"--content", root.string()};
     }
 
     std::string Query(int resversion) const {
-        return server.Service("update") + "?game=com.game.brakmor_lua&coreversion=1&cppversion=1&resversion=" +
+        return server.Service("update") +
+               "?game=com.game.brakmor_lua&coreversion=1&cppversion=1&resversion=" +
                std::to_string(resversion);
     }
     std::string Package(const std::string& name) const { return server.Service("packages") + name; }
@@ -96,7 +98,9 @@ protected:
         ASSERT_TRUE(r.response) << query;
         ASSERT_EQ(r.response->statusCode, 200) << r.response->body;
     }
-    std::string File(const std::string& name) const { return base::ReadAllText(dir.Path() / name).Value(); }
+    std::string File(const std::string& name) const {
+        return base::ReadAllText(dir.Path() / name).Value();
+    }
 
     testsupport::TempDir dir;
     DevServer server;
@@ -110,7 +114,8 @@ TEST_F(DevServerUpdateTest, QueryListsThePackagesLeadingToTheCurrentVersion) {
     ASSERT_EQ(atOne["resources"].size(), 1u);  // the patch needs version 2
     EXPECT_EQ(atOne["resources"][0]["file"], "full3.zip");
     EXPECT_EQ(atOne["resources"][0]["size"], 50000);
-    EXPECT_EQ(atOne["resources"][0]["md5"], base::Md5::HexLower(base::Md5::Compute(File("full3.zip"))));
+    EXPECT_EQ(atOne["resources"][0]["md5"],
+              base::Md5::HexLower(base::Md5::Compute(File("full3.zip"))));
 
     const base::Json atTwo = GetJson(Query(2));
     ASSERT_EQ(atTwo["resources"].size(), 2u);
@@ -141,7 +146,8 @@ TEST_F(DevServerUpdateTest, BrokenUpdateAnswersBreakOneThingEach) {
         const char* kind;
         const char* missing;  // member absent from the answer, or nullptr
     };
-    for (const Case c : {Case{"no_current", "current"}, Case{"no_resources", "resources"}, Case{"no_host", "host"}}) {
+    for (const Case c : {Case{"no_current", "current"}, Case{"no_resources", "resources"},
+                         Case{"no_host", "host"}}) {
         Switch(std::string("update_answer=") + c.kind);
         const base::Json answer = GetJson(Query(1));
         ASSERT_TRUE(answer.is_object()) << c.kind;
@@ -191,17 +197,20 @@ TEST_F(DevServerUpdateTest, StatusSwitchesFailEachEndpointAlone) {
         const char* sw;
         int status;
     };
-    for (const Case c : {Case{"query_status", 503}, Case{"client_version_status", 500}, Case{"package_status", 404}}) {
+    for (const Case c : {Case{"query_status", 503}, Case{"client_version_status", 500},
+                         Case{"package_status", 404}}) {
         Switch("reset=1");
         Switch(std::string(c.sw) + "=" + std::to_string(c.status));
-        const std::string url = std::string(c.sw) == "query_status" ? Query(1)
+        const std::string url = std::string(c.sw) == "query_status"     ? Query(1)
                                 : std::string(c.sw) == "package_status" ? Package("full3.zip")
-                                                                         : ClientVersion();
+                                                                        : ClientVersion();
         const auto r = Get(url);
         ASSERT_TRUE(r.response) << c.sw;
         EXPECT_EQ(r.response->statusCode, c.status) << c.sw;
         // The others still answer.
-        EXPECT_EQ(Get(std::string(c.sw) == "query_status" ? ClientVersion() : Query(1)).response->statusCode, 200);
+        EXPECT_EQ(Get(std::string(c.sw) == "query_status" ? ClientVersion() : Query(1))
+                      .response->statusCode,
+                  200);
     }
 }
 
@@ -262,8 +271,9 @@ TEST_F(DevServerUpdateTest, OnlyListedDirectoryFilesAreServed) {
 }
 
 TEST_F(DevServerUpdateTest, ControlRefusesBadUpdateSwitches) {
-    for (const char* q : {"md5=lower", "update_answer=nope", "client_version_answer=x", "query_status=42",
-                          "cut_after=-1", "min_client=-2", "ignore_range=maybe"}) {
+    for (const char* q :
+         {"md5=lower", "update_answer=nope", "client_version_answer=x", "query_status=42",
+          "cut_after=-1", "min_client=-2", "ignore_range=maybe"}) {
         const auto r = Get(server.Control() + "?" + q);
         ASSERT_TRUE(r.response) << q;
         EXPECT_EQ(r.response->statusCode, 400) << q;

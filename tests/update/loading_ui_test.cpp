@@ -51,13 +51,14 @@ constexpr const char* kEnglishDownloadFail = "Download failed, please try again.
 
 // Error and warning lines logged while it lives.
 class LogCapture {
-public:
+  public:
     LogCapture() {
-        id_ = engine::Log::AddListener([this](const std::string& m, const std::string&, engine::LogType t) {
-            if (t == engine::LogType::Log) return;
-            std::lock_guard lock(mutex_);
-            lines_.push_back(m);
-        });
+        id_ = engine::Log::AddListener(
+            [this](const std::string& m, const std::string&, engine::LogType t) {
+                if (t == engine::LogType::Log) return;
+                std::lock_guard lock(mutex_);
+                lines_.push_back(m);
+            });
     }
     ~LogCapture() { engine::Log::RemoveListener(id_); }
     bool Has(const std::string& part) const {
@@ -67,14 +68,14 @@ public:
         return false;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     engine::Log::ListenerId id_ = 0;
 };
 
 class LoadingUITest : public ::testing::Test {
-protected:
+  protected:
     explicit LoadingUITest(coretest::ShellEnv::Options options = {}) : env(options) {}
 
     void SetUp() override {
@@ -103,15 +104,17 @@ protected:
         LoadingUI::quitReason.clear();
         shell::PackageJob::useMobileData = false;
         ConfirmDialog::Destroy();
-        for (const char* name : {shell::ManagerName::HTTP, shell::ManagerName::Event, shell::ManagerName::Game,
-                                 shell::ManagerName::Resource, shell::ManagerName::Lua})
+        for (const char* name :
+             {shell::ManagerName::HTTP, shell::ManagerName::Event, shell::ManagerName::Game,
+              shell::ManagerName::Resource, shell::ManagerName::Lua})
             env.facade().RemoveManager(name);
     }
 
     // The loading screen as the template builds it: the progress group holding the bar with its
     // "Label" child, and the logo. The widgets are wired before the component wakes.
     LoadingUI* MakeScreen() {
-        engine::SceneObject* view = engine::SceneObject::Create(LoadingUI::kViewName, engine::TransformKind::Rect);
+        engine::SceneObject* view =
+            engine::SceneObject::Create(LoadingUI::kViewName, engine::TransformKind::Rect);
         view->SetActive(false);
         view->GetTransform().SetParent(&root->GetTransform(), false);
         group = engine::SceneObject::Create("Progress");
@@ -179,8 +182,14 @@ TEST_F(LoadingUITest, ProgressMessagesSetTheBarAndTheStatusLine) {
     const std::vector<Case> cases = {
         {Message::CheckVersion, {}, "Checking update", -1},
         // Three eighths of a package of 4.096 million bytes.
-        {Message::Download, {std::int64_t{1536000}, std::int64_t{4096000}}, "Downloading resources:1.54m/4.10m", 0.375f},
-        {Message::Download, {std::int64_t{0}, std::int64_t{0}}, "Downloading resources:0.00m/0.00m", 0.0f},
+        {Message::Download,
+         {std::int64_t{1536000}, std::int64_t{4096000}},
+         "Downloading resources:1.54m/4.10m",
+         0.375f},
+        {Message::Download,
+         {std::int64_t{0}, std::int64_t{0}},
+         "Downloading resources:0.00m/0.00m",
+         0.0f},
         {Message::DownloadSucc, {std::string("1to2.zip")}, "Downloaded", -1},
         // "NoWifiFee" has no built-in text, so nothing follows the percent sign.
         {Message::Unzip, {0.5}, "Preparing resources50.00%", 0.5f},
@@ -219,7 +228,9 @@ TEST(LoadingUIFitTest, AScreenWiderThanTheDesignIsFittedByHeight) {
     };
     for (const Case& c : {Case{1920, 1080, false}, Case{2400, 1080, true}, Case{1024, 768, false},
                           Case{1281, 720, true}, Case{800, 0, false}})
-        EXPECT_EQ(LoadingUI::FitsByHeight(c.w, c.h, LoadingUI::kDesignWidth, LoadingUI::kDesignHeight), c.byHeight)
+        EXPECT_EQ(
+            LoadingUI::FitsByHeight(c.w, c.h, LoadingUI::kDesignWidth, LoadingUI::kDesignHeight),
+            c.byHeight)
             << c.w << "x" << c.h;
 }
 
@@ -233,10 +244,16 @@ TEST_F(LoadingUITest, FailureDialogsRetryOnConfirmAndQuitOnCancel) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {Message::CheckVersionFailed, {std::string(" gateway down")}, std::string(kEnglishFail) + " gateway down"},
-        {Message::DownloadFailed, {std::string("1to2.zip")}, std::string(kEnglishDownloadFail) + "[300]"},
+        {Message::CheckVersionFailed,
+         {std::string(" gateway down")},
+         std::string(kEnglishFail) + " gateway down"},
+        {Message::DownloadFailed,
+         {std::string("1to2.zip")},
+         std::string(kEnglishDownloadFail) + "[300]"},
         {Message::ZipError, {std::string("1to2.zip")}, std::string(kEnglishDownloadFail) + "[301]"},
-        {Message::UnzipFailed, {std::string("1to2.zip")}, std::string(kEnglishDownloadFail) + "[302]"},
+        {Message::UnzipFailed,
+         {std::string("1to2.zip")},
+         std::string(kEnglishDownloadFail) + "[302]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -257,7 +274,8 @@ TEST_F(LoadingUITest, FailureDialogsRetryOnConfirmAndQuitOnCancel) {
         ASSERT_TRUE(Dialog().PressCancel());
         EXPECT_EQ(retries, 1);
         EXPECT_EQ(quits, 1);
-        EXPECT_EQ(LoadingUI::quitReason, c.text) << "the cancelled dialog's text is the quit reason";
+        EXPECT_EQ(LoadingUI::quitReason, c.text)
+            << "the cancelled dialog's text is the quit reason";
     }
 }
 
@@ -299,7 +317,8 @@ TEST_F(LoadingUITest, ALaterFailureReplacesTheOpenDialogsTextAndActions) {
     EXPECT_EQ(Dialog().message(), std::string(kEnglishDownloadFail) + "[301]");
     ASSERT_TRUE(Dialog().PressOK());
     EXPECT_EQ(retries, 1) << "only the last dialog's action runs";
-    EXPECT_FALSE(shell::PackageJob::useMobileData.load()) << "the replaced mobile-data action is gone";
+    EXPECT_FALSE(shell::PackageJob::useMobileData.load())
+        << "the replaced mobile-data action is gone";
 }
 
 TEST_F(LoadingUITest, UpdateClientOpensTheStoreLinkOnConfirm) {
@@ -308,7 +327,8 @@ TEST_F(LoadingUITest, UpdateClientOpensTheStoreLinkOnConfirm) {
     LogCapture log;
     Send(Message::UpdateClient, {std::string("https://store.example/brakmor")});
     ASSERT_TRUE(DialogShowing());
-    EXPECT_EQ(Dialog().message(), "Your client is out of date, please upgrade to the latest version.");
+    EXPECT_EQ(Dialog().message(),
+              "Your client is out of date, please upgrade to the latest version.");
     ASSERT_TRUE(Dialog().PressOK());
     auto calls = phone.GetJournal().Find(device::AndroidHostClasses::kUrlHelper, "openURL");
     ASSERT_EQ(calls.size(), 1u);
@@ -328,7 +348,7 @@ TEST_F(LoadingUITest, WithoutADialogInTheSceneMessagesShowNothingAndDoNotFail) {
 // ---- gateway failures ----
 
 class LoadingUIRequestTest : public LoadingUITest {
-protected:
+  protected:
     // A script procedure under the given name becomes the current one.
     void EnterProcedure(const std::string& name) {
         bridge::LuaState& vm = env.StartVm();
@@ -352,7 +372,8 @@ TEST_F(LoadingUIRequestTest, AFailedRequestDuringTheUpdateAsksAndSendsItAgain) {
     MakeScreen();
     auto loader = FailedLoader();
     // The error event carries {loader, request, response, code}; the time-out one the loader.
-    events->DispatchEvent(LoadingUI::kErrorEvent, ScriptValue(ScriptValue::List{ScriptValue::Of(loader), {}, {}, 999}));
+    events->DispatchEvent(LoadingUI::kErrorEvent,
+                          ScriptValue(ScriptValue::List{ScriptValue::Of(loader), {}, {}, 999}));
     ASSERT_TRUE(DialogShowing());
     EXPECT_EQ(Dialog().message(), kEnglishFail);
     EXPECT_FALSE(loader->IsLoading());
@@ -408,7 +429,7 @@ TEST_F(LoadingUITest, DestroyingTheScreenUnregistersAllFourHandlers) {
 // ---- language ----
 
 class LoadingUILanguageTest : public LoadingUITest {
-protected:
+  protected:
     LoadingUILanguageTest()
         : LoadingUITest(coretest::ShellEnv::Options().Device(R"({"systemLanguage": "German"})")) {}
 };
@@ -481,7 +502,8 @@ TEST_F(LoadingUIScriptTest, MissingOrFailingLanguageScriptsFallBackToTheBuiltInT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(env.PackageDir() / "assets/data/lua64/model/language/strconstants.lua");
+        std::filesystem::remove(env.PackageDir() /
+                                "assets/data/lua64/model/language/strconstants.lua");
         if (!c.script.empty()) WriteLanguageScript(c.script);
         LogCapture log;
         EXPECT_NO_THROW(LoadingUI::StartLoadingLua());
@@ -541,7 +563,7 @@ TEST_F(LoadingUIScriptTest, TheScriptsSeeTheLookupsAndTheMessageHandler) {
 // ---- putting the screen up ----
 
 class LoadingUIShowTest : public LoadingUITest {
-protected:
+  protected:
     void SetUp() override {
         engine::AssetLoadQueue::SetBlocking(true);
         LoadingUITest::SetUp();
@@ -564,10 +586,11 @@ protected:
         engine::BundleWriter writer(name);
         writer.Add("loading", "template", std::string_view(tmpl));
         ASSERT_TRUE(writer.Write(env.PackageDir() / "assets/data" / name));
-        base::Json manifest = {{"format", 1},
-                               {"bundles", base::Json::array({{{"name", name},
-                                                               {"hash", "00000000000000000000000000000000"},
-                                                               {"dependencies", base::Json::array()}}})}};
+        base::Json manifest = {
+            {"format", 1},
+            {"bundles", base::Json::array({{{"name", name},
+                                            {"hash", "00000000000000000000000000000000"},
+                                            {"dependencies", base::Json::array()}}})}};
         engine::BundleWriter data("data");
         data.Add("AssetBundleManifest", "manifest", std::string_view(manifest.dump()));
         ASSERT_TRUE(data.Write(env.PackageDir() / "assets/data/data"));
@@ -577,7 +600,8 @@ protected:
 
 TEST_F(LoadingUIShowTest, TheTemplateIsPutUnderTheUIRootAsLoadingView) {
     EXPECT_EQ(LoadingUI::TemplateBundlePath(), "res/internal/prefabs/ui/loading.prefab");
-    WriteLoadingBundle(R"({"name": "Loading", "transform": {"position": [5, 6, 7], "scale": [2, 2, 2]},
+    WriteLoadingBundle(
+        R"({"name": "Loading", "transform": {"position": [5, 6, 7], "scale": [2, 2, 2]},
         "components": [{"type": "LoadingUI", "fields": {"loadingProgress": {"$ref": "Loading/Group/Bar"},
                                                        "logo": {"$ref": "Loading/Logo"}}}],
         "children": [
@@ -622,7 +646,8 @@ TEST(DefaultConfirmDialogTest, InstallsOnceUnderTheUIRootAndNeedsOne) {
     coretest::ShellEnv env;
     EXPECT_EQ(shell::DefaultConfirmDialog::Install(), nullptr) << "no UI root yet";
     engine::SceneObject* init = engine::SceneObject::Create("init");
-    engine::SceneObject* root = engine::SceneObject::Create("RootUIContainer", engine::TransformKind::Rect);
+    engine::SceneObject* root =
+        engine::SceneObject::Create("RootUIContainer", engine::TransformKind::Rect);
     root->GetTransform().SetParent(&init->GetTransform(), false);
     engine::SceneObject* dialog = shell::DefaultConfirmDialog::Install();
     ASSERT_NE(dialog, nullptr);

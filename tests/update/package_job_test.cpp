@@ -36,12 +36,12 @@ using engine::NetworkReachability;
 
 // How the server answers one request for a package.
 enum class Answer {
-    Serve,        // honours the range (206 from an offset, 200 from the start)
-    Error500,     // HTTP failure
-    IgnoreRange,  // the whole file with 200, whatever was asked
-    WrongStart,   // 206 whose Content-Range starts one byte after the asked offset
+    Serve,           // honours the range (206 from an offset, 200 from the start)
+    Error500,        // HTTP failure
+    IgnoreRange,     // the whole file with 200, whatever was asked
+    WrongStart,      // 206 whose Content-Range starts one byte after the asked offset
     NotSatisfiable,  // 416
-    Hold,         // clears PackageJob::running, then sends nothing until released (or 20 s)
+    Hold,            // clears PackageJob::running, then sends nothing until released (or 20 s)
 };
 
 struct Script {
@@ -163,13 +163,14 @@ class PackageServer {
             return;
         }
         const std::size_t cut = *s.cutAfter;
-        res.set_content_provider(part.size(), "application/zip",
-                                 [part, cut](std::size_t off, std::size_t, httplib::DataSink& sink) {
-                                     if (off >= cut) return false;  // drop the connection
-                                     const std::size_t n = std::min(cut, part.size()) - off;
-                                     sink.write(part.data() + off, n);
-                                     return true;
-                                 });
+        res.set_content_provider(
+            part.size(), "application/zip",
+            [part, cut](std::size_t off, std::size_t, httplib::DataSink& sink) {
+                if (off >= cut) return false;  // drop the connection
+                const std::size_t n = std::min(cut, part.size()) - off;
+                sink.write(part.data() + off, n);
+                return true;
+            });
     }
 
     httplib::Server server_;
@@ -210,7 +211,9 @@ std::string MakePackage(const std::string& mainLua = "return 2") {
     return std::string(bytes->begin(), bytes->end());
 }
 
-std::string Md5Of(const std::string& s) { return base::Md5::HexLower(base::Md5::Compute(s)); }
+std::string Md5Of(const std::string& s) {
+    return base::Md5::HexLower(base::Md5::Compute(s));
+}
 
 std::string ReadFile(const fs::path& p) {
     auto t = base::ReadAllText(p);
@@ -432,11 +435,12 @@ TEST_P(PackageJobBadAnswerTest, IsAnErrorAttemptAndTheRetryResumes) {
     ExpectApplied();
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, PackageJobBadAnswerTest,
-                         ::testing::Values(BadAnswerCase{"WrongContentRangeStart", Answer::WrongStart},
-                                           BadAnswerCase{"RangeNotSatisfiable", Answer::NotSatisfiable},
-                                           BadAnswerCase{"ServerError", Answer::Error500}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PackageJobBadAnswerTest,
+    ::testing::Values(BadAnswerCase{"WrongContentRangeStart", Answer::WrongStart},
+                      BadAnswerCase{"RangeNotSatisfiable", Answer::NotSatisfiable},
+                      BadAnswerCase{"ServerError", Answer::Error500}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackageJobTest, WholeBodyAnswerToARangedRequestRestartsTheFile) {
     // A partial file that does not belong to the package: appending to it could never verify.
@@ -518,7 +522,8 @@ TEST_F(PackageJobTest, PausedDownloadWaitsAndResumesWhereItStopped) {
     int holdPolls = 0;
     onSleep_ = [&](std::chrono::milliseconds d) {
         if (d == std::chrono::milliseconds(1) && holdPolls == 0) PackageJob::pauseDownload = true;
-        if (d == std::chrono::milliseconds(100) && ++holdPolls == 3) PackageJob::pauseDownload = false;
+        if (d == std::chrono::milliseconds(100) && ++holdPolls == 3)
+            PackageJob::pauseDownload = false;
     };
     ASSERT_TRUE(RunOne(Md5Of(package_)));
     EXPECT_EQ(holdPolls, 3);
@@ -529,7 +534,8 @@ TEST_F(PackageJobTest, PausedDownloadWaitsAndResumesWhereItStopped) {
 
 TEST_F(PackageJobTest, UnsafeEntryFailsTheUnpackAndWritesNothingOutside) {
     auto zip = base::ZipWriter::CreateInMemory();
-    ASSERT_TRUE(zip->AddBytes("lua64/Main.lua", std::string("return 2"), base::ZipCompression::Store));
+    ASSERT_TRUE(
+        zip->AddBytes("lua64/Main.lua", std::string("return 2"), base::ZipCompression::Store));
     ASSERT_TRUE(zip->AddBytes("../escaped.txt", std::string("out"), base::ZipCompression::Store));
     auto bytes = zip->CloseToBytes();
     ASSERT_TRUE(bytes.IsOk());
@@ -596,9 +602,10 @@ TEST_F(PackageJobTest, FullDiskDuringTheUnpackFailsThePackageAndTheNextPassAppli
 TEST_F(PackageJobTest, FailedPackageKeepsEarlierOnesAndTheVersionFile) {
     testsupport::WriteFile(Data() / "res/version.txt", "1");
     server_.Put("p2.zip", "not the announced bytes");
-    const bool ok = job_->Run({{"p1.zip", static_cast<std::int64_t>(package_.size()), Md5Of(package_)},
-                               {"p2.zip", 23, Md5Of("something else")}},
-                              0, 3);
+    const bool ok =
+        job_->Run({{"p1.zip", static_cast<std::int64_t>(package_.size()), Md5Of(package_)},
+                   {"p2.zip", 23, Md5Of("something else")}},
+                  0, 3);
     EXPECT_FALSE(ok);
     EXPECT_EQ(ReadFile(Data() / "lua64/Main.lua"), "return 2");
     EXPECT_EQ(ReadFile(Data() / "res/version.txt"), "1");
@@ -613,9 +620,9 @@ TEST_F(PackageJobTest, RunsOnAWorkerOfTheThreadManager) {
         if (m == int(Msg::Finish)) jobThread = std::this_thread::get_id();
     };
     job_->SetConfig(c);
-    auto handle = job_->Start(*env.threads,
-                              {{"p1.zip", static_cast<std::int64_t>(package_.size()), Md5Of(package_)}},
-                              0, 2);
+    auto handle = job_->Start(
+        *env.threads, {{"p1.zip", static_cast<std::int64_t>(package_.size()), Md5Of(package_)}}, 0,
+        2);
     env.threads->WaitIdle();
     EXPECT_FALSE(handle->KeepWaiting());
     EXPECT_EQ(handle->Current().AsBool(), true);
@@ -664,21 +671,55 @@ const int kUseMobile = int(Msg::DownloadUseMobileData);
 const int kUseWifi = int(Msg::DownloadUseWifi);
 INSTANTIATE_TEST_SUITE_P(
     Rule, CheckCanDownloadTest,
-    ::testing::Values(
-        MobileCase{"ExactlyThresholdOnCarrierIsHeld", kMiB100,
-                   NetworkReachability::ReachableViaCarrierDataNetwork, false, false, true, {kUseMobile}},
-        MobileCase{"OneByteBelowIsNotHeld", kMiB100 - 1,
-                   NetworkReachability::ReachableViaCarrierDataNetwork, false, false, false, {}},
-        MobileCase{"HeldAgainEveryFrame", kMiB100,
-                   NetworkReachability::ReachableViaCarrierDataNetwork, false, true, true, {kUseMobile}},
-        MobileCase{"ConsentReleases", kMiB100,
-                   NetworkReachability::ReachableViaCarrierDataNetwork, true, true, false, {}},
-        MobileCase{"WifiDuringHoldReleasesOnce", kMiB100,
-                   NetworkReachability::ReachableViaLocalAreaNetwork, false, true, false, {kUseWifi}},
-        MobileCase{"WifiWithoutHoldSaysNothing", kMiB100,
-                   NetworkReachability::ReachableViaLocalAreaNetwork, false, false, false, {}},
-        MobileCase{"NoNetworkReleasesHold", kMiB100, NetworkReachability::NotReachable, false, true,
-                   false, {kUseWifi}}),
+    ::testing::Values(MobileCase{"ExactlyThresholdOnCarrierIsHeld",
+                                 kMiB100,
+                                 NetworkReachability::ReachableViaCarrierDataNetwork,
+                                 false,
+                                 false,
+                                 true,
+                                 {kUseMobile}},
+                      MobileCase{"OneByteBelowIsNotHeld",
+                                 kMiB100 - 1,
+                                 NetworkReachability::ReachableViaCarrierDataNetwork,
+                                 false,
+                                 false,
+                                 false,
+                                 {}},
+                      MobileCase{"HeldAgainEveryFrame",
+                                 kMiB100,
+                                 NetworkReachability::ReachableViaCarrierDataNetwork,
+                                 false,
+                                 true,
+                                 true,
+                                 {kUseMobile}},
+                      MobileCase{"ConsentReleases",
+                                 kMiB100,
+                                 NetworkReachability::ReachableViaCarrierDataNetwork,
+                                 true,
+                                 true,
+                                 false,
+                                 {}},
+                      MobileCase{"WifiDuringHoldReleasesOnce",
+                                 kMiB100,
+                                 NetworkReachability::ReachableViaLocalAreaNetwork,
+                                 false,
+                                 true,
+                                 false,
+                                 {kUseWifi}},
+                      MobileCase{"WifiWithoutHoldSaysNothing",
+                                 kMiB100,
+                                 NetworkReachability::ReachableViaLocalAreaNetwork,
+                                 false,
+                                 false,
+                                 false,
+                                 {}},
+                      MobileCase{"NoNetworkReleasesHold",
+                                 kMiB100,
+                                 NetworkReachability::NotReachable,
+                                 false,
+                                 true,
+                                 false,
+                                 {kUseWifi}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -28,17 +28,18 @@ std::string Shown(const char* key) {
 }
 
 std::string Profile(const std::string& permission, const std::string& dialogAnswer) {
-    return R"({"permissionDelay": 0, "permissions": {")" + std::string(kPermission) + R"(": )" + permission +
-           R"(}, "dialogs": {"answers": [{"match": "", "answer": ")" + dialogAnswer +
+    return R"({"permissionDelay": 0, "permissions": {")" + std::string(kPermission) + R"(": )" +
+           permission + R"(}, "dialogs": {"answers": [{"match": "", "answer": ")" + dialogAnswer +
            R"(", "repeat": true}], "terminal": false}})";
 }
 
 // The procedure entered as the start-up enters it, with a device answering from `profile`.
 class ProcUpdateRun {
-public:
+  public:
     explicit ProcUpdateRun(const std::string& profile, bool probeFails) : u(Options(profile)) {
         u.env.WriteScript("Main.lua", "Main = function() end");
-        if (probeFails) fs::create_directories(u.env.FilesDir() / "test.txt");  // no file can be written there
+        if (probeFails)
+            fs::create_directories(u.env.FilesDir() / "test.txt");  // no file can be written there
         device.emplace(*u.env.app, device::DeviceOptions{false});
         device->AttachTo(*u.env.runtime);
     }
@@ -104,7 +105,8 @@ TEST(ProcUpdateTest, TheExplanationLeadsToTheRequestWhicheverButtonAndAGrantRuns
         ProcUpdateRun run(Profile(R"("granted")", answer), true);
         run.Enter();
         ASSERT_TRUE(run.RunUntil([&] { return run.u.StateName() == "ProcInit"; })) << answer;
-        EXPECT_EQ(run.DialogTexts(), std::vector<std::string>{Shown("PermissionExplain")}) << answer;
+        EXPECT_EQ(run.DialogTexts(), std::vector<std::string>{Shown("PermissionExplain")})
+            << answer;
         EXPECT_EQ(run.Permission("Request").size(), 1u) << answer;
         EXPECT_EQ(run.u.Kinds(), std::vector<Message>{Message::CheckVersion}) << answer;
         EXPECT_FALSE(run.u.env.app->QuitRequested());
@@ -115,7 +117,8 @@ TEST(ProcUpdateTest, ARefusedPermissionIsExplainedAgainAndTheAppQuitsWithoutChec
     ProcUpdateRun run(Profile(R"("refused")", "confirm"), true);
     run.Enter();
     ASSERT_TRUE(run.RunUntil([&] { return run.u.env.app->QuitRequested(); }));
-    EXPECT_EQ(run.DialogTexts(), (std::vector<std::string>{Shown("PermissionExplain"), Shown("Permission_Retrigger")}));
+    EXPECT_EQ(run.DialogTexts(), (std::vector<std::string>{Shown("PermissionExplain"),
+                                                           Shown("Permission_Retrigger")}));
     EXPECT_EQ(run.Permission("Request").size(), 1u);
     EXPECT_TRUE(run.u.Kinds().empty()) << "the version check never started";
     EXPECT_NE(run.u.StateName(), "ProcInit");
@@ -136,7 +139,8 @@ TEST(ProcUpdateTest, StaleDownloadedDataIsGoneBeforeTheResourceManagerIsReset) {
     testsupport::WriteFile(run.u.DataDir() / "lua64" / "main.lua", "stale");
     run.Enter();
     ASSERT_TRUE(run.RunUntil([&] { return run.u.StateName() == "ProcUpdate"; }));
-    EXPECT_FALSE(fs::exists(run.u.DataDir())) << "cleared in onBegin, before the routine's first step";
+    EXPECT_FALSE(fs::exists(run.u.DataDir()))
+        << "cleared in onBegin, before the routine's first step";
     ASSERT_TRUE(run.RunUntil([&] { return run.u.StateName() == "ProcInit"; }));
     EXPECT_EQ(shell::VersionInfo::localPatchVer, 2);
 }

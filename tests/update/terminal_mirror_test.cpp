@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <limits>
-#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -35,9 +35,10 @@ TEST(TerminalMirrorFormatTest, BytesRatesAndDurations) {
         std::int64_t in;
         const char* out;
     };
-    for (const BytesCase& c : {BytesCase{0, "0 B"}, BytesCase{1023, "1023 B"}, BytesCase{1024, "1.00 KiB"},
-                               BytesCase{1536, "1.50 KiB"}, BytesCase{4096000, "3.91 MiB"},
-                               BytesCase{std::int64_t{5} << 30, "5.00 GiB"}, BytesCase{-7, "0 B"}})
+    for (const BytesCase& c :
+         {BytesCase{0, "0 B"}, BytesCase{1023, "1023 B"}, BytesCase{1024, "1.00 KiB"},
+          BytesCase{1536, "1.50 KiB"}, BytesCase{4096000, "3.91 MiB"},
+          BytesCase{std::int64_t{5} << 30, "5.00 GiB"}, BytesCase{-7, "0 B"}})
         EXPECT_EQ(TerminalMirror::FormatBytes(c.in), c.out) << c.in;
 
     EXPECT_EQ(TerminalMirror::FormatRate(512000), "500.00 KiB/s");
@@ -48,9 +49,10 @@ TEST(TerminalMirrorFormatTest, BytesRatesAndDurations) {
         double in;
         const char* out;
     };
-    for (const TimeCase& c : {TimeCase{0, "0:00"}, TimeCase{7.2, "0:08"}, TimeCase{59.5, "1:00"},
-                              TimeCase{723, "12:03"}, TimeCase{3723, "1:02:03"}, TimeCase{-1, "--:--"},
-                              TimeCase{std::numeric_limits<double>::infinity(), "--:--"}})
+    for (const TimeCase& c :
+         {TimeCase{0, "0:00"}, TimeCase{7.2, "0:08"}, TimeCase{59.5, "1:00"},
+          TimeCase{723, "12:03"}, TimeCase{3723, "1:02:03"}, TimeCase{-1, "--:--"},
+          TimeCase{std::numeric_limits<double>::infinity(), "--:--"}})
         EXPECT_EQ(TerminalMirror::FormatDuration(c.in), c.out) << c.in;
 }
 
@@ -63,13 +65,14 @@ TEST(TerminalMirrorFormatTest, BarsAndLines) {
 
     EXPECT_EQ(TerminalMirror::DownloadLine(1536000, 4096000, 512000, 8),
               "[###-----]  37% 1.46 MiB / 3.91 MiB  500.00 KiB/s  0:05 left");
-    EXPECT_EQ(TerminalMirror::DownloadLine(10, 0, 0, 4), "[----]   0% 10 B / 0 B  -- B/s  --:-- left");
+    EXPECT_EQ(TerminalMirror::DownloadLine(10, 0, 0, 4),
+              "[----]   0% 10 B / 0 B  -- B/s  --:-- left");
     EXPECT_EQ(TerminalMirror::UnzipLine(0.5, 4), "[##--] 50.00% unpacking");
 }
 
 // Output into a temporary file, on a clock the test moves.
 class MirrorOutput {
-public:
+  public:
     MirrorOutput() : file_(std::tmpfile()) {}
     ~MirrorOutput() { std::fclose(file_); }
     TerminalMirror::Options Options(bool inPlace) {
@@ -78,7 +81,9 @@ public:
         o.inPlace = inPlace;
         o.clock = [this] { return now; };
         o.barWidth = 10;
-        o.resolver = [](const device::DialogRequest&, const std::atomic<bool>&) { return device::DialogAnswer::Cancel; };
+        o.resolver = [](const device::DialogRequest&, const std::atomic<bool>&) {
+            return device::DialogAnswer::Cancel;
+        };
         return o;
     }
     std::string Text() {
@@ -94,7 +99,7 @@ public:
     std::FILE* File() const { return file_; }
     double now = 0;
 
-private:
+  private:
     std::FILE* file_;
 };
 
@@ -102,10 +107,12 @@ MessageStruct Download(std::int64_t received, std::int64_t total) {
     return {Message::Download, {received, total}};
 }
 
-std::size_t Count(const std::string& s, char c) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), c)); }
+std::size_t Count(const std::string& s, char c) {
+    return static_cast<std::size_t>(std::count(s.begin(), s.end(), c));
+}
 
 class TerminalMirrorOutputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { shell::StrConstants::CreateInstance(1); }
 };
 
@@ -150,7 +157,8 @@ TEST_F(TerminalMirrorOutputTest, InPlaceRedrawsOneLineAndShowsRateAndTimeLeft) {
     const std::string mid = out.Text();
     EXPECT_EQ(Count(mid, '\n'), 0u) << "redrawn in place";
     EXPECT_EQ(Count(mid, '\r'), 2u);
-    EXPECT_NE(mid.find("Downloading resources [##--------]  25% 976.56 KiB / 3.81 MiB  488.28 KiB/s  0:06 left"),
+    EXPECT_NE(mid.find("Downloading resources [##--------]  25% 976.56 KiB / 3.81 MiB  488.28 "
+                       "KiB/s  0:06 left"),
               std::string::npos)
         << mid;
     out.now += 6;
@@ -187,11 +195,12 @@ TEST_F(TerminalMirrorOutputTest, ALogLineEndsTheOpenProgressLineFirst) {
 // ---- dialogs ----
 
 class TerminalMirrorDialogTest : public ::testing::Test {
-protected:
+  protected:
     explicit TerminalMirrorDialogTest(coretest::ShellEnv::Options options = {}) : env(options) {}
     void SetUp() override {
         engine::SceneObject* init = engine::SceneObject::Create("init");
-        engine::SceneObject* root = engine::SceneObject::Create("RootUIContainer", engine::TransformKind::Rect);
+        engine::SceneObject* root =
+            engine::SceneObject::Create("RootUIContainer", engine::TransformKind::Rect);
         root->GetTransform().SetParent(&init->GetTransform(), false);
         ASSERT_NE(shell::DefaultConfirmDialog::Install(), nullptr);
     }
@@ -218,12 +227,15 @@ TEST_F(TerminalMirrorDialogTest, TheAnswerPressesTheMatchingButton) {
         bool oneButton;
         int ok, cancel;
     };
-    for (const Case& c : {Case{device::DialogAnswer::Confirm, false, 1, 0}, Case{device::DialogAnswer::Cancel, false, 0, 1},
-                          Case{device::DialogAnswer::Close, true, 1, 0}, Case{device::DialogAnswer::Cancel, true, 1, 0}}) {
+    for (const Case& c : {Case{device::DialogAnswer::Confirm, false, 1, 0},
+                          Case{device::DialogAnswer::Cancel, false, 0, 1},
+                          Case{device::DialogAnswer::Close, true, 1, 0},
+                          Case{device::DialogAnswer::Cancel, true, 1, 0}}) {
         ok = cancel = 0;
         TerminalMirror::Options o = out.Options(false);
         o.resolver = [&c](const device::DialogRequest& r, const std::atomic<bool>&) {
-            EXPECT_EQ(r.kind, c.oneButton ? device::DialogKind::Submit : device::DialogKind::Confirm);
+            EXPECT_EQ(r.kind,
+                      c.oneButton ? device::DialogKind::Submit : device::DialogKind::Confirm);
             EXPECT_EQ(r.message, "Download failed");
             return c.answer;
         };
@@ -231,7 +243,9 @@ TEST_F(TerminalMirrorDialogTest, TheAnswerPressesTheMatchingButton) {
         if (c.oneButton)
             ConfirmDialog::Show("Download failed", [this] { ++ok; });
         else
-            ConfirmDialog::Show("Download failed", [this] { ++ok; }, [this] { ++cancel; }, "OK", "Cancel", "Warning");
+            ConfirmDialog::Show(
+                "Download failed", [this] { ++ok; }, [this] { ++cancel; }, "OK", "Cancel",
+                "Warning");
         EXPECT_TRUE(PollUntil(mirror, [&] { return !ConfirmDialog::instance->visible(); }));
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(cancel, c.cancel);
@@ -246,7 +260,8 @@ TEST_F(TerminalMirrorDialogTest, AReplacedOrClosedDialogDropsItsPendingAnswer) {
     o.resolver = [&asked](const device::DialogRequest& r, const std::atomic<bool>& dismissed) {
         ++asked;
         if (r.message == "first") {
-            for (int i = 0; i < 10000 && !dismissed.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (int i = 0; i < 10000 && !dismissed.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return device::DialogAnswer::Confirm;
         }
         return device::DialogAnswer::Cancel;
@@ -254,12 +269,15 @@ TEST_F(TerminalMirrorDialogTest, AReplacedOrClosedDialogDropsItsPendingAnswer) {
     int firstOk = 0;
     {
         TerminalMirror mirror(o);
-        ConfirmDialog::Show("first", [&] { ++firstOk; }, [] {});
-        ConfirmDialog::Show("second", [] {}, [this] { ++cancel; });
+        ConfirmDialog::Show(
+            "first", [&] { ++firstOk; }, [] {});
+        ConfirmDialog::Show(
+            "second", [] {}, [this] { ++cancel; });
         EXPECT_TRUE(PollUntil(mirror, [&] { return cancel == 1; }));
         EXPECT_EQ(firstOk, 0) << "the first dialog's answer is dropped";
 
-        ConfirmDialog::Show("first", [&] { ++firstOk; }, [] {});
+        ConfirmDialog::Show(
+            "first", [&] { ++firstOk; }, [] {});
         ConfirmDialog::Close();  // closed by the app before any answer
         mirror.Poll();
         EXPECT_EQ(firstOk, 0);
@@ -279,7 +297,9 @@ TEST_F(TerminalMirrorDialogTest, TheSameDialogShownAgainIsAskedOnce) {
         return device::DialogAnswer::Confirm;
     };
     TerminalMirror mirror(o);
-    for (int i = 0; i < 3; ++i) ConfirmDialog::Show("use mobile data?", [this] { ++ok; }, [this] { ++cancel; });
+    for (int i = 0; i < 3; ++i)
+        ConfirmDialog::Show(
+            "use mobile data?", [this] { ++ok; }, [this] { ++cancel; });
     release = true;
     EXPECT_TRUE(PollUntil(mirror, [&] { return ok > 0; }));
     EXPECT_EQ(asked.load(), 1);
@@ -288,7 +308,7 @@ TEST_F(TerminalMirrorDialogTest, TheSameDialogShownAgainIsAskedOnce) {
 }
 
 class TerminalMirrorProfileTest : public TerminalMirrorDialogTest {
-protected:
+  protected:
     TerminalMirrorProfileTest()
         : TerminalMirrorDialogTest(coretest::ShellEnv::Options().Device(
               R"({"dialogs": {"answers": [{"match": "mobile", "answer": "confirm"}], "default": "cancel",
@@ -300,18 +320,20 @@ TEST_F(TerminalMirrorProfileTest, TheDeviceProfileAnswersWhenNoResolverIsGiven) 
     TerminalMirror::Options o = out.Options(false);
     o.resolver = nullptr;
     TerminalMirror mirror(o);
-    ConfirmDialog::Show("use mobile data?", [this] { ++ok; }, [this] { ++cancel; });
+    ConfirmDialog::Show(
+        "use mobile data?", [this] { ++ok; }, [this] { ++cancel; });
     // A scripted answer is known at once and pressed at the next frame start.
     mirror.Poll();
     EXPECT_EQ(ok, 1);
     EXPECT_EQ(cancel, 0);
-    ConfirmDialog::Show("network failed", [this] { ++ok; }, [this] { ++cancel; });
+    ConfirmDialog::Show(
+        "network failed", [this] { ++ok; }, [this] { ++cancel; });
     EXPECT_TRUE(PollUntil(mirror, [&] { return cancel > 0; }));
     EXPECT_EQ(ok, 1) << "the profile's default answer is cancel";
 }
 
 class TerminalMirrorDelayedProfileTest : public TerminalMirrorDialogTest {
-protected:
+  protected:
     TerminalMirrorDelayedProfileTest()
         : TerminalMirrorDialogTest(coretest::ShellEnv::Options().Device(
               R"({"dialogs": {"answers": ["confirm"], "terminal": false, "delay": 0.2}})")) {}
@@ -323,7 +345,8 @@ TEST_F(TerminalMirrorDelayedProfileTest, TheProfilesDelayHoldsEvenAScriptedAnswe
     o.resolver = nullptr;
     TerminalMirror mirror(o);
     const auto shown = std::chrono::steady_clock::now();
-    ConfirmDialog::Show("use mobile data?", [this] { ++ok; }, [this] { ++cancel; });
+    ConfirmDialog::Show(
+        "use mobile data?", [this] { ++ok; }, [this] { ++cancel; });
     mirror.Poll();
     EXPECT_EQ(ok, 0) << "not at the next frame: the answer waits for the delay";
     EXPECT_TRUE(PollUntil(mirror, [&] { return ok > 0; }));

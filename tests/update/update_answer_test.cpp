@@ -11,8 +11,9 @@ namespace {
 
 using shell::UpdateAnswer;
 
-const std::string kGood = R"({"host":"http://h/p/","current":{"resversion":3},)"
-                          R"("resources":[{"file":"1to2.zip","size":100,"md5":"ab"},{"file":"sub/full3.zip","size":"0","md5":"cd"}]})";
+const std::string kGood =
+    R"({"host":"http://h/p/","current":{"resversion":3},)"
+    R"("resources":[{"file":"1to2.zip","size":100,"md5":"ab"},{"file":"sub/full3.zip","size":"0","md5":"cd"}]})";
 
 TEST(UpdateAnswer, ReadsHostVersionAndPackagesInOrder) {
     std::string error;
@@ -26,7 +27,8 @@ TEST(UpdateAnswer, ReadsHostVersionAndPackagesInOrder) {
     EXPECT_EQ(a->resources[0].md5, "ab");
     EXPECT_EQ(a->resources[1].file, "sub/full3.zip");
     EXPECT_EQ(a->resources[1].size, 0);
-    const auto empty = UpdateAnswer::Parse(R"({"host":"","current":{"resversion":1},"resources":[]})", &error);
+    const auto empty =
+        UpdateAnswer::Parse(R"({"host":"","current":{"resversion":1},"resources":[]})", &error);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->resources.empty());
 }
@@ -46,14 +48,22 @@ TEST(UpdateAnswer, RefusesUnusableAnswers) {
         {"resversion not a number", R"({"host":"h","current":{"resversion":"x"},"resources":[]})"},
         {"no resources", R"({"host":"h","current":{"resversion":3}})"},
         {"resources not a list", R"({"host":"h","current":{"resversion":3},"resources":{}})"},
-        {"negative size", R"({"host":"h","current":{"resversion":3},"resources":[{"file":"a.zip","size":-1,"md5":"x"}]})"},
-        {"size past 32 bits", R"({"host":"h","current":{"resversion":3},"resources":[{"file":"a.zip","size":2147483648,"md5":"x"}]})"},
-        {"parent escape", R"({"host":"h","current":{"resversion":3},"resources":[{"file":"../x","size":1,"md5":"x"}]})"},
-        {"inner escape", R"({"host":"h","current":{"resversion":3},"resources":[{"file":"a/../../x","size":1,"md5":"x"}]})"},
-        {"absolute", R"({"host":"h","current":{"resversion":3},"resources":[{"file":"/etc/x","size":1,"md5":"x"}]})"},
-        {"backslash", R"({"host":"h","current":{"resversion":3},"resources":[{"file":"..\\x","size":1,"md5":"x"}]})"},
-        {"empty name", R"({"host":"h","current":{"resversion":3},"resources":[{"file":"","size":1,"md5":"x"}]})"},
-        {"no md5", R"({"host":"h","current":{"resversion":3},"resources":[{"file":"a.zip","size":1}]})"},
+        {"negative size",
+         R"({"host":"h","current":{"resversion":3},"resources":[{"file":"a.zip","size":-1,"md5":"x"}]})"},
+        {"size past 32 bits",
+         R"({"host":"h","current":{"resversion":3},"resources":[{"file":"a.zip","size":2147483648,"md5":"x"}]})"},
+        {"parent escape",
+         R"({"host":"h","current":{"resversion":3},"resources":[{"file":"../x","size":1,"md5":"x"}]})"},
+        {"inner escape",
+         R"({"host":"h","current":{"resversion":3},"resources":[{"file":"a/../../x","size":1,"md5":"x"}]})"},
+        {"absolute",
+         R"({"host":"h","current":{"resversion":3},"resources":[{"file":"/etc/x","size":1,"md5":"x"}]})"},
+        {"backslash",
+         R"({"host":"h","current":{"resversion":3},"resources":[{"file":"..\\x","size":1,"md5":"x"}]})"},
+        {"empty name",
+         R"({"host":"h","current":{"resversion":3},"resources":[{"file":"","size":1,"md5":"x"}]})"},
+        {"no md5",
+         R"({"host":"h","current":{"resversion":3},"resources":[{"file":"a.zip","size":1}]})"},
         {"entry not an object", R"({"host":"h","current":{"resversion":3},"resources":["a.zip"]})"},
     };
     for (const Case& c : cases) {
@@ -69,7 +79,8 @@ TEST(UpdateAnswer, ClientMinIsAnIntegerOrIntegerText) {
     EXPECT_EQ(url, "https://s");
     EXPECT_EQ(UpdateAnswer::ParseClientMin(R"({"MIN":"200"})", &url, &error), 200);
     EXPECT_EQ(url, "");
-    for (const char* bad : {R"({"URL":"https://s"})", R"({"MIN":"abc"})", R"({"MIN":null})", "nope", R"({"MIN":1e99})"}) {
+    for (const char* bad : {R"({"URL":"https://s"})", R"({"MIN":"abc"})", R"({"MIN":null})", "nope",
+                            R"({"MIN":1e99})"}) {
         error.clear();
         EXPECT_FALSE(UpdateAnswer::ParseClientMin(bad, &url, &error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;

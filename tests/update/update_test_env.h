@@ -44,7 +44,8 @@ inline std::string Zip(const std::vector<std::pair<std::string, std::string>>& e
     auto zip = base::ZipWriter::CreateInMemory();
     if (!zip.IsOk()) throw std::runtime_error("cannot make a zip");
     for (const auto& [name, data] : entries) {
-        if (!zip->AddBytes(name, data, base::ZipCompression::Store).IsOk()) throw std::runtime_error("zip add");
+        if (!zip->AddBytes(name, data, base::ZipCompression::Store).IsOk())
+            throw std::runtime_error("zip add");
     }
     auto bytes = zip->CloseToBytes();
     if (!bytes.IsOk()) throw std::runtime_error("zip close");
@@ -68,7 +69,7 @@ inline void ResetUpdateGlobals() {
 }
 
 class UpdateEnv {
-public:
+  public:
     struct Options {
         coretest::ShellEnv::Options shell;
         // update.json of the content directory; empty: the server runs without one.
@@ -81,8 +82,10 @@ public:
     explicit UpdateEnv(Options options) : env(options.shell) {
         ResetUpdateGlobals();
         savedCenterHost_ = shell::HostConfig::centerHost;
-        for (const auto& [name, data] : options.packages) testsupport::WriteFile(content.Path() / name, data);
-        if (!options.updateJson.empty()) testsupport::WriteFile(content.Path() / "update.json", options.updateJson);
+        for (const auto& [name, data] : options.packages)
+            testsupport::WriteFile(content.Path() / name, data);
+        if (!options.updateJson.empty())
+            testsupport::WriteFile(content.Path() / "update.json", options.updateJson);
         if (options.startServer) {
             server.emplace(std::vector<std::string>{"--content", content.Path().string()});
             shell::HostConfig::centerHost = server->Gateway();
@@ -97,15 +100,17 @@ public:
         threads = facade.AddManager<shell::ThreadManager>(shell::ManagerName::Thread);
         events = facade.AddManager<shell::EventManager>(shell::ManagerName::Event);
         http = facade.AddManager<shell::HttpManager>(shell::ManagerName::HTTP);
-        events->RegisterEvent(shell::VersionManager::UPDATE_MESSAGE_EVENT, [this](const shell::ScriptValue& v) {
-            const MessageStruct* m = v.GetObject<MessageStruct>();
-            std::lock_guard lock(mutex_);
-            messages_.push_back(m ? *m : MessageStruct{});
-        });
+        events->RegisterEvent(shell::VersionManager::UPDATE_MESSAGE_EVENT,
+                              [this](const shell::ScriptValue& v) {
+                                  const MessageStruct* m = v.GetObject<MessageStruct>();
+                                  std::lock_guard lock(mutex_);
+                                  messages_.push_back(m ? *m : MessageStruct{});
+                              });
         // The job's pauses take no virtual time; the hold poll still yields its thread.
         shell::PackageJob::Config config = version->packageJob().config();
         config.sleep = [](std::chrono::milliseconds d) {
-            if (d >= std::chrono::milliseconds(100)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (d >= std::chrono::milliseconds(100))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
         version->packageJob().SetConfig(config);
         version->setDownloadRetryInterval(0);
@@ -115,9 +120,10 @@ public:
         shell::PackageJob::running = false;  // a job still running ends at its next block
         if (threads) threads->WaitIdle();
         auto& facade = env.facade();
-        for (const char* name : {shell::ManagerName::HTTP, shell::ManagerName::Event, shell::ManagerName::Thread,
-                                 shell::ManagerName::Game, shell::ManagerName::Resource, shell::ManagerName::Lua,
-                                 shell::ManagerName::Version})
+        for (const char* name :
+             {shell::ManagerName::HTTP, shell::ManagerName::Event, shell::ManagerName::Thread,
+              shell::ManagerName::Game, shell::ManagerName::Resource, shell::ManagerName::Lua,
+              shell::ManagerName::Version})
             facade.RemoveManager(name);
         // The destroys take effect now, closing the HTTP connections before the server stops.
         env.Frames();
@@ -127,11 +133,16 @@ public:
 
     void WriteUrlConfig(const std::string& serverUrl, const std::string& downLoadUrl) {
         env.WritePackageFile("assets/data/res/internal/config/configurl.txt",
-                             R"({"downLoadServerUrl":")" + serverUrl + R"(","downLoadUrl":")" + downLoadUrl + R"("})");
+                             R"({"downLoadServerUrl":")" + serverUrl + R"(","downLoadUrl":")" +
+                                 downLoadUrl + R"("})");
     }
     fs::path DataDir() const { return env.FilesDir() / "data"; }
-    void WriteDataVersion(int v) { testsupport::WriteFile(DataDir() / "res" / "version.txt", std::to_string(v)); }
-    void WritePackageVersion(int v) { env.WritePackageFile("assets/data/res/version.txt", std::to_string(v)); }
+    void WriteDataVersion(int v) {
+        testsupport::WriteFile(DataDir() / "res" / "version.txt", std::to_string(v));
+    }
+    void WritePackageVersion(int v) {
+        env.WritePackageFile("assets/data/res/version.txt", std::to_string(v));
+    }
 
     // A fault switch of the server ("md5=wrong").
     void Switch(const std::string& query) { nettest::HttpGet(server->Control() + "?" + query); }
@@ -181,7 +192,9 @@ public:
         messages_.clear();
     }
     std::optional<std::string> StateName() const { return game->CurrentStateName(); }
-    int Setting(const char* key, int otherwise = -1) const { return env.app->Settings().GetInt(key, otherwise); }
+    int Setting(const char* key, int otherwise = -1) const {
+        return env.app->Settings().GetInt(key, otherwise);
+    }
 
     testsupport::TempDir content{"brakmor-content"};
     coretest::ShellEnv env;
@@ -194,7 +207,7 @@ public:
     shell::EventManager* events = nullptr;
     shell::HttpManager* http = nullptr;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<MessageStruct> messages_;
     std::string savedCenterHost_;
@@ -206,8 +219,10 @@ inline std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path&
     std::error_code ec;
     if (!fs::exists(dir, ec)) return out;
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        if (e.is_regular_file()) out.emplace_back(fs::relative(e.path(), dir).string(), testsupport::ReadFile(e.path()));
-        else out.emplace_back(fs::relative(e.path(), dir).string() + "/", "");
+        if (e.is_regular_file())
+            out.emplace_back(fs::relative(e.path(), dir).string(), testsupport::ReadFile(e.path()));
+        else
+            out.emplace_back(fs::relative(e.path(), dir).string() + "/", "");
     }
     std::sort(out.begin(), out.end());
     return out;

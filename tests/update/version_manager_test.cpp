@@ -34,7 +34,8 @@ std::string Contains(const std::vector<std::string>& lines, const std::string& p
     return {};
 }
 
-UpdateEnv::Options WithServer(std::string updateJson, std::vector<std::pair<std::string, std::string>> packages = {}) {
+UpdateEnv::Options WithServer(std::string updateJson,
+                              std::vector<std::pair<std::string, std::string>> packages = {}) {
     UpdateEnv::Options o;
     o.updateJson = std::move(updateJson);
     o.packages = std::move(packages);
@@ -45,7 +46,8 @@ std::string FirstText(const MessageStruct& m) {
     return m.param.empty() ? std::string() : m.param[0].AsString().value_or("");
 }
 
-const std::string kPackageV2 = Zip({{"lua64/main.lua", "Main = function() mainRan = 2 end"}, {"res/a.txt", "A2"}});
+const std::string kPackageV2 =
+    Zip({{"lua64/main.lua", "Main = function() mainRan = 2 end"}, {"res/a.txt", "A2"}});
 
 // ---- decision rows -------------------------------------------------------------------------
 
@@ -55,14 +57,17 @@ TEST(VersionCheckDecisionTest, CurrentResourcesOrANewerVersionWithoutPackagesGoS
         int resCompleteAfter;  // the store's value afterwards (-1: never written)
     };
     for (const Case c : {Case{1, -1}, Case{3, 1}}) {
-        UpdateEnv u(WithServer(R"({"resversion":)" + std::to_string(c.serverVersion) + R"(,"MIN":100,"resources":[]})"));
+        UpdateEnv u(WithServer(R"({"resversion":)" + std::to_string(c.serverVersion) +
+                               R"(,"MIN":100,"resources":[]})"));
         u.env.WriteScript("Main.lua", kMainLua);
         enginetest::LogCapture log;
         u.RunCheck();
         EXPECT_EQ(u.Kinds(), std::vector<Message>{Message::CheckVersion}) << c.serverVersion;
         EXPECT_EQ(VersionInfo::localPatchVer, 1) << "no version file anywhere counts as 1";
         EXPECT_EQ(VersionInfo::onlinePatchVer, c.serverVersion);
-        EXPECT_FALSE(Contains(log.Messages(engine::LogType::Log), "local 1 server " + std::to_string(c.serverVersion)).empty());
+        EXPECT_FALSE(Contains(log.Messages(engine::LogType::Log),
+                              "local 1 server " + std::to_string(c.serverVersion))
+                         .empty());
         EXPECT_EQ(u.Setting(VersionManager::RES_COMPLETE_KEY), c.resCompleteAfter);
         u.env.Frames(3);
         EXPECT_EQ(u.StateName(), "ProcInit");
@@ -71,10 +76,12 @@ TEST(VersionCheckDecisionTest, CurrentResourcesOrANewerVersionWithoutPackagesGoS
 }
 
 TEST(VersionCheckDecisionTest, ANewerVersionIsDownloadedVerifiedUnpackedAndRecorded) {
-    UpdateEnv u(WithServer(R"({"resversion":2,"MIN":100,"resources":[{"file":"full2.zip"}]})", {{"full2.zip", kPackageV2}}));
+    UpdateEnv u(WithServer(R"({"resversion":2,"MIN":100,"resources":[{"file":"full2.zip"}]})",
+                           {{"full2.zip", kPackageV2}}));
     u.env.WriteScript("Main.lua", kMainLua);
     u.RunCheck();
-    const std::vector<Message> expected{Message::CheckVersion, Message::DownloadSucc, Message::Finish};
+    const std::vector<Message> expected{Message::CheckVersion, Message::DownloadSucc,
+                                        Message::Finish};
     EXPECT_EQ(u.Milestones(), expected);
     // Progress ends at the whole size.
     std::optional<MessageStruct> lastDownload;
@@ -101,7 +108,8 @@ TEST(VersionCheckDecisionTest, ANewerVersionIsDownloadedVerifiedUnpackedAndRecor
 }
 
 TEST(VersionCheckDecisionTest, AClientBelowTheMinimumIsSentToTheStoreAndNoResourceCheckRuns) {
-    UpdateEnv u(WithServer(R"({"resversion":2,"MIN":100,"URL":"https://store.example/brakmor","resources":[]})"));
+    UpdateEnv u(WithServer(
+        R"({"resversion":2,"MIN":100,"URL":"https://store.example/brakmor","resources":[]})"));
     u.Switch("min_client=191");
     auto h = u.RunCheck();
     ASSERT_EQ(u.Kinds(), std::vector<Message>{Message::UpdateClient});
@@ -115,11 +123,13 @@ TEST(VersionCheckDecisionTest, AClientBelowTheMinimumIsSentToTheStoreAndNoResour
     EXPECT_EQ(u.Kinds(), std::vector<Message>{Message::CheckVersion});
 }
 
-TEST(VersionCheckDecisionTest, ALeftoverArchiveOfAListedPackageStartsTheListThereAndOthersAreDeleted) {
+TEST(VersionCheckDecisionTest,
+     ALeftoverArchiveOfAListedPackageStartsTheListThereAndOthersAreDeleted) {
     const std::string a = Zip({{"res/a.txt", "from a"}});
     const std::string b = Zip({{"res/b.txt", "from b"}});
-    UpdateEnv u(WithServer(R"({"resversion":3,"MIN":100,"resources":[{"file":"a.zip"},{"file":"b.zip"}]})",
-                           {{"a.zip", a}, {"b.zip", b}}));
+    UpdateEnv u(
+        WithServer(R"({"resversion":3,"MIN":100,"resources":[{"file":"a.zip"},{"file":"b.zip"}]})",
+                   {{"a.zip", a}, {"b.zip", b}}));
     // An interrupted download of b (its first half), and an archive nothing lists.
     testsupport::WriteFile(u.DataDir() / "b.zip", b.substr(0, b.size() / 2));
     testsupport::WriteFile(u.DataDir() / "stray.zip", "old");
@@ -141,8 +151,9 @@ TEST(VersionCheckDecisionTest, ALeftoverArchiveForcesTheUpdateEvenWhenTheVersion
     // current one, but the half-downloaded b.zip of an interrupted run is finished first.
     const std::string a = Zip({{"res/a.txt", "from a"}});
     const std::string b = Zip({{"res/b.txt", "from b"}});
-    UpdateEnv u(WithServer(R"({"resversion":3,"MIN":100,"resources":[{"file":"a.zip"},{"file":"b.zip"}]})",
-                           {{"a.zip", a}, {"b.zip", b}}));
+    UpdateEnv u(
+        WithServer(R"({"resversion":3,"MIN":100,"resources":[{"file":"a.zip"},{"file":"b.zip"}]})",
+                   {{"a.zip", a}, {"b.zip", b}}));
     u.Switch("list_when_current=1");
     u.WriteDataVersion(3);
     testsupport::WriteFile(u.DataDir() / "b.zip", b.substr(0, b.size() / 2));
@@ -205,7 +216,8 @@ TEST(VersionCheckRequestTest, TheServerListRequestAndTheUpdateQueryCarryTheVersi
         enginetest::LogCapture log;
         u.RunCheck();
 
-        const base::Json requests = base::ParseJson(nettest::HttpGet(u.server->Control() + "/requests")).value;
+        const base::Json requests =
+            base::ParseJson(nettest::HttpGet(u.server->Control() + "/requests")).value;
         ASSERT_TRUE(requests.is_array() && !requests.empty());
         base::Json body;
         for (const auto& r : requests)
@@ -213,7 +225,8 @@ TEST(VersionCheckRequestTest, TheServerListRequestAndTheUpdateQueryCarryTheVersi
         ASSERT_TRUE(body.is_object());
         std::vector<std::string> keys;
         for (const auto& item : body["args"].items()) keys.push_back(item.key());
-        EXPECT_EQ(keys, (std::vector<std::string>{"resversion", "version", "client", "userid", "sessionid", "commands"}));
+        EXPECT_EQ(keys, (std::vector<std::string>{"resversion", "version", "client", "userid",
+                                                  "sessionid", "commands"}));
         EXPECT_EQ(body.begin().key(), "tUri");
         EXPECT_EQ(body["tUri"], "Command.sendCommand");
         EXPECT_EQ(body["args"]["resversion"], 4);
@@ -227,11 +240,14 @@ TEST(VersionCheckRequestTest, TheServerListRequestAndTheUpdateQueryCarryTheVersi
 
         const auto info = log.Messages(engine::LogType::Log);
         const std::string versionLine = Contains(info, "[Get Client Version Request] ");
-        EXPECT_NE(versionLine.find("/game/www/get_client_version.php?client=" + std::to_string(client)), std::string::npos)
+        EXPECT_NE(
+            versionLine.find("/game/www/get_client_version.php?client=" + std::to_string(client)),
+            std::string::npos)
             << versionLine;
         EXPECT_FALSE(Contains(info, "[Get Client Version Response] ").empty());
-        const std::string query = u.server->Service("update") +
-                                  "?game=com.game.brakmor_lua&coreversion=3&cppversion=7&resversion=1";
+        const std::string query =
+            u.server->Service("update") +
+            "?game=com.game.brakmor_lua&coreversion=3&cppversion=7&resversion=1";
         EXPECT_FALSE(Contains(info, "com.game.brakmor_lua " + query).empty()) << query;
     }
 }
@@ -245,7 +261,8 @@ TEST(VersionCheckFailureTest, AFailedVersionRequestEndsThePassWithItsUrlStageCod
         const char* code;
     };
     UpdateEnv u(WithServer(R"({"resversion":2,"MIN":100,"resources":[]})"));
-    for (const Case c : {Case{"client_version_status=500", " 1 ", " 500 "}, Case{"query_status=503", " updateVersion ", " 503 "}}) {
+    for (const Case c : {Case{"client_version_status=500", " 1 ", " 500 "},
+                         Case{"query_status=503", " updateVersion ", " 503 "}}) {
         u.Switch("reset=1");
         u.Switch(c.fault);
         u.ClearMessages();
@@ -269,7 +286,8 @@ TEST(VersionCheckFailureTest, AFailedVersionRequestEndsThePassWithItsUrlStageCod
 
 TEST(VersionCheckFailureTest, AnUnreachableUpdateServerGivesNullForTheBody) {
     UpdateEnv u(WithServer(R"({"resversion":2,"MIN":100,"resources":[]})"));
-    const std::string dead = "http://127.0.0.1:" + std::to_string(nettest::ClosedPort()) + "/update/query.php";
+    const std::string dead =
+        "http://127.0.0.1:" + std::to_string(nettest::ClosedPort()) + "/update/query.php";
     u.WriteUrlConfig(dead, "http://127.0.0.1:1/");
     u.RunCheck();
     ASSERT_TRUE(u.Last());
@@ -283,7 +301,8 @@ TEST(VersionCheckFailureTest, AnUnreachableUpdateServerGivesNullForTheBody) {
 TEST(VersionCheckFailureTest, AFailedGatewayRequestWaitsForItsRetryAndThenGoesOn) {
     UpdateEnv u(WithServer(R"({"resversion":1,"MIN":100,"resources":[]})"));
     const std::string live = shell::HostConfig::centerHost;
-    shell::HostConfig::centerHost = "http://127.0.0.1:" + std::to_string(nettest::ClosedPort()) + "/gateway/json.php";
+    shell::HostConfig::centerHost =
+        "http://127.0.0.1:" + std::to_string(nettest::ClosedPort()) + "/gateway/json.php";
     std::shared_ptr<shell::PhpLoader> failed;
     u.events->RegisterEvent("event_error_php_req", [&](const shell::ScriptValue& v) {
         const auto* list = v.GetList();
@@ -304,10 +323,12 @@ TEST(VersionCheckFailureTest, AFailedGatewayRequestWaitsForItsRetryAndThenGoesOn
 }
 
 TEST(VersionCheckFailureTest, APackageThatNeverArrivesFailsThenIsDeletedAndTheVersionStays) {
-    UpdateEnv u(WithServer(R"({"resversion":2,"MIN":100,"resources":[{"file":"full2.zip"}]})", {{"full2.zip", kPackageV2}}));
+    UpdateEnv u(WithServer(R"({"resversion":2,"MIN":100,"resources":[{"file":"full2.zip"}]})",
+                           {{"full2.zip", kPackageV2}}));
     u.Switch("package_status=500");
     u.RunCheck();
-    EXPECT_EQ(u.Milestones(), (std::vector<Message>{Message::CheckVersion, Message::DownloadFailed, Message::ZipError}));
+    EXPECT_EQ(u.Milestones(), (std::vector<Message>{Message::CheckVersion, Message::DownloadFailed,
+                                                    Message::ZipError}));
     EXPECT_FALSE(fs::exists(u.DataDir() / "full2.zip"));
     EXPECT_FALSE(fs::exists(u.DataDir() / "res" / "version.txt"));
     EXPECT_NE(u.StateName(), "ProcInit");
@@ -317,16 +338,19 @@ TEST(VersionCheckFailureTest, APackageThatNeverArrivesFailsThenIsDeletedAndTheVe
     u.Switch("reset=1");
     u.ClearMessages();
     u.RunCheck();
-    EXPECT_EQ(u.Milestones(), (std::vector<Message>{Message::CheckVersion, Message::DownloadSucc, Message::Finish}));
+    EXPECT_EQ(u.Milestones(), (std::vector<Message>{Message::CheckVersion, Message::DownloadSucc,
+                                                    Message::Finish}));
 }
 
 TEST(VersionCheckFailureTest, AWrongOrUpperCaseChecksumIsAZipErrorAndNothingIsUnpacked) {
     for (const char* md5 : {"wrong", "upper"}) {
-        UpdateEnv u(WithServer(R"({"resversion":2,"MIN":100,"resources":[{"file":"full2.zip"}]})", {{"full2.zip", kPackageV2}}));
+        UpdateEnv u(WithServer(R"({"resversion":2,"MIN":100,"resources":[{"file":"full2.zip"}]})",
+                               {{"full2.zip", kPackageV2}}));
         u.Switch(std::string("md5=") + md5);
         enginetest::LogCapture log;
         u.RunCheck();
-        EXPECT_EQ(u.Milestones(), (std::vector<Message>{Message::CheckVersion, Message::DownloadSucc, Message::ZipError}))
+        EXPECT_EQ(u.Milestones(), (std::vector<Message>{Message::CheckVersion,
+                                                        Message::DownloadSucc, Message::ZipError}))
             << md5;
         EXPECT_FALSE(Contains(log.Errors(), "download md5 error").empty());
         EXPECT_FALSE(fs::exists(u.DataDir() / "full2.zip"));
@@ -337,13 +361,15 @@ TEST(VersionCheckFailureTest, AWrongOrUpperCaseChecksumIsAZipErrorAndNothingIsUn
 
 TEST(VersionCheckFailureTest, AMalformedUrlConfigurationEndsThePassAndIsReadAgainOnRetry) {
     UpdateEnv u(WithServer(R"({"resversion":1,"MIN":100,"resources":[]})"));
-    for (const char* broken : {"not json", R"({"downLoadUrl":"http://x/"})", R"({"downLoadServerUrl":7})"}) {
+    for (const char* broken :
+         {"not json", R"({"downLoadUrl":"http://x/"})", R"({"downLoadServerUrl":7})"}) {
         u.env.WritePackageFile("assets/data/res/internal/config/configurl.txt", broken);
         u.ClearMessages();
         u.RunCheck();
         ASSERT_EQ(u.Kinds(), std::vector<Message>{Message::CheckVersionFailed}) << broken;
         EXPECT_NE(FirstText(u.Messages()[0]).find("configurl.txt"), std::string::npos);
-        EXPECT_TRUE(nettest::HttpGet(u.server->Control() + "/requests").find("loadServerList") == std::string::npos)
+        EXPECT_TRUE(nettest::HttpGet(u.server->Control() + "/requests").find("loadServerList") ==
+                    std::string::npos)
             << "nothing was asked of the servers";
     }
     u.WriteUrlConfig(u.server->Service("update"), "http://127.0.0.1:1/");
@@ -360,7 +386,8 @@ TEST(VersionCheckFailureTest, APackageWithoutUrlConfigurationRunsItsInstalledRes
     EXPECT_TRUE(u.Kinds().empty());
     u.env.Frames(3);
     EXPECT_EQ(u.StateName(), "ProcInit");
-    EXPECT_TRUE(nettest::HttpGet(u.server->Control() + "/requests").find("loadServerList") == std::string::npos);
+    EXPECT_TRUE(nettest::HttpGet(u.server->Control() + "/requests").find("loadServerList") ==
+                std::string::npos);
 }
 
 // ---- bad input ---------------------------------------------------------------------------
@@ -373,9 +400,10 @@ TEST(VersionCheckBadInputTest, EveryMalformedAnswerEndsThePassAndLeavesTheDataDi
     testsupport::WriteFile(u.DataDir() / "full3.zip", "partial");
     const auto before = Snapshot(u.DataDir());
     for (const char* fault :
-         {"update_answer=garbage", "update_answer=no_current", "update_answer=no_resources", "update_answer=no_host",
-          "update_answer=negative_size", "update_answer=escaping_name", "update_answer=absolute_name",
-          "client_version_answer=garbage", "client_version_answer=no_min", "answer=garbage", "answer=wrongshape"}) {
+         {"update_answer=garbage", "update_answer=no_current", "update_answer=no_resources",
+          "update_answer=no_host", "update_answer=negative_size", "update_answer=escaping_name",
+          "update_answer=absolute_name", "client_version_answer=garbage",
+          "client_version_answer=no_min", "answer=garbage", "answer=wrongshape"}) {
         u.Switch("reset=1");
         u.Switch(fault);
         u.ClearMessages();
@@ -402,7 +430,7 @@ TEST(VersionCheckBadInputTest, AMinimumWrittenAsTextIsAccepted) {
 // ---- start-up clean-up -------------------------------------------------------------------
 
 class ClearDataTest : public ::testing::Test {
-protected:
+  protected:
     ClearDataTest() : u(NoServer()) {
         files = u.env.FilesDir();
         testsupport::WriteFile(files / "loose.txt", "x");
@@ -418,10 +446,12 @@ protected:
         return o;
     }
     bool Cleared() const {
-        return !fs::exists(files / "loose.txt") && !fs::exists(files / "data") && !fs::exists(files / "mapassetbundles");
+        return !fs::exists(files / "loose.txt") && !fs::exists(files / "data") &&
+               !fs::exists(files / "mapassetbundles");
     }
     bool Untouched() const {
-        return fs::exists(files / "loose.txt") && fs::exists(files / "data" / "lua64" / "Main.lua") &&
+        return fs::exists(files / "loose.txt") &&
+               fs::exists(files / "data" / "lua64" / "Main.lua") &&
                fs::exists(files / "mapassetbundles" / "m.bin");
     }
 
@@ -441,9 +471,9 @@ TEST_F(ClearDataTest, ClearDownLoadDataDeletesFilesAndDownloadFoldersAndResetsTh
 TEST_F(ClearDataTest, ClearOldDataDecidesByVersionsAndTheOneTimeFlag) {
     struct Case {
         const char* name;
-        int data;            // 0: no data version file
-        int package;         // 0: no package version file
-        int forceFlag;       // -1: not in the store
+        int data;       // 0: no data version file
+        int package;    // 0: no package version file
+        int forceFlag;  // -1: not in the store
         int cppVersion;
         bool cleared;
     };
@@ -477,13 +507,15 @@ TEST_F(ClearDataTest, ClearOldDataDecidesByVersionsAndTheOneTimeFlag) {
         if (!c.cleared) {
             EXPECT_TRUE(Untouched()) << c.name;
         }
-        EXPECT_EQ(u.Setting(VersionManager::FORCE_UPDATE_KEY), c.cleared ? 1 : c.forceFlag) << c.name;
+        EXPECT_EQ(u.Setting(VersionManager::FORCE_UPDATE_KEY), c.cleared ? 1 : c.forceFlag)
+            << c.name;
     }
 }
 
 // ---- per-frame rule and the scripts' view ----------------------------------------------
 
-TEST(VersionManagerFrameTest, WhileDownloadingALargePackageOnCarrierDataEachFrameAsksAndWifiReleasesOnce) {
+TEST(VersionManagerFrameTest,
+     WhileDownloadingALargePackageOnCarrierDataEachFrameAsksAndWifiReleasesOnce) {
     UpdateEnv::Options o;
     o.startServer = false;
     UpdateEnv u(o);
@@ -506,17 +538,18 @@ TEST(VersionManagerFrameTest, WhileDownloadingALargePackageOnCarrierDataEachFram
 TEST(VersionManagerFrameTest, AQuitDuringAMobileDataHoldLetsTheHeldJobEnd) {
     UpdateEnv u(WithServer(R"({"resversion":2,"MIN":100,"resources":[{"file":"big.zip"}]})"));
     // Announced at the threshold without sending it: a sparse file of that length.
-    {
-        std::ofstream create(u.content.Path() / "big.zip");
-    }
-    fs::resize_file(u.content.Path() / "big.zip", static_cast<std::uintmax_t>(shell::PackageJob::kMobileDataThreshold));
+    { std::ofstream create(u.content.Path() / "big.zip"); }
+    fs::resize_file(u.content.Path() / "big.zip",
+                    static_cast<std::uintmax_t>(shell::PackageJob::kMobileDataThreshold));
     u.env.app->SetInternetReachability(engine::NetworkReachability::ReachableViaCarrierDataNetwork);
     engine::RoutineHandle h = u.game->StartRoutine(u.version->StartUpdateVersion());
-    ASSERT_TRUE(u.FramesUntil([&] { return VersionManager::downloading && VersionManager::pauseDownload; }));
+    ASSERT_TRUE(u.FramesUntil(
+        [&] { return VersionManager::downloading && VersionManager::pauseDownload; }));
     u.env.Frames(5);
     EXPECT_TRUE(h.IsRunning()) << "held until the player agrees";
     u.version->OnApplicationQuit();
-    ASSERT_TRUE(u.FramesUntil([&] { return h.IsDone(); })) << "the job ends instead of holding the quit";
+    ASSERT_TRUE(u.FramesUntil([&] { return h.IsDone(); }))
+        << "the job ends instead of holding the quit";
     EXPECT_NE(u.StateName(), "ProcInit");
     EXPECT_FALSE(fs::exists(u.DataDir() / "res" / "version.txt"));
 }
@@ -527,7 +560,8 @@ TEST(VersionManagerScriptTest, ScriptsSeeMessagesAsTablesAndReadAndWriteTheField
     UpdateEnv u(o);
     eventstest::ScriptVm vm;
     vm.lua.Set("vm", u.version);
-    vm.lua.Set("msg", shell::ScriptValue::Of(MessageStruct{Message::Download, {std::int64_t{1540}, std::int64_t{4096}}}));
+    vm.lua.Set("msg", shell::ScriptValue::Of(MessageStruct{
+                          Message::Download, {std::int64_t{1540}, std::int64_t{4096}}}));
     vm.Run(R"(
         assert(msg.e == Message.Download and msg.e == 3, "e")
         assert(msg.param[1] == 1540 and msg.param[2] == 4096 and #msg.param == 2, "param")

@@ -17,24 +17,28 @@ namespace {
 using shell::VersionRequest;
 
 class AnswerServer {
-public:
+  public:
     AnswerServer() {
         server_.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             res.status = std::stoi(req.matches[1]);
             res.set_content("body of " + std::string(req.matches[1]), "text/plain");
         });
-        server_.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+        server_.Get("/empty",
+                    [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (int i = 0; i < 500 && !server_.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ~AnswerServer() {
         server_.stop();
         thread_.join();
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
-private:
+  private:
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
@@ -51,9 +55,10 @@ TEST(VersionRequestTest, StatusesFromFourHundredUpAreFailuresThatKeepCodeAndBody
         int status;
         bool failed;
     };
-    for (const Case c : {Case{200, false}, Case{204, false}, Case{302, false}, Case{399, false}, Case{400, true},
-                         Case{404, true}, Case{503, true}}) {
-        auto r = VersionRequest::Get(server.Url("/status/" + std::to_string(c.status)), std::chrono::seconds(10));
+    for (const Case c : {Case{200, false}, Case{204, false}, Case{302, false}, Case{399, false},
+                         Case{400, true}, Case{404, true}, Case{503, true}}) {
+        auto r = VersionRequest::Get(server.Url("/status/" + std::to_string(c.status)),
+                                     std::chrono::seconds(10));
         Finish(*r);
         EXPECT_EQ(r->Failed(), c.failed) << c.status;
         EXPECT_EQ(r->ResponseCode(), c.status);
@@ -65,7 +70,8 @@ TEST(VersionRequestTest, StatusesFromFourHundredUpAreFailuresThatKeepCodeAndBody
     auto empty = VersionRequest::Get(server.Url("/empty"), std::chrono::seconds(10));
     Finish(*empty);
     EXPECT_TRUE(empty->Failed());
-    EXPECT_EQ(empty->Body(), std::string()) << "an answer without a body is an empty text, not none";
+    EXPECT_EQ(empty->Body(), std::string())
+        << "an answer without a body is an empty text, not none";
 }
 
 TEST(VersionRequestTest, NoAnswerAtAllIsAFailureWithoutCodeOrBody) {

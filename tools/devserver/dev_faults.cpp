@@ -28,17 +28,23 @@ bool ParseBool(std::string_view text, bool& out) {
 
 const char* AnswerName(int kind) {
     switch (static_cast<AnswerKind>(kind)) {
-        case AnswerKind::Normal: return "normal";
-        case AnswerKind::Garbage: return "garbage";
-        case AnswerKind::WrongShape: return "wrongshape";
-        case AnswerKind::BadUtf8: return "badutf8";
-        case AnswerKind::Huge: return "huge";
+        case AnswerKind::Normal:
+            return "normal";
+        case AnswerKind::Garbage:
+            return "garbage";
+        case AnswerKind::WrongShape:
+            return "wrongshape";
+        case AnswerKind::BadUtf8:
+            return "badutf8";
+        case AnswerKind::Huge:
+            return "huge";
     }
     return "normal";
 }
 
-constexpr const char* kUpdateAnswerNames[] = {"normal",  "garbage",      "no_current",   "no_resources",
-                                              "no_host", "negative_size", "escaping_name", "absolute_name"};
+constexpr const char* kUpdateAnswerNames[] = {"normal",        "garbage",      "no_current",
+                                              "no_resources",  "no_host",      "negative_size",
+                                              "escaping_name", "absolute_name"};
 constexpr const char* kClientVersionNames[] = {"normal", "garbage", "no_min", "min_as_text"};
 constexpr const char* kMd5Names[] = {"normal", "wrong", "upper"};
 
@@ -79,22 +85,26 @@ bool DevFaults::Apply(std::string_view name, std::string_view value, std::string
         return true;
     }
     if (name == "delay_ms" || name == "hold_ms" || name == "http_status") {
-        if (!ParseInt(value, n) || n < 0 || n > 600000) return fail(std::string(name) + " needs a number from 0 to 600000");
+        if (!ParseInt(value, n) || n < 0 || n > 600000)
+            return fail(std::string(name) + " needs a number from 0 to 600000");
         if (name == "delay_ms") delayMs = static_cast<int>(n);
         if (name == "hold_ms") holdMs = static_cast<int>(n);
         if (name == "http_status") {
-            if (n != 0 && (n < 100 || n > 599)) return fail("http_status needs 0 or an HTTP status");
+            if (n != 0 && (n < 100 || n > 599))
+                return fail("http_status needs 0 or an HTTP status");
             httpStatus = static_cast<int>(n);
         }
         return true;
     }
     if (name == "huge_bytes") {
-        if (!ParseInt(value, n) || n < 0 || n > (1ll << 31)) return fail("huge_bytes needs a number up to 2^31");
+        if (!ParseInt(value, n) || n < 0 || n > (1ll << 31))
+            return fail("huge_bytes needs a number up to 2^31");
         hugeBytes = n;
         return true;
     }
     if (name == "bad_length") {
-        if (!ParseInt(value, n) || n < INT32_MIN || n > INT32_MAX) return fail("bad_length needs a 32-bit number");
+        if (!ParseInt(value, n) || n < INT32_MIN || n > INT32_MAX)
+            return fail("bad_length needs a 32-bit number");
         badLength = n;
         return true;
     }
@@ -114,20 +124,23 @@ bool DevFaults::Apply(std::string_view name, std::string_view value, std::string
         return true;
     }
     if (name == "query_status" || name == "client_version_status" || name == "package_status") {
-        if (!ParseInt(value, n) || (n != 0 && (n < 100 || n > 599))) return fail(std::string(name) + " needs 0 or an HTTP status");
+        if (!ParseInt(value, n) || (n != 0 && (n < 100 || n > 599)))
+            return fail(std::string(name) + " needs 0 or an HTTP status");
         if (name == "query_status") queryStatus = static_cast<int>(n);
         if (name == "client_version_status") clientVersionStatus = static_cast<int>(n);
         if (name == "package_status") packageStatus = static_cast<int>(n);
         return true;
     }
     if (name == "throttle_bps" || name == "cut_after") {
-        if (!ParseInt(value, n) || n < 0) return fail(std::string(name) + " needs a number of bytes, 0 or more");
+        if (!ParseInt(value, n) || n < 0)
+            return fail(std::string(name) + " needs a number of bytes, 0 or more");
         if (name == "throttle_bps") throttleBps = n;
         if (name == "cut_after") cutAfter = n;
         return true;
     }
     if (name == "min_client") {
-        if (!ParseInt(value, n) || n < -1 || n > INT32_MAX) return fail("min_client needs -1 (off) or a client version");
+        if (!ParseInt(value, n) || n < -1 || n > INT32_MAX)
+            return fail("min_client needs -1 (off) or a client version");
         minClient = static_cast<int>(n);
         return true;
     }

@@ -14,7 +14,14 @@ namespace devserver {
 enum class AnswerKind : int { Normal = 0, Garbage = 1, WrongShape = 2, BadUtf8 = 3, Huge = 4 };
 // What the update query answers: proper, not JSON, one member missing, or one bad package.
 enum class UpdateAnswerKind : int {
-    Normal = 0, Garbage, NoCurrent, NoResources, NoHost, NegativeSize, EscapingName, AbsoluteName
+    Normal = 0,
+    Garbage,
+    NoCurrent,
+    NoResources,
+    NoHost,
+    NegativeSize,
+    EscapingName,
+    AbsoluteName
 };
 // What the client-version endpoint answers: proper, not JSON, without "MIN", "MIN" as text.
 enum class ClientVersionKind : int { Normal = 0, Garbage, NoMin, MinAsText };
@@ -61,9 +68,10 @@ struct DevFaults {
 
     // Sets one switch by its control name ("delay_ms", "hold_ms", "http_status", "answer",
     // "huge_bytes", "split_frames", "close_mid_frame", "bad_length", "throttle_bps",
-    // "cut_after", "ignore_range", "list_when_current", "md5", "query_status", "client_version_status",
-    // "package_status", "min_client", "update_answer", "client_version_answer", "reset"). False, with
-    // the reason in *error, for an unknown name or a bad value.
+    // "cut_after", "ignore_range", "list_when_current", "md5", "query_status",
+    // "client_version_status", "package_status", "min_client", "update_answer",
+    // "client_version_answer", "reset"). False, with the reason in *error, for an unknown name or a
+    // bad value.
     bool Apply(std::string_view name, std::string_view value, std::string* error);
     void Reset();
     // The switches as a JSON object text.

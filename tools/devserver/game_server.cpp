@@ -22,21 +22,25 @@ void PutBigEndian32(std::uint8_t* p, std::uint32_t v) {
 // Sleeps in small steps so a stopping server does not wait for a long delay.
 void Nap(int ms, const std::atomic<bool>& stopping) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!stopping && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!stopping && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 }  // namespace
 
 GameServer::GameServer(DevFaults& faults) : faults_(faults) {}
 
-GameServer::~GameServer() { Stop(); }
+GameServer::~GameServer() {
+    Stop();
+}
 
 bool GameServer::Start(const base::IpAddress& host, std::uint16_t port, std::string* error) {
     base::SocketError err = base::SocketError::Success;
     listener_ = base::Socket::ListenTcp(host, port, 64, &err);
     if (!listener_.IsValid()) {
-        if (error) *error = "cannot listen on " + host.ToString() + ":" + std::to_string(port) + ": " +
-                            std::string(base::SocketErrorName(err));
+        if (error)
+            *error = "cannot listen on " + host.ToString() + ":" + std::to_string(port) + ": " +
+                     std::string(base::SocketErrorName(err));
         return false;
     }
     port_ = listener_.LocalPort();
@@ -114,14 +118,16 @@ void GameServer::Answer(Client& client, int id, const base::Bytes& body) {
                                 std::chrono::system_clock::now().time_since_epoch())
                                 .count();
             std::uint8_t out[8];
-            for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(ms) >> (56 - 8 * i));
+            for (int i = 0; i < 8; ++i)
+                out[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(ms) >> (56 - 8 * i));
             WriteMessage(client, kHeartbeatReply, base::ByteView(out, 8));
             return;
         }
         case kPushNotices: {
             std::uint32_t n = 1;
-            if (body.size() >= 4) n = (std::uint32_t{body[0]} << 24) | (std::uint32_t{body[1]} << 16) |
-                                      (std::uint32_t{body[2]} << 8) | std::uint32_t{body[3]};
+            if (body.size() >= 4)
+                n = (std::uint32_t{body[0]} << 24) | (std::uint32_t{body[1]} << 16) |
+                    (std::uint32_t{body[2]} << 8) | std::uint32_t{body[3]};
             n = std::min<std::uint32_t>(n, 100000);
             for (std::uint32_t i = 1; i <= n; ++i) {
                 const std::string text = "notice " + std::to_string(i);
@@ -175,7 +181,8 @@ bool GameServer::WriteMessage(Client& client, int id, base::ByteView body) {
     return true;
 }
 
-bool GameServer::WriteAll(Client& client, const std::uint8_t* data, std::size_t size, bool oneByteAtATime) {
+bool GameServer::WriteAll(Client& client, const std::uint8_t* data, std::size_t size,
+                          bool oneByteAtATime) {
     std::size_t done = 0;
     while (done < size) {
         const std::size_t chunk = oneByteAtATime ? 1 : size - done;

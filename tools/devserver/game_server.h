@@ -24,7 +24,7 @@
 namespace devserver {
 
 class GameServer {
-public:
+  public:
     static constexpr int kHeartbeat = 10;
     static constexpr int kHeartbeatReply = 11;
     static constexpr int kPushNotices = 200;
@@ -45,7 +45,7 @@ public:
     std::uint64_t MessagesReceived() const { return received_.load(); }
     int ClientCount() const;
 
-private:
+  private:
     struct Client {
         base::Socket socket;
         std::mutex writeMutex;
@@ -58,7 +58,8 @@ private:
     // Frames and writes one message, with the fault switches applied. False once the
     // connection is gone.
     bool WriteMessage(Client& client, int id, base::ByteView body);
-    static bool WriteAll(Client& client, const std::uint8_t* data, std::size_t size, bool oneByteAtATime);
+    static bool WriteAll(Client& client, const std::uint8_t* data, std::size_t size,
+                         bool oneByteAtATime);
     void CloseClient(Client& client);
 
     DevFaults& faults_;

@@ -9,7 +9,8 @@ namespace devserver {
 namespace {
 
 std::int64_t NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -31,8 +32,8 @@ std::string GatewayAnswers::UrlEscape(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');
@@ -43,19 +44,24 @@ std::string GatewayAnswers::UrlEscape(std::string_view text) {
     return out;
 }
 
-std::string GatewayAnswers::Error(int code, std::string_view message) { return Wrap(code, message, base::Json::array()); }
+std::string GatewayAnswers::Error(int code, std::string_view message) {
+    return Wrap(code, message, base::Json::array());
+}
 
 std::string GatewayAnswers::Answer(std::string_view body, const GatewayContext& context) {
     base::JsonParseResult parsed = base::ParseJson(body);
-    if (!parsed || !parsed.value.is_object()) return Error(CodeIllegalRequest, "the request is not a JSON object");
+    if (!parsed || !parsed.value.is_object())
+        return Error(CodeIllegalRequest, "the request is not a JSON object");
     const base::Json& envelope = parsed.value;
     auto uri = envelope.find("tUri");
-    if (uri == envelope.end() || !uri->is_string() || uri->get<std::string>() != "Command.sendCommand")
+    if (uri == envelope.end() || !uri->is_string() ||
+        uri->get<std::string>() != "Command.sendCommand")
         return Error(CodeIllegalRequest, "unknown tUri");
     auto args = envelope.find("args");
     if (args == envelope.end() || !args->is_object()) return Error(CodeWrongParam, "no args");
     auto commands = args->find("commands");
-    if (commands == args->end() || !commands->is_array()) return Error(CodeWrongParam, "no commands");
+    if (commands == args->end() || !commands->is_array())
+        return Error(CodeWrongParam, "no commands");
 
     int code = CodeOk;
     std::string message;

@@ -22,13 +22,14 @@ struct GatewayContext {
 };
 
 class GatewayAnswers {
-public:
+  public:
     static constexpr int CodeOk = 0;
     static constexpr int CodeWrongParam = 7;
     static constexpr int CodeIllegalRequest = 8;
 
     static std::string Answer(std::string_view body, const GatewayContext& context);
-    // The shape every answer has: {"errorcode", "result": {"errorcode", "errormsg", "result": [...], "time"}}.
+    // The shape every answer has: {"errorcode", "result": {"errorcode", "errormsg", "result":
+    // [...], "time"}}.
     static std::string Error(int code, std::string_view message);
 
     // Percent-escapes everything but letters, digits and "-_.~".

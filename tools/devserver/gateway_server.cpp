@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -56,7 +56,8 @@ struct GatewayServer::Impl {
         if (const int hold = faults.holdMs.load(); hold > 0) {
             Nap(hold);
             res.status = 504;
-            res.set_content(GatewayAnswers::Error(2, "held past the client's patience"), "application/json");
+            res.set_content(GatewayAnswers::Error(2, "held past the client's patience"),
+                            "application/json");
             return;
         }
         GatewayContext ctx;
@@ -66,11 +67,21 @@ struct GatewayServer::Impl {
         }
         std::string body;
         switch (static_cast<AnswerKind>(faults.answerKind.load())) {
-            case AnswerKind::Normal: body = GatewayAnswers::Answer(req.body, ctx); break;
-            case AnswerKind::Garbage: body = "<html>502 Bad Gateway</html>"; break;
-            case AnswerKind::WrongShape: body = R"({"errorcode":"zero","result":[1,2,3]})"; break;
-            case AnswerKind::BadUtf8: body = "{\"errorcode\":0,\"result\":{\"errormsg\":\"\xC3\x28\xFF\xFE\"}}"; break;
-            case AnswerKind::Huge: body.assign(static_cast<std::size_t>(faults.hugeBytes.load()), ' '); break;
+            case AnswerKind::Normal:
+                body = GatewayAnswers::Answer(req.body, ctx);
+                break;
+            case AnswerKind::Garbage:
+                body = "<html>502 Bad Gateway</html>";
+                break;
+            case AnswerKind::WrongShape:
+                body = R"({"errorcode":"zero","result":[1,2,3]})";
+                break;
+            case AnswerKind::BadUtf8:
+                body = "{\"errorcode\":0,\"result\":{\"errormsg\":\"\xC3\x28\xFF\xFE\"}}";
+                break;
+            case AnswerKind::Huge:
+                body.assign(static_cast<std::size_t>(faults.hugeBytes.load()), ' ');
+                break;
         }
         if (const int status = faults.httpStatus.load(); status != 0) res.status = status;
         res.set_content(std::move(body), "application/json; charset=utf-8");
@@ -120,9 +131,11 @@ struct GatewayServer::Impl {
             res.set_content("update query switched off", "text/plain");
             return;
         }
-        const int resversion = req.has_param("resversion") ? std::atoi(req.get_param_value("resversion").c_str()) : 1;
+        const int resversion =
+            req.has_param("resversion") ? std::atoi(req.get_param_value("resversion").c_str()) : 1;
         std::string error;
-        auto answer = content->QueryAnswer(resversion, Origin(req, tls) + "/update/packages/", faults, &error);
+        auto answer = content->QueryAnswer(resversion, Origin(req, tls) + "/update/packages/",
+                                           faults, &error);
         if (!answer) {
             res.status = 500;
             res.set_content(error + "\n", "text/plain");
@@ -151,7 +164,9 @@ struct GatewayServer::Impl {
         const std::uint64_t size = std::filesystem::file_size(*path, ec);
         std::uint64_t first = 0, last = size ? size - 1 : 0;
         res.status = 200;
-        const auto range = req.has_header("Range") ? UpdateContent::ParseRange(req.get_header_value("Range")) : std::nullopt;
+        const auto range = req.has_header("Range")
+                               ? UpdateContent::ParseRange(req.get_header_value("Range"))
+                               : std::nullopt;
         if (range && !faults.ignoreRange.load()) {
             if (range->first >= size) {
                 res.status = 416;
@@ -162,8 +177,8 @@ struct GatewayServer::Impl {
             first = range->first;
             if (range->last) last = std::min(*range->last, size - 1);
             res.status = 206;
-            res.set_header("Content-Range",
-                           "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
+            res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                                std::to_string(last) + "/" + std::to_string(size));
         }
         res.set_header("Accept-Ranges", "bytes");
         const std::uint64_t length = size ? last - first + 1 : 0;
@@ -182,16 +197,21 @@ struct GatewayServer::Impl {
                     sink.done();
                     return true;
                 }
-                if (cut > 0 && offset >= static_cast<std::uint64_t>(cut)) return false;  // drops the connection
+                if (cut > 0 && offset >= static_cast<std::uint64_t>(cut))
+                    return false;  // drops the connection
                 std::uint64_t n = std::min<std::uint64_t>(length - offset, 16384);
                 if (bps > 0) n = std::min<std::uint64_t>(n, std::max<std::int64_t>(1, bps / 20));
-                if (cut > 0) n = std::min<std::uint64_t>(n, static_cast<std::uint64_t>(cut) - offset);
+                if (cut > 0)
+                    n = std::min<std::uint64_t>(n, static_cast<std::uint64_t>(cut) - offset);
                 char buf[16384];
-                if (::fseeko(*file, static_cast<off_t>(first + offset), SEEK_SET) != 0) return false;
+                if (::fseeko(*file, static_cast<off_t>(first + offset), SEEK_SET) != 0)
+                    return false;
                 const std::size_t got = std::fread(buf, 1, static_cast<std::size_t>(n), *file);
                 if (got == 0) return false;
                 if (!sink.write(buf, got)) return false;
-                if (bps > 0) Nap(static_cast<int>(std::max<std::int64_t>(1, static_cast<std::int64_t>(got) * 1000 / bps)));
+                if (bps > 0)
+                    Nap(static_cast<int>(
+                        std::max<std::int64_t>(1, static_cast<std::int64_t>(got) * 1000 / bps)));
                 return !stopping.load();
             },
             [file](bool) {
@@ -211,26 +231,37 @@ GatewayServer::GatewayServer(DevFaults& faults, PushFn push, const TlsFiles* tls
     : impl_(std::make_unique<Impl>(faults, std::move(push))) {
     Impl* impl = impl_.get();
     if (tls) {
-        impl->server = std::make_unique<httplib::SSLServer>(tls->certFile.c_str(), tls->keyFile.c_str());
+        impl->server =
+            std::make_unique<httplib::SSLServer>(tls->certFile.c_str(), tls->keyFile.c_str());
     } else {
         impl->server = std::make_unique<httplib::Server>();
     }
-    auto gateway = [impl](const httplib::Request& req, httplib::Response& res) { impl->Gateway(req, res); };
+    auto gateway = [impl](const httplib::Request& req, httplib::Response& res) {
+        impl->Gateway(req, res);
+    };
     impl->server->Post("/gateway/json.php", gateway);
     impl->server->Post("/game/gateway/json.php", gateway);
     const bool isTls = tls != nullptr;
-    auto clientVersion = [impl](const httplib::Request& req, httplib::Response& res) { impl->ClientVersion(req, res); };
+    auto clientVersion = [impl](const httplib::Request& req, httplib::Response& res) {
+        impl->ClientVersion(req, res);
+    };
     impl->server->Get("/www/get_client_version.php", clientVersion);
     impl->server->Get("/game/www/get_client_version.php", clientVersion);
-    impl->server->Get("/update/query.php", [impl, isTls](const httplib::Request& req, httplib::Response& res) {
-        impl->Query(req, res, isTls);
-    });
-    impl->server->Get(R"(/update/packages/([^/]+))",
-                      [impl](const httplib::Request& req, httplib::Response& res) { impl->Package(req, res); });
-    auto control = [impl](const httplib::Request& req, httplib::Response& res) { impl->Control(req, res); };
+    impl->server->Get("/update/query.php",
+                      [impl, isTls](const httplib::Request& req, httplib::Response& res) {
+                          impl->Query(req, res, isTls);
+                      });
+    impl->server->Get(
+        R"(/update/packages/([^/]+))",
+        [impl](const httplib::Request& req, httplib::Response& res) { impl->Package(req, res); });
+    auto control = [impl](const httplib::Request& req, httplib::Response& res) {
+        impl->Control(req, res);
+    };
     impl->server->Get("/control", control);
     impl->server->Post("/control", control);
-    auto pushRoute = [impl](const httplib::Request& req, httplib::Response& res) { impl->Push(req, res); };
+    auto pushRoute = [impl](const httplib::Request& req, httplib::Response& res) {
+        impl->Push(req, res);
+    };
     impl->server->Get("/control/push", pushRoute);
     impl->server->Post("/control/push", pushRoute);
     impl->server->Get("/control/requests", [impl](const httplib::Request&, httplib::Response& res) {
@@ -248,7 +279,9 @@ GatewayServer::GatewayServer(DevFaults& faults, PushFn push, const TlsFiles* tls
     impl->server->set_payload_max_length(64 * 1024 * 1024);
 }
 
-GatewayServer::~GatewayServer() { Stop(); }
+GatewayServer::~GatewayServer() {
+    Stop();
+}
 
 bool GatewayServer::Start(const std::string& host, int port, std::string* error) {
     if (!impl_->server->is_valid()) {
@@ -268,7 +301,8 @@ bool GatewayServer::Start(const std::string& host, int port, std::string* error)
     impl_->port = bound;
     impl_->thread = std::thread([impl = impl_.get()] { impl->server->listen_after_bind(); });
     // stop() only reaches a server that is already running, so wait for it to be.
-    for (int i = 0; i < 2000 && !impl_->server->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 2000 && !impl_->server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
@@ -278,9 +312,13 @@ void GatewayServer::Stop() {
     if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-int GatewayServer::Port() const { return impl_->port; }
+int GatewayServer::Port() const {
+    return impl_->port;
+}
 
-void GatewayServer::SetUpdateContent(const UpdateContent* content) { impl_->update = content; }
+void GatewayServer::SetUpdateContent(const UpdateContent* content) {
+    impl_->update = content;
+}
 
 void GatewayServer::SetContext(GatewayContext context) {
     std::lock_guard lock(impl_->mutex);

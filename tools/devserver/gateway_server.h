@@ -22,7 +22,7 @@
 namespace devserver {
 
 class GatewayServer {
-public:
+  public:
     // Pushes a notice to the TCP clients; returns how many got it.
     using PushFn = std::function<int(int id, const std::string& body)>;
 
@@ -46,7 +46,7 @@ public:
     // What the update endpoints serve (must outlive the server); none: they answer 404.
     void SetUpdateContent(const UpdateContent* content);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -14,8 +14,8 @@
 // Runs until SIGINT or SIGTERM (or until stdin closes, with --exit-on-eof).
 
 #include <csignal>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -37,9 +37,13 @@ namespace {
 
 volatile std::sig_atomic_t gStop = 0;
 
-void OnSignal(int) { gStop = 1; }
+void OnSignal(int) {
+    gStop = 1;
+}
 
-std::string UrlHost(const std::string& host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
+std::string UrlHost(const std::string& host) {
+    return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
 
 }  // namespace
 
@@ -52,33 +56,42 @@ int main(int argc, char** argv) {
     std::vector<std::string> faultArgs;
     std::string contentDir;
 
-    CLI::App app{"brakmor-devserver: the gateway and game servers of Brakmor on one machine.\n"
-                 "Examples:\n"
-                 "  brakmor-devserver                       OS-chosen ports on 127.0.0.1\n"
-                 "  brakmor-devserver --http-port 10240 --tcp-port 9000\n"
-                 "  brakmor-devserver --fault delay_ms=500 --fault split_frames=1\n"
-                 "  curl 'http://127.0.0.1:PORT/control?http_status=500'   switch a fault while running"};
+    CLI::App app{
+        "brakmor-devserver: the gateway and game servers of Brakmor on one machine.\n"
+        "Examples:\n"
+        "  brakmor-devserver                       OS-chosen ports on 127.0.0.1\n"
+        "  brakmor-devserver --http-port 10240 --tcp-port 9000\n"
+        "  brakmor-devserver --fault delay_ms=500 --fault split_frames=1\n"
+        "  curl 'http://127.0.0.1:PORT/control?http_status=500'   switch a fault while running"};
     app.add_option("--host", host, "Address to listen on (loopback; 127.0.0.1 or ::1)");
-    app.add_option("--http-port", httpPort, "Port of the HTTP gateways and the control endpoint (0 = any)")
+    app.add_option("--http-port", httpPort,
+                   "Port of the HTTP gateways and the control endpoint (0 = any)")
         ->check(CLI::Range(0, 65535));
-    app.add_option("--tcp-port", tcpPort, "Port of the TCP game server (0 = any)")->check(CLI::Range(0, 65535));
-    app.add_option("--fault", faultArgs,
-                   "A fault switch NAME=VALUE: delay_ms, hold_ms, http_status, answer "
-                   "(normal|garbage|wrongshape|badutf8|huge), huge_bytes, split_frames, close_mid_frame, bad_length, "
-                   "throttle_bps, cut_after, ignore_range, md5 (normal|wrong|upper), query_status, "
-                   "client_version_status, package_status, min_client, update_answer, client_version_answer");
-    app.add_option("--content", contentDir, "Update content directory: update.json and the package archives it names")
+    app.add_option("--tcp-port", tcpPort, "Port of the TCP game server (0 = any)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option(
+        "--fault", faultArgs,
+        "A fault switch NAME=VALUE: delay_ms, hold_ms, http_status, answer "
+        "(normal|garbage|wrongshape|badutf8|huge), huge_bytes, split_frames, close_mid_frame, "
+        "bad_length, "
+        "throttle_bps, cut_after, ignore_range, md5 (normal|wrong|upper), query_status, "
+        "client_version_status, package_status, min_client, update_answer, client_version_answer");
+    app.add_option("--content", contentDir,
+                   "Update content directory: update.json and the package archives it names")
         ->check(CLI::ExistingDirectory);
-    app.add_option("--tls-cert", tlsCert, "PEM certificate: also serve the gateways over HTTPS on another port");
+    app.add_option("--tls-cert", tlsCert,
+                   "PEM certificate: also serve the gateways over HTTPS on another port");
     app.add_option("--tls-key", tlsKey, "PEM private key of --tls-cert");
-    app.add_flag("--exit-on-eof", exitOnEof, "Stop when standard input closes (for a parent process)");
+    app.add_flag("--exit-on-eof", exitOnEof,
+                 "Stop when standard input closes (for a parent process)");
     CLI11_PARSE(app, argc, argv);
 
     devserver::DevFaults faults;
     for (const std::string& arg : faultArgs) {
         const auto eq = arg.find('=');
         std::string error;
-        if (!faults.Apply(arg.substr(0, eq), eq == std::string::npos ? "1" : arg.substr(eq + 1), &error)) {
+        if (!faults.Apply(arg.substr(0, eq), eq == std::string::npos ? "1" : arg.substr(eq + 1),
+                          &error)) {
             std::cerr << "brakmor-devserver: --fault " << arg << ": " << error << "\n";
             return 2;
         }
@@ -113,7 +126,9 @@ int main(int argc, char** argv) {
     if (!tlsCert.empty() || !tlsKey.empty()) {
         const devserver::GatewayServer::TlsFiles files{tlsCert, tlsKey};
         tlsGateway = std::make_unique<devserver::GatewayServer>(
-            faults, [&game](int id, const std::string& body) { return game.Push(id, base::AsBytes(body)); }, &files);
+            faults,
+            [&game](int id, const std::string& body) { return game.Push(id, base::AsBytes(body)); },
+            &files);
         if (!tlsGateway->Start(host, 0, &error)) {
             std::cerr << "brakmor-devserver: " << error << "\n";
             return 1;
@@ -139,7 +154,8 @@ int main(int argc, char** argv) {
     std::printf("update %s/update/query.php\n", base.c_str());
     std::printf("packages %s/update/packages/\n", base.c_str());
     if (tlsGateway)
-        std::printf("gateway-tls https://%s:%d/gateway/json.php\n", UrlHost(host).c_str(), tlsGateway->Port());
+        std::printf("gateway-tls https://%s:%d/gateway/json.php\n", UrlHost(host).c_str(),
+                    tlsGateway->Port());
     std::printf("ready\n");
     std::fflush(stdout);
 

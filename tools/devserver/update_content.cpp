@@ -65,13 +65,18 @@ std::string UpdateContent::ClientVersionAnswer(const DevFaults& faults) const {
     base::Json answer = base::Json::object();
     const int minOverride = faults.minClient.load();
     switch (static_cast<ClientVersionKind>(faults.clientVersionAnswer.load())) {
-        case ClientVersionKind::Garbage: return "<html>not a version</html>";
-        case ClientVersionKind::NoMin: answer["URL"] = manifest ? manifest->value("URL", "") : ""; return base::DumpJson(answer);
+        case ClientVersionKind::Garbage:
+            return "<html>not a version</html>";
+        case ClientVersionKind::NoMin:
+            answer["URL"] = manifest ? manifest->value("URL", "") : "";
+            return base::DumpJson(answer);
         case ClientVersionKind::MinAsText:
-        case ClientVersionKind::Normal: break;
+        case ClientVersionKind::Normal:
+            break;
     }
     const int min = minOverride >= 0 ? minOverride : (manifest ? manifest->value("MIN", 0) : 0);
-    if (static_cast<ClientVersionKind>(faults.clientVersionAnswer.load()) == ClientVersionKind::MinAsText)
+    if (static_cast<ClientVersionKind>(faults.clientVersionAnswer.load()) ==
+        ClientVersionKind::MinAsText)
         answer["MIN"] = std::to_string(min);
     else
         answer["MIN"] = min;
@@ -80,7 +85,8 @@ std::string UpdateContent::ClientVersionAnswer(const DevFaults& faults) const {
 }
 
 std::optional<std::string> UpdateContent::QueryAnswer(int clientResVersion, const std::string& host,
-                                                      const DevFaults& faults, std::string* error) const {
+                                                      const DevFaults& faults,
+                                                      std::string* error) const {
     const auto kind = static_cast<UpdateAnswerKind>(faults.updateAnswer.load());
     if (kind == UpdateAnswerKind::Garbage) return std::string("<html>502 Bad Gateway</html>");
     const std::filesystem::path dir = Directory();
@@ -88,15 +94,19 @@ std::optional<std::string> UpdateContent::QueryAnswer(int clientResVersion, cons
     if (!manifest) return std::nullopt;
     const int current = manifest->value("resversion", 1);
     base::Json resources = base::Json::array();
-    if ((clientResVersion < current || faults.listWhenCurrent) && manifest->contains("resources") && (*manifest)["resources"].is_array()) {
+    if ((clientResVersion < current || faults.listWhenCurrent) && manifest->contains("resources") &&
+        (*manifest)["resources"].is_array()) {
         for (const base::Json& entry : (*manifest)["resources"]) {
-            if (!entry.is_object() || !entry.contains("file") || !entry["file"].is_string()) continue;
-            if (entry.contains("from") && entry["from"].is_number_integer() && entry["from"].get<int>() > clientResVersion)
+            if (!entry.is_object() || !entry.contains("file") || !entry["file"].is_string())
+                continue;
+            if (entry.contains("from") && entry["from"].is_number_integer() &&
+                entry["from"].get<int>() > clientResVersion)
                 continue;
             const std::string file = entry["file"].get<std::string>();
             const auto path = PackagePath(file);
             if (!path) {
-                if (error) *error = "update.json lists " + file + ", which is not in " + dir.string();
+                if (error)
+                    *error = "update.json lists " + file + ", which is not in " + dir.string();
                 return std::nullopt;
             }
             auto digest = base::Md5::ComputeFile(*path);
@@ -108,9 +118,14 @@ std::optional<std::string> UpdateContent::QueryAnswer(int clientResVersion, cons
             const auto size = std::filesystem::file_size(*path, ec);
             std::string md5 = base::Md5::HexLower(digest.Value());
             switch (static_cast<Md5Kind>(faults.md5Kind.load())) {
-                case Md5Kind::Normal: break;
-                case Md5Kind::Wrong: md5 = FlipMd5(md5); break;
-                case Md5Kind::Upper: md5 = base::Md5::HexUpper(digest.Value()); break;
+                case Md5Kind::Normal:
+                    break;
+                case Md5Kind::Wrong:
+                    md5 = FlipMd5(md5);
+                    break;
+                case Md5Kind::Upper:
+                    md5 = base::Md5::HexUpper(digest.Value());
+                    break;
             }
             base::Json item = base::Json::object();
             item["file"] = file;
@@ -123,7 +138,9 @@ std::optional<std::string> UpdateContent::QueryAnswer(int clientResVersion, cons
     if (kind == UpdateAnswerKind::NegativeSize || kind == UpdateAnswerKind::EscapingName ||
         kind == UpdateAnswerKind::AbsoluteName) {
         base::Json item = base::Json::object();
-        item["file"] = kind == UpdateAnswerKind::EscapingName ? "../x" : (kind == UpdateAnswerKind::AbsoluteName ? "/etc/x" : "bad.zip");
+        item["file"] = kind == UpdateAnswerKind::EscapingName
+                           ? "../x"
+                           : (kind == UpdateAnswerKind::AbsoluteName ? "/etc/x" : "bad.zip");
         item["size"] = kind == UpdateAnswerKind::NegativeSize ? -1 : 10;
         item["md5"] = "00000000000000000000000000000000";
         resources.push_back(std::move(item));
@@ -156,7 +173,8 @@ std::optional<UpdateContent::ByteRange> UpdateContent::ParseRange(std::string_vi
     if (header.substr(0, prefix.size()) != prefix) return std::nullopt;
     header.remove_prefix(prefix.size());
     const auto dash = header.find('-');
-    if (dash == std::string_view::npos || header.find(',') != std::string_view::npos) return std::nullopt;
+    if (dash == std::string_view::npos || header.find(',') != std::string_view::npos)
+        return std::nullopt;
     const auto first = ParseU64(header.substr(0, dash));
     if (!first) return std::nullopt;
     ByteRange r;

@@ -2,8 +2,9 @@
 // The development server's update side, as plain text in and out (the HTTP front in
 // gateway_server.cpp only routes to it):
 //   the client-version answer  {"MIN": n, "URL": "..."}
-//   the update query answer    {"host", "current": {"resversion"}, "resources": [{"file","size","md5"}]}
-//   package files              looked up by plain file name in the content directory
+//   the update query answer    {"host", "current": {"resversion"}, "resources":
+//   [{"file","size","md5"}]} package files              looked up by plain file name in the content
+//   directory
 //
 // A content directory holds "update.json" and the package archives it names:
 //   {"resversion": 2, "MIN": 100, "URL": "https://store.example/brakmor",
@@ -26,7 +27,7 @@
 namespace devserver {
 
 class UpdateContent {
-public:
+  public:
     // The directory is read on every answer, so it may be changed while the server runs.
     void SetDirectory(std::filesystem::path dir);
     std::filesystem::path Directory() const;
@@ -35,8 +36,8 @@ public:
     std::string ClientVersionAnswer(const DevFaults& faults) const;
     // The answer to the update query of a client at `clientResVersion`; `host` is the base
     // address of the package files. An unreadable update.json yields std::nullopt and *error.
-    std::optional<std::string> QueryAnswer(int clientResVersion, const std::string& host, const DevFaults& faults,
-                                           std::string* error) const;
+    std::optional<std::string> QueryAnswer(int clientResVersion, const std::string& host,
+                                           const DevFaults& faults, std::string* error) const;
     // The archive `name` names: a plain file name present in the directory, else std::nullopt.
     std::optional<std::filesystem::path> PackagePath(std::string_view name) const;
 
@@ -47,7 +48,7 @@ public:
     };
     static std::optional<ByteRange> ParseRange(std::string_view header);
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::filesystem::path dir_;
 };

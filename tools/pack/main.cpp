@@ -23,12 +23,15 @@ int main(int argc, char** argv) {
     auto* build = app.add_subcommand("build", "build an installed package from a source tree");
     build->add_option("SOURCE_DIR", source, "the source tree")->required();
     build->add_option("OUT_DIR", out, "the package folder to write")->required();
-    auto* versionOpt = build->add_option("--res-version", resVersion, "resource version (overrides version.txt)")
-                           ->check(CLI::Range(1, 1 << 30));
-    build->add_option("--bridge", bridge, "folder of the bridge's support scripts, copied to lua64/bridge/");
+    auto* versionOpt =
+        build->add_option("--res-version", resVersion, "resource version (overrides version.txt)")
+            ->check(CLI::Range(1, 1 << 30));
+    build->add_option("--bridge", bridge,
+                      "folder of the bridge's support scripts, copied to lua64/bridge/");
 
     std::string oldDir, newDir, zip;
-    auto* patch = app.add_subcommand("patch", "make an update package of what changed between two packages");
+    auto* patch =
+        app.add_subcommand("patch", "make an update package of what changed between two packages");
     patch->add_option("OLD", oldDir, "the old package or resource folder")->required();
     patch->add_option("NEW", newDir, "the new package or resource folder")->required();
     patch->add_option("OUT_ZIP", zip, "the update package to write")->required();
@@ -50,10 +53,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         for (const auto& w : report->warnings) std::cerr << "warning: " << w << "\n";
-        std::cout << "package " << out << ": " << report->scripts << " scripts, " << report->bundles << " bundles ("
-                  << report->assets << " assets), " << report->sceneBundles << " scene bundles, "
-                  << report->dataFiles << " data files, " << report->resources << " resources, resource version "
-                  << report->resVersion << "\n";
+        std::cout << "package " << out << ": " << report->scripts << " scripts, " << report->bundles
+                  << " bundles (" << report->assets << " assets), " << report->sceneBundles
+                  << " scene bundles, " << report->dataFiles << " data files, " << report->resources
+                  << " resources, resource version " << report->resVersion << "\n";
         return 0;
     }
     auto report = pack::PatchMaker::Make(oldDir, newDir, zip);
@@ -62,7 +65,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const auto& r : report->removed)
-        std::cerr << "warning: " << r << " is gone from the new package; an update package cannot remove it\n";
+        std::cerr << "warning: " << r
+                  << " is gone from the new package; an update package cannot remove it\n";
     for (const auto& f : report->files) std::cout << "  " << f << "\n";
     std::cout << "patch " << zip << ": " << report->files.size() << " files\n";
     std::cout << "size " << report->size << "\n";

@@ -52,11 +52,21 @@ struct Kind {
     const char* kind;
 };
 constexpr Kind kKinds[] = {
-    {".prefab.json", "template"}, {".template.json", "template"}, {".scene.json", "scene"},
-    {".mat.json", "material"},    {".mesh.json", "mesh"},         {".atlas.json", "atlas"},
-    {".png", "texture"},          {".wav", "audio"},              {".txt", "text"},
-    {".json", "text"},            {".csv", "text"},               {".xml", "text"},
-    {".lua", "text"},             {".bytes", "bytes"},            {".bin", "bytes"},
+    {".prefab.json", "template"},
+    {".template.json", "template"},
+    {".scene.json", "scene"},
+    {".mat.json", "material"},
+    {".mesh.json", "mesh"},
+    {".atlas.json", "atlas"},
+    {".png", "texture"},
+    {".wav", "audio"},
+    {".txt", "text"},
+    {".json", "text"},
+    {".csv", "text"},
+    {".xml", "text"},
+    {".lua", "text"},
+    {".bytes", "bytes"},
+    {".bin", "bytes"},
     {".pb", "bytes"},
 };
 
@@ -115,8 +125,9 @@ struct PackBuilder::Impl {
             if (it->is_regular_file()) files.push_back(it->path());
         }
         if (ec) Fault(Rel(dir) + ": " + ec.message());
-        std::sort(files.begin(), files.end(),
-                  [](const fs::path& a, const fs::path& b) { return a.generic_string() < b.generic_string(); });
+        std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+            return a.generic_string() < b.generic_string();
+        });
         return files;
     }
 
@@ -159,15 +170,20 @@ struct PackBuilder::Impl {
     void PrepareOut() {
         std::error_code ec;
         if (fs::exists(out, ec)) {
-            if (!fs::is_directory(out, ec)) return Fault(out.string() + ": exists and is not a folder");
+            if (!fs::is_directory(out, ec))
+                return Fault(out.string() + ": exists and is not a folder");
             const bool empty = fs::is_empty(out, ec);
             if (!empty && !fs::exists(out / kMarkerFile, ec))
-                return Fault(out.string() + ": exists, is not empty and was not written by brakmor-pack; not replacing it");
+                return Fault(
+                    out.string() +
+                    ": exists, is not empty and was not written by brakmor-pack; not replacing it");
             fs::remove_all(out, ec);
             if (ec) return Fault(out.string() + ": cannot clear it: " + ec.message());
         }
         if (auto s = base::EnsureDir(out); !s) return Fault(s.Error());
-        if (auto s = base::WriteAll(out / kMarkerFile, std::string_view("written by brakmor-pack\n")); !s)
+        if (auto s =
+                base::WriteAll(out / kMarkerFile, std::string_view("written by brakmor-pack\n"));
+            !s)
             Fault(s.Error());
     }
 
@@ -175,7 +191,8 @@ struct PackBuilder::Impl {
         const fs::path file = src / "config" / "shell.json";
         std::error_code ec;
         if (!fs::exists(file, ec)) {
-            report.warnings.push_back("no config/shell.json: the package has empty deployment settings");
+            report.warnings.push_back(
+                "no config/shell.json: the package has empty deployment settings");
             return;
         }
         auto json = ReadJson(file);
@@ -183,7 +200,8 @@ struct PackBuilder::Impl {
         if (!json->is_object()) return Fault("config/shell.json: expected an object");
         if (auto fault = engine::Package::ValidateConfig(*json); !fault.empty())
             return Fault("config/shell.json: " + fault);
-        Put(engine::Package::kConfigEntry, base::AsBytes(base::DumpJsonPretty(*json) + "\n"), "config/shell.json");
+        Put(engine::Package::kConfigEntry, base::AsBytes(base::DumpJsonPretty(*json) + "\n"),
+            "config/shell.json");
         // Other files beside it are not part of a package.
         for (const auto& f : Files(src / "config"))
             if (f != file) Fault(Rel(f) + ": config/ holds only shell.json");
@@ -204,7 +222,8 @@ struct PackBuilder::Impl {
         }
         if (!options.bridgeDir.empty()) {
             std::error_code ec;
-            if (!fs::is_directory(options.bridgeDir, ec)) return Fault(options.bridgeDir.string() + ": not a folder");
+            if (!fs::is_directory(options.bridgeDir, ec))
+                return Fault(options.bridgeDir.string() + ": not a folder");
             for (const auto& f : Files(options.bridgeDir)) {
                 const std::string rel = fs::relative(f, options.bridgeDir).generic_string();
                 if (!EndsWith(Lower(rel), ".lua")) continue;
@@ -220,7 +239,8 @@ struct PackBuilder::Impl {
         for (const auto& f : Files(src / "data")) {
             const std::string rel = fs::relative(f, src / "data").generic_string();
             if (Lower(rel) == "res/version.txt") {
-                Fault("data/" + rel + ": the version file is written from version.txt (or --res-version)");
+                Fault("data/" + rel +
+                      ": the version file is written from version.txt (or --res-version)");
                 continue;
             }
             if (engine::kManifestBundleName == Lower(rel)) {
@@ -242,12 +262,15 @@ struct PackBuilder::Impl {
             auto bytes = Read(file);
             if (!bytes) return;
             std::string text = base::ToText(*bytes);
-            text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); }),
+            text.erase(std::remove_if(text.begin(), text.end(),
+                                      [](unsigned char c) { return std::isspace(c); }),
                        text.end());
             const bool digits = !text.empty() && text.size() <= 9 &&
-                                std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+                                std::all_of(text.begin(), text.end(),
+                                            [](unsigned char c) { return std::isdigit(c); });
             if (!digits || std::stoi(text) < 1)
-                return Fault("version.txt: expected a positive decimal integer, found \"" + text + "\"");
+                return Fault("version.txt: expected a positive decimal integer, found \"" + text +
+                             "\"");
             version = std::stoi(text);
         }
         if (options.resVersion) version = *options.resVersion;
@@ -265,12 +288,14 @@ struct PackBuilder::Impl {
                 const std::string where = "resources/" + rel;
                 if (scene) {
                     CheckScene(base::AsText(*bytes), where);
-                } else if (auto t = engine::ObjectTemplate::Parse(base::AsText(*bytes), where); !t) {
+                } else if (auto t = engine::ObjectTemplate::Parse(base::AsText(*bytes), where);
+                           !t) {
                     Fault(t.Error());
                 }
             }
             // Built-in resources are looked up by name as given: no lower-casing here.
-            Put(std::string(engine::Package::kResourcesDir) + "/" + rel, *bytes, "resources/" + rel);
+            Put(std::string(engine::Package::kResourcesDir) + "/" + rel, *bytes,
+                "resources/" + rel);
             ++report.resources;
         }
     }
@@ -278,7 +303,8 @@ struct PackBuilder::Impl {
     void CheckScene(std::string_view text, const std::string& where) {
         auto parsed = base::ParseJson(text);
         if (!parsed) return Fault(where + ": " + parsed.error);
-        if (!parsed.value.is_object() || !parsed.value.contains("objects") || !parsed.value["objects"].is_array())
+        if (!parsed.value.is_object() || !parsed.value.contains("objects") ||
+            !parsed.value["objects"].is_array())
             return Fault(where + ": not a scene (expected an object with an \"objects\" array)");
     }
 
@@ -291,7 +317,8 @@ struct PackBuilder::Impl {
         for (const auto& d : descriptors) folders.insert(d.parent_path());
         // A file belongs to the nearest bundle folder above it.
         auto owner = [&](const fs::path& file) -> fs::path {
-            for (fs::path p = file.parent_path(); p != root.parent_path() && !p.empty(); p = p.parent_path())
+            for (fs::path p = file.parent_path(); p != root.parent_path() && !p.empty();
+                 p = p.parent_path())
                 if (folders.count(p)) return p;
             return {};
         };
@@ -341,7 +368,8 @@ struct PackBuilder::Impl {
                             break;
                         }
                         std::string p = BundlePath(dep.get<std::string>());
-                        if (std::find(b.dependencies.begin(), b.dependencies.end(), p) == b.dependencies.end())
+                        if (std::find(b.dependencies.begin(), b.dependencies.end(), p) ==
+                            b.dependencies.end())
                             b.dependencies.push_back(std::move(p));
                     }
                 }
@@ -371,11 +399,13 @@ struct PackBuilder::Impl {
             SourceBundle b;
             b.scene = true;
             b.folder = src / "scenes";
-            b.path = BundlePath("scenes/assetbundle/" + sceneName + std::string(engine::kSceneSuffix));
+            b.path =
+                BundlePath("scenes/assetbundle/" + sceneName + std::string(engine::kSceneSuffix));
             auto bytes = Read(f);
             if (!bytes) continue;
             CheckScene(base::AsText(*bytes), "scenes/" + rel);
-            b.assets.push_back(SourceAsset{sceneName, "scene", "assets/" + rel, f, std::move(*bytes)});
+            b.assets.push_back(
+                SourceAsset{sceneName, "scene", "assets/" + rel, f, std::move(*bytes)});
             bundles.push_back(std::move(b));
         }
     }
@@ -383,7 +413,8 @@ struct PackBuilder::Impl {
     void AddAsset(SourceBundle& b, const fs::path& file, const std::string& rel) {
         const Kind* kind = KindOf(rel);
         if (!kind) {
-            Fault(Rel(file) + ": unknown asset file type (see docs/packaging.md for the extensions)");
+            Fault(Rel(file) +
+                  ": unknown asset file type (see docs/packaging.md for the extensions)");
             return;
         }
         auto bytes = Read(file);
@@ -423,8 +454,9 @@ struct PackBuilder::Impl {
             std::vector<const SourceBundle*> reach{&b};
             for (std::size_t i = 0; i < reach.size(); ++i)
                 for (const auto& d : reach[i]->dependencies)
-                    if (auto it = byPath.find(d); it != byPath.end() &&
-                                                  std::find(reach.begin(), reach.end(), it->second) == reach.end())
+                    if (auto it = byPath.find(d);
+                        it != byPath.end() &&
+                        std::find(reach.begin(), reach.end(), it->second) == reach.end())
                         reach.push_back(it->second);
             auto hasTexture = [&](const std::string& ref) {
                 const std::string want = Lower(ref);
@@ -432,7 +464,8 @@ struct PackBuilder::Impl {
                     for (const auto& a : r->assets) {
                         if (a.kind != "texture") continue;
                         const std::string n = Lower(a.name);
-                        const std::string last = n.substr(n.rfind('/') == std::string::npos ? 0 : n.rfind('/') + 1);
+                        const std::string last =
+                            n.substr(n.rfind('/') == std::string::npos ? 0 : n.rfind('/') + 1);
                         if (n == want || last == want) return true;
                     }
                 return false;
@@ -448,13 +481,14 @@ struct PackBuilder::Impl {
                             if (v.is_string() && !v.get<std::string>().empty())
                                 refs.emplace_back("texture of " + prop, v.get<std::string>());
                 } else if (a.kind == "atlas") {
-                    auto atlas = engine::SpriteAtlas::Parse(a.name, base::AsText(a.data), Rel(a.file));
+                    auto atlas =
+                        engine::SpriteAtlas::Parse(a.name, base::AsText(a.data), Rel(a.file));
                     if (atlas) refs.emplace_back("texture", (*atlas)->TextureReference());
                 }
                 for (const auto& [what, ref] : refs)
                     if (!hasTexture(ref))
-                        Fault(Rel(a.file) + ": " + what + " \"" + ref + "\" is in neither " + b.path +
-                              " nor its dependencies");
+                        Fault(Rel(a.file) + ": " + what + " \"" + ref + "\" is in neither " +
+                              b.path + " nor its dependencies");
             }
         }
     }
@@ -466,14 +500,18 @@ struct PackBuilder::Impl {
             const std::string from = b.scene ? "scenes/" : Rel(b.descriptor);
             if (auto [it, fresh] = byPath.emplace(b.path, &b); !fresh) {
                 Fault(from + ": bundle " + b.path + " is defined twice (also by " +
-                      (it->second->scene ? std::string("scenes/") : Rel(it->second->descriptor)) + ")");
+                      (it->second->scene ? std::string("scenes/") : Rel(it->second->descriptor)) +
+                      ")");
             }
         }
         engine::AssetBundleManifest graph;
         for (const auto& [path, b] : byPath) {
             for (const auto& d : b->dependencies) {
-                if (d == path) Fault(Rel(b->descriptor) + ": bundle " + path + " depends on itself");
-                else if (!byPath.count(d)) Fault(Rel(b->descriptor) + ": dependency " + d + " is not a bundle of this tree");
+                if (d == path)
+                    Fault(Rel(b->descriptor) + ": bundle " + path + " depends on itself");
+                else if (!byPath.count(d))
+                    Fault(Rel(b->descriptor) + ": dependency " + d +
+                          " is not a bundle of this tree");
             }
             graph.Add({path, {}, b->dependencies});
         }
@@ -509,15 +547,16 @@ struct PackBuilder::Impl {
         }
         // Sorted by bundle path, with the dependency lists as declared.
         engine::BundleWriter data;
-        data.Add(std::string(engine::kManifestAssetName), "manifest", base::DumpJsonPretty(manifest.ToJson(), 1) + "\n");
+        data.Add(std::string(engine::kManifestAssetName), "manifest",
+                 base::DumpJsonPretty(manifest.ToJson(), 1) + "\n");
         auto bytes = data.Build();
         if (!bytes) return Fault("data: " + bytes.Error());
         Put("assets/data/" + std::string(engine::kManifestBundleName), *bytes, "the manifest");
     }
 
     void TopLevel() {
-        static const std::set<std::string> known = {"config", "lua", "bundles", "scenes", "resources", "data",
-                                                    "version.txt", "README.md"};
+        static const std::set<std::string> known = {
+            "config", "lua", "bundles", "scenes", "resources", "data", "version.txt", "README.md"};
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(src, ec)) {
             const std::string n = e.path().filename().string();
@@ -532,11 +571,13 @@ PackBuilder::PackBuilder(fs::path source, fs::path out, BuildOptions options)
 base::Result<BuildReport> PackBuilder::Build() {
     std::error_code ec;
     if (!fs::is_directory(source_, ec))
-        return base::Result<BuildReport>::Fail(source_.string() + ": the source tree is not a folder");
+        return base::Result<BuildReport>::Fail(source_.string() +
+                                               ": the source tree is not a folder");
     const fs::path src = fs::weakly_canonical(source_, ec);
     const fs::path out = fs::weakly_canonical(fs::absolute(out_), ec);
     if (out == src || (out.native().rfind(src.native() + "/", 0) == 0))
-        return base::Result<BuildReport>::Fail(out_.string() + ": the output folder may not lie inside the source tree");
+        return base::Result<BuildReport>::Fail(
+            out_.string() + ": the output folder may not lie inside the source tree");
     Impl impl{src, out, options_, {}, {}, {}, {}};
     impl.TopLevel();
     impl.CollectBundles();

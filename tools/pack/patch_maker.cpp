@@ -23,7 +23,8 @@ base::Result<std::map<std::string, fs::path>> ListFiles(const fs::path& root) {
     if (!fs::is_directory(root, ec)) return R::Fail(root.string() + ": not a folder");
     for (fs::recursive_directory_iterator it(root, ec), end; it != end; it.increment(ec)) {
         if (ec) return R::Fail(root.string() + ": " + ec.message());
-        if (it->is_symlink()) return R::Fail(it->path().string() + ": symbolic links are not packed");
+        if (it->is_symlink())
+            return R::Fail(it->path().string() + ": symbolic links are not packed");
         if (!it->is_regular_file()) continue;
         files.emplace(fs::relative(it->path(), root).generic_string(), it->path());
     }
@@ -39,7 +40,8 @@ fs::path PatchMaker::DataRoot(const fs::path& dir) {
     return fs::is_directory(data, ec) ? data : dir;
 }
 
-base::Result<PatchReport> PatchMaker::Make(const fs::path& oldDir, const fs::path& newDir, const fs::path& outZip) {
+base::Result<PatchReport> PatchMaker::Make(const fs::path& oldDir, const fs::path& newDir,
+                                           const fs::path& outZip) {
     using R = base::Result<PatchReport>;
     auto oldFiles = ListFiles(DataRoot(oldDir));
     if (!oldFiles) return R::Fail(oldFiles.Error());

@@ -24,7 +24,8 @@ class PatchMaker {
   public:
     // The resource folder of a package (<dir>/assets/data) when it has one, else dir itself.
     static std::filesystem::path DataRoot(const std::filesystem::path& dir);
-    static base::Result<PatchReport> Make(const std::filesystem::path& oldDir, const std::filesystem::path& newDir,
+    static base::Result<PatchReport> Make(const std::filesystem::path& oldDir,
+                                          const std::filesystem::path& newDir,
                                           const std::filesystem::path& outZip);
 };
 

@@ -14,7 +14,9 @@ class SceneAsset : public Asset {
     static constexpr AssetType kAssetType = AssetType::Scene;
 
     SceneAsset(std::string name, std::string text, std::string source)
-        : Asset(std::move(name), AssetType::Scene), text_(std::move(text)), source_(std::move(source)) {}
+        : Asset(std::move(name), AssetType::Scene),
+          text_(std::move(text)),
+          source_(std::move(source)) {}
 
     const std::string& Text() const { return text_; }
     // "<bundle file>!<entry>", as error lines name it.

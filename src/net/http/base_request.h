@@ -11,7 +11,7 @@
 namespace shell {
 
 class BaseRequest : public IRequest {
-public:
+  public:
     int GetReqType() override { return 0; }
     void WriteData(base::BinaryWriter& protocal) override;
 

@@ -5,7 +5,9 @@
 
 namespace shell {
 
-void BaseResponse::Read(base::BinaryReader& reader) { (void)reader; }
+void BaseResponse::Read(base::BinaryReader& reader) {
+    (void)reader;
+}
 
 std::string BaseResponse::ReadString(base::BinaryReader& reader) {
     std::string bytes;

@@ -10,7 +10,7 @@ class BinaryReader;
 namespace shell {
 
 class BaseResponse {
-public:
+  public:
     virtual ~BaseResponse() = default;
     virtual void Read(base::BinaryReader& reader);
 

@@ -21,7 +21,8 @@ base::Json CommandEnvelope::Build(const Args& args, const std::vector<const NetC
     return envelope;
 }
 
-std::string CommandEnvelope::BuildText(const Args& args, const std::vector<const NetCommand*>& commands,
+std::string CommandEnvelope::BuildText(const Args& args,
+                                       const std::vector<const NetCommand*>& commands,
                                        const std::string& tUri) {
     return base::DumpJson(Build(args, commands, tUri));
 }
@@ -41,7 +42,8 @@ std::string CommandEnvelope::FirstCommandName(const std::string& body) {
     if (!parsed || !parsed.value.is_object()) return {};
     const base::Json& doc = parsed.value;
     auto uri = doc.find("tUri");
-    if (uri == doc.end() || !uri->is_string() || uri->get<std::string>() != SendCommandUri) return {};
+    if (uri == doc.end() || !uri->is_string() || uri->get<std::string>() != SendCommandUri)
+        return {};
     auto args = doc.find("args");
     if (args == doc.end() || !args->is_object()) return {};
     auto commands = args->find("commands");
@@ -50,7 +52,8 @@ std::string CommandEnvelope::FirstCommandName(const std::string& body) {
     if (!first.is_object()) return {};
     auto cls = first.find("class");
     auto method = first.find("method");
-    if (cls == first.end() || method == first.end() || !cls->is_string() || !method->is_string()) return {};
+    if (cls == first.end() || method == first.end() || !cls->is_string() || !method->is_string())
+        return {};
     return cls->get<std::string>() + "." + method->get<std::string>();
 }
 

@@ -12,7 +12,7 @@
 namespace shell {
 
 class CommandEnvelope {
-public:
+  public:
     static constexpr const char* SendCommandUri = "Command.sendCommand";
 
     struct Args {

@@ -68,7 +68,9 @@ void HttpManager::Awake() {
     }
 }
 
-void HttpManager::Start() { StartRoutine(RequestRoutine()); }
+void HttpManager::Start() {
+    StartRoutine(RequestRoutine());
+}
 
 void HttpManager::Update() {
     if (client_) client_->Poll();
@@ -86,8 +88,8 @@ base::HttpClient& HttpManager::Client() {
     return *client_;
 }
 
-std::shared_ptr<PhpLoader> HttpManager::Post(const std::string& url, const std::string& data, bool isBackground,
-                                             int timeOutDuration) {
+std::shared_ptr<PhpLoader> HttpManager::Post(const std::string& url, const std::string& data,
+                                             bool isBackground, int timeOutDuration) {
     std::string body = data;
     std::string trace;
     const bool testMode = IsTestMode();
@@ -98,10 +100,12 @@ std::shared_ptr<PhpLoader> HttpManager::Post(const std::string& url, const std::
             body = data.substr(0, first);
             const std::size_t from = first + sep.size();
             const std::size_t second = data.find(sep, from);
-            trace = data.substr(from, second == std::string::npos ? std::string::npos : second - from);
+            trace =
+                data.substr(from, second == std::string::npos ? std::string::npos : second - from);
         }
     }
-    auto loader = std::make_shared<PhpLoader>(std::make_shared<HttpReqeustVO>(url, body), isBackground, timeOutDuration);
+    auto loader = std::make_shared<PhpLoader>(std::make_shared<HttpReqeustVO>(url, body),
+                                              isBackground, timeOutDuration);
     loader->SetManager(this);
     if (testMode) {
         loader->luaTraceback = trace;

@@ -33,7 +33,7 @@ class EventManager;
 class LuaManager;
 
 class HttpManager : public Manager {
-public:
+  public:
     static constexpr int DEFAULT_TIME_OUT_DURATION = 20000;
     // Splits a request text into body and script stack trace in the test mode.
     static constexpr const char* TraceSeparator = "**##**";
@@ -48,12 +48,14 @@ public:
     void Update() override;
     void LateUpdate() override;
 
-    std::shared_ptr<PhpLoader> Post(const std::string& url, const std::string& data, bool isBackground = false,
+    std::shared_ptr<PhpLoader> Post(const std::string& url, const std::string& data,
+                                    bool isBackground = false,
                                     int timeOutDuration = DEFAULT_TIME_OUT_DURATION);
 
     void HandlePhpFinished(const std::shared_ptr<PhpLoader>& loader);
     void HandlePhpTimeout(const std::shared_ptr<PhpLoader>& loader);
-    void HandlePhpError(const std::shared_ptr<PhpLoader>& loader, std::shared_ptr<const base::HttpRequest> request,
+    void HandlePhpError(const std::shared_ptr<PhpLoader>& loader,
+                        std::shared_ptr<const base::HttpRequest> request,
                         std::shared_ptr<const base::HttpResponse> response, int code);
 
     // The test mode: request and answer logging, the trace split. Mirrors the crash logger's
@@ -75,7 +77,7 @@ public:
     // leave a loader half-completed and the queue stuck; elsewhere it propagates.
     void Dispatch(std::string_view name, ScriptValue param = {}, bool contain = false);
 
-private:
+  private:
     engine::Routine RequestRoutine();
     EventManager* Events();
 

@@ -36,7 +36,9 @@ struct Stack<shell::LuaJson> {
     static void Push(lua_State* L, const shell::LuaJson& v) { shell::JsonLua::Push(L, v.value); }
     static shell::LuaJson Check(lua_State* L, int idx) { return {shell::JsonLua::FromLua(L, idx)}; }
     static bool Is(lua_State*, int) { return true; }
-    static std::optional<shell::LuaJson> Read(lua_State* L, int idx) { return shell::LuaJson{shell::JsonLua::FromLua(L, idx)}; }
+    static std::optional<shell::LuaJson> Read(lua_State* L, int idx) {
+        return shell::LuaJson{shell::JsonLua::FromLua(L, idx)};
+    }
     static const char* Name(lua_State*) { return "value"; }
 };
 
@@ -55,8 +57,10 @@ int NetCommandAddParam(lua_State* L) {
         luaL_checktype(L, 2, LUA_TTABLE);
         base::Json data = JsonLua::FromLua(L, 2);
         if (!data.is_object()) {
-            if (data.is_array() && data.empty()) data = base::Json::object();
-            else return luaL_error(L, "NetCommand:AddParam(data) needs a table with string keys");
+            if (data.is_array() && data.empty())
+                data = base::Json::object();
+            else
+                return luaL_error(L, "NetCommand:AddParam(data) needs a table with string keys");
         }
         cmd->AddParam(data);
     } else {
@@ -83,8 +87,12 @@ int NetCommandAddParam(lua_State* L) {
 
 void RegisterHttpManagerLua(bridge::LuaState& lua) {
     bridge::Class<HttpReqeustVO>(lua, "HttpReqeustVO")
-        .Static("new", [](std::string url, std::string data) { return std::make_shared<HttpReqeustVO>(std::move(url), std::move(data)); },
-                bridge::Defaults(std::string(), std::string()))
+        .Static(
+            "new",
+            [](std::string url, std::string data) {
+                return std::make_shared<HttpReqeustVO>(std::move(url), std::move(data));
+            },
+            bridge::Defaults(std::string(), std::string()))
         .Field("url", &HttpReqeustVO::url)
         .Field("data", &HttpReqeustVO::data);
 
@@ -92,12 +100,16 @@ void RegisterHttpManagerLua(bridge::LuaState& lua) {
         .Property("url", [](const base::HttpRequest& r) { return r.url; })
         .Property("Uri", [](const base::HttpRequest& r) { return r.url; })
         .Property("body", [](const base::HttpRequest& r) { return r.body; })
-        .Property("MethodType", [](const base::HttpRequest& r) { return std::string(r.method == base::HttpMethod::Post ? "POST" : "GET"); });
+        .Property("MethodType", [](const base::HttpRequest& r) {
+            return std::string(r.method == base::HttpMethod::Post ? "POST" : "GET");
+        });
 
     bridge::Class<base::HttpResponse>(lua, "HTTPResponse")
         .Property("StatusCode", [](const base::HttpResponse& r) { return r.statusCode; })
         .Property("DataAsText", [](const base::HttpResponse& r) { return r.body; })
-        .Method("GetFirstHeaderValue", [](const base::HttpResponse& r, const std::string& name) { return r.GetHeader(name); });
+        .Method("GetFirstHeaderValue", [](const base::HttpResponse& r, const std::string& name) {
+            return r.GetHeader(name);
+        });
 
     bridge::Class<PhpLoader>(lua, "PhpLoader")
         .Static(
@@ -120,26 +132,37 @@ void RegisterHttpManagerLua(bridge::LuaState& lua) {
 
     bridge::Class<HttpManager> hm(lua, "HttpManager");
     LinkEngineBase(hm);
-    hm.Method("Post", &HttpManager::Post, bridge::Defaults(false, HttpManager::DEFAULT_TIME_OUT_DURATION))
-        .Method("HandlePhpFinished", [](HttpManager& m, std::shared_ptr<PhpLoader> l) { m.HandlePhpFinished(l); })
-        .Method("HandlePhpTimeout", [](HttpManager& m, std::shared_ptr<PhpLoader> l) { m.HandlePhpTimeout(l); })
+    hm.Method("Post", &HttpManager::Post,
+              bridge::Defaults(false, HttpManager::DEFAULT_TIME_OUT_DURATION))
+        .Method("HandlePhpFinished",
+                [](HttpManager& m, std::shared_ptr<PhpLoader> l) { m.HandlePhpFinished(l); })
+        .Method("HandlePhpTimeout",
+                [](HttpManager& m, std::shared_ptr<PhpLoader> l) { m.HandlePhpTimeout(l); })
         .Method("HandlePhpError",
-                [](HttpManager& m, std::shared_ptr<PhpLoader> l, std::shared_ptr<base::HttpRequest> request,
+                [](HttpManager& m, std::shared_ptr<PhpLoader> l,
+                   std::shared_ptr<base::HttpRequest> request,
                    std::shared_ptr<base::HttpResponse> response, int code) {
                     m.HandlePhpError(l, std::move(request), std::move(response), code);
                 })
-        .Property("QueuedCount", [](const HttpManager& m) { return static_cast<int>(m.QueuedCount()); })
+        .Property("QueuedCount",
+                  [](const HttpManager& m) { return static_cast<int>(m.QueuedCount()); })
         .Constant("DEFAULT_TIME_OUT_DURATION", HttpManager::DEFAULT_TIME_OUT_DURATION)
-        .StaticProperty("testMode", [] { return HttpManager::IsTestMode(); }, [](bool on) { HttpManager::SetTestMode(on); });
+        .StaticProperty(
+            "testMode", [] { return HttpManager::IsTestMode(); },
+            [](bool on) { HttpManager::SetTestMode(on); });
 
     bridge::Class<NetCommand>(lua, "NetCommand")
-        .Static("new", [](std::string className, std::string method) {
-            return std::make_shared<NetCommand>(std::move(className), std::move(method));
-        })
+        .Static("new",
+                [](std::string className, std::string method) {
+                    return std::make_shared<NetCommand>(std::move(className), std::move(method));
+                })
         .RawMethod("AddParam", &NetCommandAddParam)
         .Method("GetParamString", &NetCommand::GetParamString)
         .Method("GetParamInt", &NetCommand::GetParamInt)
-        .Method("GetParamJsonData", [](const NetCommand& c, const std::string& key) { return LuaJson{c.GetParamJsonData(key)}; })
+        .Method("GetParamJsonData",
+                [](const NetCommand& c, const std::string& key) {
+                    return LuaJson{c.GetParamJsonData(key)};
+                })
         // The compact JSON text, in key order, ready to go into an envelope.
         .Method("DumpJson", [](const NetCommand& c) { return base::DumpJson(c.DumpJson()); })
         .Method("ToString", &NetCommand::ToString)
@@ -153,16 +176,25 @@ void RegisterHttpManagerLua(bridge::LuaState& lua) {
         .Constant("SendCommandUri", CommandEnvelope::SendCommandUri);
 
     bridge::Class<ResponseVO>(lua, "ResponseVO")
-        .Static("new", [](const std::string& text, int startLoadTime) {
-            return std::make_shared<ResponseVO>(ResponseVO::Parse(text, startLoadTime));
-        }, bridge::Defaults(0))
+        .Static(
+            "new",
+            [](const std::string& text, int startLoadTime) {
+                return std::make_shared<ResponseVO>(ResponseVO::Parse(text, startLoadTime));
+            },
+            bridge::Defaults(0))
         // ResponseVO.TryParse(text, t) -> vo, or nil and the reason.
-        .Static("TryParse", [](const std::string& text, int startLoadTime) {
-            std::string error;
-            auto vo = ResponseVO::TryParse(text, startLoadTime, &error);
-            if (!vo) return std::make_tuple(std::shared_ptr<ResponseVO>(), std::optional<std::string>(error));
-            return std::make_tuple(std::make_shared<ResponseVO>(std::move(*vo)), std::optional<std::string>());
-        }, bridge::Defaults(0))
+        .Static(
+            "TryParse",
+            [](const std::string& text, int startLoadTime) {
+                std::string error;
+                auto vo = ResponseVO::TryParse(text, startLoadTime, &error);
+                if (!vo)
+                    return std::make_tuple(std::shared_ptr<ResponseVO>(),
+                                           std::optional<std::string>(error));
+                return std::make_tuple(std::make_shared<ResponseVO>(std::move(*vo)),
+                                       std::optional<std::string>());
+            },
+            bridge::Defaults(0))
         .Property("_Result", [](const ResponseVO& r) { return LuaJson{r._Result()}; })
         .Method("GetErrorCode", &ResponseVO::GetErrorCode)
         .Method("GetResultErrorCode", &ResponseVO::GetResultErrorCode)
@@ -170,14 +202,17 @@ void RegisterHttpManagerLua(bridge::LuaState& lua) {
         .Method("GetResultValueString", &ResponseVO::GetResultValueString)
         .Method("GetResultValueInt", &ResponseVO::GetResultValueInt)
         .Method("GetContentList", [](const ResponseVO& r) { return LuaJson{r.GetContentList()}; })
-        .Method("GetContentByIndex", [](const ResponseVO& r, int i) { return LuaJson{r.GetContentByIndex(i)}; })
+        .Method("GetContentByIndex",
+                [](const ResponseVO& r, int i) { return LuaJson{r.GetContentByIndex(i)}; })
         .Method("GetContent", [](const ResponseVO& r) { return LuaJson{r.GetContent()}; })
         .Method("GetEventFlag", &ResponseVO::GetEventFlag)
         .Method("GetTime", &ResponseVO::GetTime)
-        .Method("GetEventData", [](const ResponseVO& r) {
-            auto d = r.GetEventData();
-            return d ? std::optional<LuaJson>(LuaJson{std::move(*d)}) : std::optional<LuaJson>();
-        })
+        .Method("GetEventData",
+                [](const ResponseVO& r) {
+                    auto d = r.GetEventData();
+                    return d ? std::optional<LuaJson>(LuaJson{std::move(*d)})
+                             : std::optional<LuaJson>();
+                })
         .Method("GetStartLoadTime", &ResponseVO::GetStartLoadTime);
 
     bridge::Class<ErrorCode>(lua, "ErrorCode")

@@ -9,7 +9,8 @@ namespace shell {
 
 struct HttpReqeustVO {
     HttpReqeustVO() = default;
-    HttpReqeustVO(std::string url_, std::string data_) : url(std::move(url_)), data(std::move(data_)) {}
+    HttpReqeustVO(std::string url_, std::string data_)
+        : url(std::move(url_)), data(std::move(data_)) {}
 
     std::string url;
     std::string data;

@@ -36,12 +36,12 @@ std::string HttpText::DecodeUtf8(std::string_view bytes) {
             len = 2;
         } else if (b >= 0xE0 && b <= 0xEF) {
             len = 3;
-            if (b == 0xE0) lo = 0xA0;   // no overlong forms
-            if (b == 0xED) hi = 0x9F;   // no surrogates
+            if (b == 0xE0) lo = 0xA0;  // no overlong forms
+            if (b == 0xED) hi = 0x9F;  // no surrogates
         } else if (b >= 0xF0 && b <= 0xF4) {
             len = 4;
             if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;   // nothing above U+10FFFF
+            if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
         } else {
             out += kReplacement;
             ++i;
@@ -77,7 +77,8 @@ std::string HttpText::UnEscapeURL(std::string_view text) {
         const char c = text[i];
         if (c == '+') {
             raw.push_back(' ');
-        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+                   HexValue(text[i + 2]) >= 0) {
             raw.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
             i += 2;
         } else {

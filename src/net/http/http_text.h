@@ -7,7 +7,7 @@
 namespace shell {
 
 class HttpText {
-public:
+  public:
     // The bytes as UTF-8 text: every invalid sequence (stray continuation bytes, overlong forms,
     // surrogates, code points above U+10FFFF, a cut-off sequence) becomes U+FFFD, one per
     // maximal bad subpart, as a UTF-8 decoder with replacement does.

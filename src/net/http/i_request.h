@@ -8,7 +8,7 @@ class BinaryWriter;
 namespace shell {
 
 class IRequest {
-public:
+  public:
     virtual ~IRequest() = default;
     virtual int GetReqType() = 0;
     virtual void WriteData(base::BinaryWriter& protocal) = 0;

@@ -11,19 +11,32 @@ void PushValue(lua_State* L, const base::Json& v, int depth) {
     luaL_checkstack(L, 4, "JSON too deep");
     switch (v.type()) {
         case base::Json::value_t::null:
-        case base::Json::value_t::discarded: lua_pushnil(L); return;
-        case base::Json::value_t::boolean: lua_pushboolean(L, v.get<bool>() ? 1 : 0); return;
-        case base::Json::value_t::number_integer: lua_pushnumber(L, static_cast<lua_Number>(v.get<std::int64_t>())); return;
-        case base::Json::value_t::number_unsigned: lua_pushnumber(L, static_cast<lua_Number>(v.get<std::uint64_t>())); return;
-        case base::Json::value_t::number_float: lua_pushnumber(L, v.get<double>()); return;
+        case base::Json::value_t::discarded:
+            lua_pushnil(L);
+            return;
+        case base::Json::value_t::boolean:
+            lua_pushboolean(L, v.get<bool>() ? 1 : 0);
+            return;
+        case base::Json::value_t::number_integer:
+            lua_pushnumber(L, static_cast<lua_Number>(v.get<std::int64_t>()));
+            return;
+        case base::Json::value_t::number_unsigned:
+            lua_pushnumber(L, static_cast<lua_Number>(v.get<std::uint64_t>()));
+            return;
+        case base::Json::value_t::number_float:
+            lua_pushnumber(L, v.get<double>());
+            return;
         case base::Json::value_t::string: {
             const auto& s = v.get_ref<const std::string&>();
             lua_pushlstring(L, s.data(), s.size());
             return;
         }
-        case base::Json::value_t::binary: lua_pushnil(L); return;
+        case base::Json::value_t::binary:
+            lua_pushnil(L);
+            return;
         case base::Json::value_t::array: {
-            if (depth >= JsonLua::MaxDepth) luaL_error(L, "JSON nested deeper than %d", JsonLua::MaxDepth);
+            if (depth >= JsonLua::MaxDepth)
+                luaL_error(L, "JSON nested deeper than %d", JsonLua::MaxDepth);
             lua_createtable(L, static_cast<int>(v.size()), 0);
             int i = 1;
             for (const auto& e : v) {
@@ -33,7 +46,8 @@ void PushValue(lua_State* L, const base::Json& v, int depth) {
             return;
         }
         case base::Json::value_t::object: {
-            if (depth >= JsonLua::MaxDepth) luaL_error(L, "JSON nested deeper than %d", JsonLua::MaxDepth);
+            if (depth >= JsonLua::MaxDepth)
+                luaL_error(L, "JSON nested deeper than %d", JsonLua::MaxDepth);
             lua_createtable(L, 0, static_cast<int>(v.size()));
             for (const auto& [k, e] : v.items()) {
                 lua_pushlstring(L, k.data(), k.size());
@@ -50,8 +64,10 @@ base::Json ReadValue(lua_State* L, int idx, int depth) {
     idx = idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx;
     switch (lua_type(L, idx)) {
         case LUA_TNIL:
-        case LUA_TNONE: return nullptr;
-        case LUA_TBOOLEAN: return lua_toboolean(L, idx) != 0;
+        case LUA_TNONE:
+            return nullptr;
+        case LUA_TBOOLEAN:
+            return lua_toboolean(L, idx) != 0;
         case LUA_TNUMBER: {
             const double d = lua_tonumber(L, idx);
             if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9007199254740992.0)
@@ -64,7 +80,8 @@ base::Json ReadValue(lua_State* L, int idx, int depth) {
             return std::string(s, n);
         }
         case LUA_TTABLE: {
-            if (depth >= JsonLua::MaxDepth) luaL_error(L, "table nested deeper than %d", JsonLua::MaxDepth);
+            if (depth >= JsonLua::MaxDepth)
+                luaL_error(L, "table nested deeper than %d", JsonLua::MaxDepth);
             luaL_checkstack(L, 4, "table too deep");
             const std::size_t n = lua_objlen(L, idx);
             std::size_t count = 0;
@@ -95,15 +112,20 @@ base::Json ReadValue(lua_State* L, int idx, int depth) {
             }
             return obj;
         }
-        default: luaL_error(L, "a %s has no JSON form", luaL_typename(L, idx));
+        default:
+            luaL_error(L, "a %s has no JSON form", luaL_typename(L, idx));
     }
     return nullptr;
 }
 
 }  // namespace
 
-void JsonLua::Push(lua_State* L, const base::Json& value) { PushValue(L, value, 0); }
+void JsonLua::Push(lua_State* L, const base::Json& value) {
+    PushValue(L, value, 0);
+}
 
-base::Json JsonLua::FromLua(lua_State* L, int idx) { return ReadValue(L, idx, 0); }
+base::Json JsonLua::FromLua(lua_State* L, int idx) {
+    return ReadValue(L, idx, 0);
+}
 
 }  // namespace shell

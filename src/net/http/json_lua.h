@@ -10,7 +10,7 @@
 namespace shell {
 
 class JsonLua {
-public:
+  public:
     static constexpr int MaxDepth = 128;
 
     static void Push(lua_State* L, const base::Json& value);

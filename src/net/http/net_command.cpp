@@ -10,7 +10,9 @@ std::int64_t NetCommand::cid = 0;
 NetCommand::NetCommand(std::string className, std::string method)
     : Cid_(++cid), ClassName_(std::move(className)), Method_(std::move(method)) {}
 
-std::int64_t NetCommand::LastCid() { return cid; }
+std::int64_t NetCommand::LastCid() {
+    return cid;
+}
 
 NetCommand& NetCommand::AddParam(const std::string& key, int value) {
     _param[key] = value;
@@ -28,7 +30,8 @@ NetCommand& NetCommand::AddParam(const std::string& key, base::Json value) {
 }
 
 NetCommand& NetCommand::AddParam(const base::Json& data) {
-    if (!data.is_object()) throw std::invalid_argument("NetCommand.AddParam: the data is not a JSON object");
+    if (!data.is_object())
+        throw std::invalid_argument("NetCommand.AddParam: the data is not a JSON object");
     for (const auto& [key, value] : data.items()) _param[key] = value;
     return *this;
 }
@@ -41,13 +44,15 @@ const base::Json& NetCommand::GetParamJsonData(const std::string& key) const {
 
 std::string NetCommand::GetParamString(const std::string& key) const {
     const base::Json& v = GetParamJsonData(key);
-    if (!v.is_string()) throw std::invalid_argument("NetCommand: parameter \"" + key + "\" is not a string");
+    if (!v.is_string())
+        throw std::invalid_argument("NetCommand: parameter \"" + key + "\" is not a string");
     return v.get<std::string>();
 }
 
 int NetCommand::GetParamInt(const std::string& key) const {
     const base::Json& v = GetParamJsonData(key);
-    if (!v.is_number_integer()) throw std::invalid_argument("NetCommand: parameter \"" + key + "\" is not an integer");
+    if (!v.is_number_integer())
+        throw std::invalid_argument("NetCommand: parameter \"" + key + "\" is not an integer");
     return v.get<int>();
 }
 
@@ -60,6 +65,8 @@ base::Json NetCommand::DumpJson() const {
     return out;
 }
 
-std::string NetCommand::ToString() const { return "class = " + ClassName_ + ", method = " + Method_; }
+std::string NetCommand::ToString() const {
+    return "class = " + ClassName_ + ", method = " + Method_;
+}
 
 }  // namespace shell

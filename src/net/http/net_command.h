@@ -10,13 +10,15 @@
 namespace shell {
 
 class NetCommand {
-public:
+  public:
     NetCommand(std::string className, std::string method);
 
     // Each sets _param[key], replacing an earlier value, and returns the command for chaining.
     NetCommand& AddParam(const std::string& key, int value);
     NetCommand& AddParam(const std::string& key, const std::string& value);
-    NetCommand& AddParam(const std::string& key, const char* value) { return AddParam(key, std::string(value)); }
+    NetCommand& AddParam(const std::string& key, const char* value) {
+        return AddParam(key, std::string(value));
+    }
     NetCommand& AddParam(const std::string& key, base::Json value);
     // Copies every member of a JSON object into _param (anything else is std::invalid_argument).
     NetCommand& AddParam(const base::Json& data);
@@ -39,7 +41,7 @@ public:
     // The last number handed out (0 before the first command).
     static std::int64_t LastCid();
 
-private:
+  private:
     static std::int64_t cid;
 
     std::int64_t Cid_;

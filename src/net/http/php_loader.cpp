@@ -29,7 +29,8 @@ std::string ForLog(HttpManager& manager, const std::string& text) {
     std::string shown = text;
     if (bridge::LuaState* lua = manager.Lua()) {
         try {
-            if (lua->HasFunction("FormatJsonString")) shown = lua->Call<std::string>("FormatJsonString", text);
+            if (lua->HasFunction("FormatJsonString"))
+                shown = lua->Call<std::string>("FormatJsonString", text);
         } catch (const std::exception& e) {
             engine::Log::Warning(std::string("FormatJsonString failed: ") + e.what());
             shown = text;
@@ -48,7 +49,9 @@ PhpLoader::PhpLoader(std::shared_ptr<HttpReqeustVO> vo, bool isBackground, int t
 
 PhpLoader::~PhpLoader() = default;
 
-void PhpLoader::SetManager(HttpManager* manager) { manager_ = base::WeakRef<HttpManager>(manager); }
+void PhpLoader::SetManager(HttpManager* manager) {
+    manager_ = base::WeakRef<HttpManager>(manager);
+}
 
 HttpManager* PhpLoader::Manager() {
     if (!manager_) manager_ = AppFacade::Instance().GetManager<HttpManager>(ManagerName::HTTP);
@@ -72,7 +75,8 @@ void PhpLoader::Load() {
         request->headers.emplace_back("Content-Type", "application/json; charset=utf-8");
         request->headers.emplace_back("Content-Length", std::to_string(request->body.size()));
     }
-    const auto limit = std::chrono::milliseconds(_timeOutDuration > 0 ? _timeOutDuration : DefaultTimeOutDuration);
+    const auto limit =
+        std::chrono::milliseconds(_timeOutDuration > 0 ? _timeOutDuration : DefaultTimeOutDuration);
     request->timeout = limit;
     request->connectTimeout = limit;
 
@@ -83,21 +87,24 @@ void PhpLoader::Load() {
         client.Abort(old);
     }
     std::shared_ptr<const base::HttpRequest> sent = request;
-    inFlight_ = client.Send(*request, [self, sent](base::HttpClient::RequestId id, const base::HttpResult& result) {
-        if (self->inFlight_ != id) return;  // superseded by a later Load
-        self->inFlight_ = 0;
-        self->OnComplete(result, sent);
-    });
+    inFlight_ = client.Send(
+        *request, [self, sent](base::HttpClient::RequestId id, const base::HttpResult& result) {
+            if (self->inFlight_ != id) return;  // superseded by a later Load
+            self->inFlight_ = 0;
+            self->OnComplete(result, sent);
+        });
 
     if (HttpManager::IsTestMode()) {
         const std::string body = ForLog(*manager, requestVO->data);
-        std::string line = "[Request](url:" + SecretMask::MaskQuery(requestVO->url) + ") " + command + " " + body;
+        std::string line =
+            "[Request](url:" + SecretMask::MaskQuery(requestVO->url) + ") " + command + " " + body;
         if (!luaTraceback.empty()) line += "\n" + luaTraceback;
         engine::Log::Info(line);
     }
 }
 
-void PhpLoader::OnComplete(const base::HttpResult& result, const std::shared_ptr<const base::HttpRequest>& request) {
+void PhpLoader::OnComplete(const base::HttpResult& result,
+                           const std::shared_ptr<const base::HttpRequest>& request) {
     HttpManager* manager = Manager();
     if (!manager) return;
     std::shared_ptr<PhpLoader> self = shared_from_this();
@@ -114,11 +121,14 @@ void PhpLoader::OnComplete(const base::HttpResult& result, const std::shared_ptr
         case base::HttpRequestState::Error: {
             error = result.errorMessage.empty() ? "No Exception" : result.errorMessage;
             const int status = result.response ? result.response->statusCode : NoResponseCode;
-            engine::Log::Error("[HTTP Error] responseCode = " + std::to_string(status) + " errorinfo = " + error +
-                               ", request = " + SecretMask::MaskText(request ? request->body : std::string()));
-            const int code = result.socketError ? static_cast<int>(*result.socketError) : NonSocketFailureCode;
+            engine::Log::Error(
+                "[HTTP Error] responseCode = " + std::to_string(status) + " errorinfo = " + error +
+                ", request = " + SecretMask::MaskText(request ? request->body : std::string()));
+            const int code =
+                result.socketError ? static_cast<int>(*result.socketError) : NonSocketFailureCode;
             std::shared_ptr<const base::HttpResponse> response;
-            if (result.response) response = std::make_shared<const base::HttpResponse>(*result.response);
+            if (result.response)
+                response = std::make_shared<const base::HttpResponse>(*result.response);
             manager->HandlePhpError(self, request, std::move(response), code);
             if (_isBackground) _isDone = true;
             break;
@@ -133,8 +143,8 @@ void PhpLoader::OnComplete(const base::HttpResult& result, const std::shared_ptr
                     auto decoded = base::Base64Decode(text);
                     if (decoded) shown = HttpText::DecodeUtf8(base::AsText(*decoded));
                 }
-                engine::Log::Info("[Response](url:" + SecretMask::MaskQuery(requestVO->url) + ") " + command + " " +
-                                  ForLog(*manager, shown));
+                engine::Log::Info("[Response](url:" + SecretMask::MaskQuery(requestVO->url) + ") " +
+                                  command + " " + ForLog(*manager, shown));
             }
             manager->HandlePhpFinished(self);
             _result = std::move(text);
@@ -146,7 +156,8 @@ void PhpLoader::OnComplete(const base::HttpResult& result, const std::shared_ptr
     }
 
     if (testMode && result.state != base::HttpRequestState::Finished)
-        engine::Log::Info("[Response State]: " + std::string(base::HttpRequestStateName(result.state)));
+        engine::Log::Info("[Response State]: " +
+                          std::string(base::HttpRequestStateName(result.state)));
     if (!_isBackground) manager->Dispatch(kEndEvent, {}, true);
 }
 

@@ -18,7 +18,7 @@ namespace shell {
 class HttpManager;
 
 class PhpLoader : public std::enable_shared_from_this<PhpLoader> {
-public:
+  public:
     static constexpr int DefaultTimeOutDuration = 20000;
     static constexpr const char* TimeoutError = "Timeout!!!!";
     // Status logged for a failure that came without any answer.
@@ -61,9 +61,10 @@ public:
     // The pid the next loader gets.
     static int NextPid() { return _id; }
 
-private:
+  private:
     HttpManager* Manager();
-    void OnComplete(const base::HttpResult& result, const std::shared_ptr<const base::HttpRequest>& request);
+    void OnComplete(const base::HttpResult& result,
+                    const std::shared_ptr<const base::HttpRequest>& request);
 
     static int _id;
 

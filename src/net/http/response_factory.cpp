@@ -12,9 +12,13 @@ std::map<int, ResponseFactory::Creator>& ResponseFactory::Types() {
     return types;
 }
 
-void ResponseFactory::Register(int rType, Creator creator) { Types()[rType] = std::move(creator); }
+void ResponseFactory::Register(int rType, Creator creator) {
+    Types()[rType] = std::move(creator);
+}
 
-void ResponseFactory::Unregister(int rType) { Types().erase(rType); }
+void ResponseFactory::Unregister(int rType) {
+    Types().erase(rType);
+}
 
 std::unique_ptr<BaseResponse> ResponseFactory::CreateResponse(int rType) {
     auto it = Types().find(rType);

@@ -10,7 +10,7 @@
 namespace shell {
 
 class ResponseFactory {
-public:
+  public:
     using Creator = std::function<std::unique_ptr<BaseResponse>()>;
 
     template <class T>
@@ -24,7 +24,7 @@ public:
     // "Response type <id> not found" as an error.
     static std::unique_ptr<BaseResponse> CreateResponse(int rType);
 
-private:
+  private:
     static std::map<int, Creator>& Types();
 };
 

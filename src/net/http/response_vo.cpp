@@ -9,9 +9,11 @@ namespace shell {
 namespace {
 
 const base::Json& Member(const base::Json& object, const std::string& key, const char* where) {
-    if (!object.is_object()) throw ResponseError(std::string("gateway answer: ") + where + " is not an object");
+    if (!object.is_object())
+        throw ResponseError(std::string("gateway answer: ") + where + " is not an object");
     auto it = object.find(key);
-    if (it == object.end()) throw ResponseError(std::string("gateway answer: ") + where + " has no \"" + key + "\"");
+    if (it == object.end())
+        throw ResponseError(std::string("gateway answer: ") + where + " has no \"" + key + "\"");
     return *it;
 }
 
@@ -20,10 +22,12 @@ int AsInt(const base::Json& v, const std::string& what) {
     if (v.is_number_integer()) {
         if (v.is_number_unsigned()) {
             const auto u = v.get<std::uint64_t>();
-            if (u <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return static_cast<int>(u);
+            if (u <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+                return static_cast<int>(u);
         } else {
             const auto s = v.get<std::int64_t>();
-            if (s >= std::numeric_limits<int>::min() && s <= std::numeric_limits<int>::max()) return static_cast<int>(s);
+            if (s >= std::numeric_limits<int>::min() && s <= std::numeric_limits<int>::max())
+                return static_cast<int>(s);
         }
         throw ResponseError("gateway answer: " + what + " is out of the int range");
     }
@@ -43,7 +47,8 @@ std::string AsString(const base::Json& v, const std::string& what) {
 
 }  // namespace
 
-ResponseVO::ResponseVO(base::Json data, int startLoadTime) : _jsonData(std::move(data)), _startLoadTime(startLoadTime) {}
+ResponseVO::ResponseVO(base::Json data, int startLoadTime)
+    : _jsonData(std::move(data)), _startLoadTime(startLoadTime) {}
 
 ResponseVO ResponseVO::Parse(std::string_view text, int startLoadTime) {
     base::JsonParseResult parsed = base::ParseJson(text);
@@ -51,7 +56,8 @@ ResponseVO ResponseVO::Parse(std::string_view text, int startLoadTime) {
     return ResponseVO(std::move(parsed.value), startLoadTime);
 }
 
-std::optional<ResponseVO> ResponseVO::TryParse(std::string_view text, int startLoadTime, std::string* error) {
+std::optional<ResponseVO> ResponseVO::TryParse(std::string_view text, int startLoadTime,
+                                               std::string* error) {
     base::JsonParseResult parsed = base::ParseJson(text);
     if (!parsed) {
         if (error) *error = "gateway answer is not JSON: " + parsed.error;
@@ -60,9 +66,13 @@ std::optional<ResponseVO> ResponseVO::TryParse(std::string_view text, int startL
     return ResponseVO(std::move(parsed.value), startLoadTime);
 }
 
-const base::Json& ResponseVO::_Result() const { return Member(_jsonData, "result", "the answer"); }
+const base::Json& ResponseVO::_Result() const {
+    return Member(_jsonData, "result", "the answer");
+}
 
-int ResponseVO::GetErrorCode() const { return AsInt(Member(_jsonData, "errorcode", "the answer"), "\"errorcode\""); }
+int ResponseVO::GetErrorCode() const {
+    return AsInt(Member(_jsonData, "errorcode", "the answer"), "\"errorcode\"");
+}
 
 int ResponseVO::GetResultErrorCode() const {
     return AsInt(Member(_Result(), "errorcode", "\"result\""), "\"result\".\"errorcode\"");
@@ -80,14 +90,17 @@ int ResponseVO::GetResultValueInt(const std::string& key) const {
     return AsInt(Member(_Result(), key, "\"result\""), "\"result\".\"" + key + "\"");
 }
 
-const base::Json& ResponseVO::GetContentList() const { return Member(_Result(), "result", "\"result\""); }
+const base::Json& ResponseVO::GetContentList() const {
+    return Member(_Result(), "result", "\"result\"");
+}
 
 const base::Json& ResponseVO::GetContentByIndex(int i) const {
     const base::Json& list = GetContentList();
-    if (!list.is_array()) throw ResponseError("gateway answer: \"result\".\"result\" is not an array");
+    if (!list.is_array())
+        throw ResponseError("gateway answer: \"result\".\"result\" is not an array");
     if (i < 0 || static_cast<std::size_t>(i) >= list.size())
-        throw ResponseError("gateway answer: no content at index " + std::to_string(i) + " (there are " +
-                            std::to_string(list.size()) + ")");
+        throw ResponseError("gateway answer: no content at index " + std::to_string(i) +
+                            " (there are " + std::to_string(list.size()) + ")");
     return list[static_cast<std::size_t>(i)];
 }
 

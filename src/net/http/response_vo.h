@@ -16,18 +16,19 @@
 namespace shell {
 
 class ResponseError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class ResponseVO {
-public:
+  public:
     ResponseVO(base::Json data, int startLoadTime);
 
     // Parses an answer text (within the JSON limits); ResponseError when it is not JSON.
     static ResponseVO Parse(std::string_view text, int startLoadTime);
     // The same without throwing: none, with the reason in *error.
-    static std::optional<ResponseVO> TryParse(std::string_view text, int startLoadTime, std::string* error = nullptr);
+    static std::optional<ResponseVO> TryParse(std::string_view text, int startLoadTime,
+                                              std::string* error = nullptr);
 
     // data["result"]
     const base::Json& _Result() const;
@@ -48,7 +49,7 @@ public:
 
     const base::Json& Data() const { return _jsonData; }
 
-private:
+  private:
     base::Json _jsonData;
     int _startLoadTime;
 };

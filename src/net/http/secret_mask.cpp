@@ -7,7 +7,9 @@ namespace shell {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // End (one past the closing quote) of the string token starting at `start` (a '"'), or npos
 // when it is not closed.
@@ -44,7 +46,9 @@ std::size_t ValueEnd(std::string_view text, std::size_t start) {
         return text.size();
     }
     std::size_t i = start;
-    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && !IsSpace(text[i])) ++i;
+    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' &&
+           !IsSpace(text[i]))
+        ++i;
     return i;
 }
 
@@ -59,14 +63,17 @@ bool SecretMask::IsSecretKey(std::string_view name) {
     }
     if (key.empty()) return false;
     static constexpr std::array<std::string_view, 17> kExact = {
-        "sessionid", "session", "sessionkey", "sid", "sign", "signature", "password", "passwd", "pwd",
-        "pass", "secret", "authorization", "auth", "authcode", "ticket", "apikey", "privatekey"};
+        "sessionid", "session",  "sessionkey", "sid",    "sign",      "signature",
+        "password",  "passwd",   "pwd",        "pass",   "secret",    "authorization",
+        "auth",      "authcode", "ticket",     "apikey", "privatekey"};
     for (std::string_view e : kExact) {
         if (key == e) return true;
     }
-    static constexpr std::array<std::string_view, 4> kSuffixes = {"token", "password", "secret", "sessionid"};
+    static constexpr std::array<std::string_view, 4> kSuffixes = {"token", "password", "secret",
+                                                                  "sessionid"};
     for (std::string_view s : kSuffixes) {
-        if (key.size() >= s.size() && key.compare(key.size() - s.size(), s.size(), s) == 0) return true;
+        if (key.size() >= s.size() && key.compare(key.size() - s.size(), s.size(), s) == 0)
+            return true;
     }
     return false;
 }
@@ -121,14 +128,15 @@ std::string SecretMask::MaskQuery(std::string_view text) {
         // A parameter name starts at the text's start or after a separator.
         const std::size_t nameStart = i;
         std::size_t j = i;
-        while (j < text.size() && text[j] != '=' && text[j] != '&' && text[j] != '?' && text[j] != ';' &&
-               text[j] != '#' && !IsSpace(text[j]) && text[j] != '"')
+        while (j < text.size() && text[j] != '=' && text[j] != '&' && text[j] != '?' &&
+               text[j] != ';' && text[j] != '#' && !IsSpace(text[j]) && text[j] != '"')
             ++j;
-        if (j < text.size() && text[j] == '=' && j > nameStart && IsSecretKey(text.substr(nameStart, j - nameStart))) {
+        if (j < text.size() && text[j] == '=' && j > nameStart &&
+            IsSecretKey(text.substr(nameStart, j - nameStart))) {
             out.append(text.substr(nameStart, j + 1 - nameStart));
             std::size_t v = j + 1;
-            while (v < text.size() && text[v] != '&' && text[v] != ';' && text[v] != '#' && !IsSpace(text[v]) &&
-                   text[v] != '"')
+            while (v < text.size() && text[v] != '&' && text[v] != ';' && text[v] != '#' &&
+                   !IsSpace(text[v]) && text[v] != '"')
                 ++v;
             out += Mask;
             i = v;

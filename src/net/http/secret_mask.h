@@ -9,7 +9,7 @@
 namespace shell {
 
 class SecretMask {
-public:
+  public:
     static constexpr const char* Mask = "***";
 
     // Whether a member or parameter of this name carries a secret: "sessionid", "token",
@@ -17,8 +17,8 @@ public:
     static bool IsSecretKey(std::string_view name);
 
     // Every `"key": value` whose key is secret gets the value "***" (in quotes, whatever the
-    // value was: string, number, object or array); an empty string stays empty. Works on any text, JSON or not, pretty or
-    // compact; what does not look like a member is copied unchanged.
+    // value was: string, number, object or array); an empty string stays empty. Works on any text,
+    // JSON or not, pretty or compact; what does not look like a member is copied unchanged.
     static std::string MaskJsonText(std::string_view text);
 
     // Query and form parameters: every `key=value` after '?', '&' or ';' (or at the start)

@@ -5,7 +5,7 @@
 namespace shell {
 
 class FacebookManager {
-public:
+  public:
     // Initialises the social SDK, or reports the app as activated when it already is.
     static void FBInit();
 };

@@ -13,7 +13,7 @@
 namespace shell {
 
 class BtnTemplate : public UIComponentBase {
-public:
+  public:
     // Activates button `type` of btnList and deactivates the others; that button becomes
     // showBtn. A type outside the list hides every button and leaves showBtn as it was.
     void SetType(BtnType type);

@@ -122,14 +122,28 @@ void ConfirmDialog::SetVisible(bool value) {
     if (auto* v = view.Get()) v->SetActive(value);
 }
 
-std::string ConfirmDialog::message() const { return TextOf(textMessage); }
-std::string ConfirmDialog::title() const { return TextOf(textTitle); }
-std::string ConfirmDialog::okCaption() const { return TextOf(lb_ButtonOK); }
-std::string ConfirmDialog::cancelCaption() const { return TextOf(lb_ButtonCancel); }
+std::string ConfirmDialog::message() const {
+    return TextOf(textMessage);
+}
+std::string ConfirmDialog::title() const {
+    return TextOf(textTitle);
+}
+std::string ConfirmDialog::okCaption() const {
+    return TextOf(lb_ButtonOK);
+}
+std::string ConfirmDialog::cancelCaption() const {
+    return TextOf(lb_ButtonCancel);
+}
 
-bool ConfirmDialog::PressOK() { return Press(buttonOK); }
-bool ConfirmDialog::PressCancel() { return Press(buttonCancel); }
-bool ConfirmDialog::PressClose() { return Press(buttonClose); }
+bool ConfirmDialog::PressOK() {
+    return Press(buttonOK);
+}
+bool ConfirmDialog::PressCancel() {
+    return Press(buttonCancel);
+}
+bool ConfirmDialog::PressClose() {
+    return Press(buttonClose);
+}
 
 void ConfirmDialog::Awake() {
     instance = engine::Handle<ConfirmDialog>(this);
@@ -191,12 +205,13 @@ engine::SceneObject* ConfirmDialog::CreateDefault(engine::SceneObject* parent) {
         SceneObject* groupGo = child(viewGo, group, position);
         SceneObject* holder = child(groupGo, "Holder");
         SceneObject* buttonGo = child(holder, name);
-        buttonField = engine::Handle<toolkit::UIButton>(buttonGo->AddComponent<toolkit::UIButton>());
+        buttonField =
+            engine::Handle<toolkit::UIButton>(buttonGo->AddComponent<toolkit::UIButton>());
         captionField = engine::Handle<toolkit::UILabel>(label(buttonGo, "Label"));
         return groupGo;
     };
-    SceneObject* okGroup = button("ButtonOKGroup", "ButtonOK", {-150, -120, 0}, dialog->buttonOK,
-                                  dialog->lb_ButtonOK);
+    SceneObject* okGroup =
+        button("ButtonOKGroup", "ButtonOK", {-150, -120, 0}, dialog->buttonOK, dialog->lb_ButtonOK);
     SceneObject* cancelGroup = button("ButtonCancelGroup", "ButtonCancel", {150, -120, 0},
                                       dialog->buttonCancel, dialog->lb_ButtonCancel);
     dialog->buttonOKGO = engine::Handle<engine::Transform>(&okGroup->GetTransform());

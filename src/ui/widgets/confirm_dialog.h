@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/handle.h"
 #include "engine/behaviour.h"
+#include "engine/handle.h"
 #include "engine/scene_object.h"
 #include "engine/vector3.h"
 #include "toolkit/ui_button.h"
@@ -21,7 +21,7 @@
 namespace shell {
 
 class ConfirmDialog : public engine::Behaviour {
-public:
+  public:
     static void Show(std::string message, std::function<void()> onOK = {},
                      std::function<void()> onCancel = {}, std::string lb_BtnOK = "ok",
                      std::string lb_BtnCancel = "cancel", std::string lb_title = "Tip");
@@ -77,7 +77,7 @@ public:
     std::function<void()> onOK;
     std::function<void()> onCancel;
 
-private:
+  private:
     void Setup(std::string message, std::function<void()> ok, std::function<void()> cancel,
                std::string lb_BtnOK, std::string lb_BtnCancel, std::string lb_title);
     // Closes, then runs onCancel or (without one) onOK.

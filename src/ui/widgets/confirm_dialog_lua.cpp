@@ -13,11 +13,12 @@ void RegisterConfirmDialogLua(bridge::LuaState& lua) {
         .Base<engine::Behaviour>()
         // nil stands for "no callback" anywhere in the list, as the scripts write it.
         .Static("Show",
-                [](std::string message, Action onOK, Action onCancel, std::optional<std::string> lb_BtnOK,
-                   std::optional<std::string> lb_BtnCancel, std::optional<std::string> lb_title) {
-                    ConfirmDialog::Show(std::move(message), onOK.value_or(nullptr), onCancel.value_or(nullptr),
-                                        lb_BtnOK.value_or("ok"), lb_BtnCancel.value_or("cancel"),
-                                        lb_title.value_or("Tip"));
+                [](std::string message, Action onOK, Action onCancel,
+                   std::optional<std::string> lb_BtnOK, std::optional<std::string> lb_BtnCancel,
+                   std::optional<std::string> lb_title) {
+                    ConfirmDialog::Show(std::move(message), onOK.value_or(nullptr),
+                                        onCancel.value_or(nullptr), lb_BtnOK.value_or("ok"),
+                                        lb_BtnCancel.value_or("cancel"), lb_title.value_or("Tip"));
                 })
         .Static("Close", &ConfirmDialog::Close)
         .Static("Destroy", &ConfirmDialog::Destroy)

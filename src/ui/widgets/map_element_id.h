@@ -8,7 +8,7 @@
 namespace shell {
 
 class MapElementId : public engine::Component {
-public:
+  public:
     std::int32_t Eid = 0;
 };
 

@@ -6,7 +6,9 @@
 namespace shell {
 
 void RegisterMapElementIdLua(bridge::LuaState& lua) {
-    bridge::Class<MapElementId>(lua, "MapElementId").Base<engine::Component>().Field("Eid", &MapElementId::Eid);
+    bridge::Class<MapElementId>(lua, "MapElementId")
+        .Base<engine::Component>()
+        .Field("Eid", &MapElementId::Eid);
 }
 
 }  // namespace shell

@@ -27,7 +27,9 @@ void UIComponentBase::Awake() {
     LayoutChildren();
 }
 
-void UIComponentBase::Start() { LayoutChildrenStart(); }
+void UIComponentBase::Start() {
+    LayoutChildrenStart();
+}
 
 engine::SceneObject* UIComponentBase::AddChild(const engine::ObjectTemplate& tmpl) {
     return Adopt(engine::Object::Instantiate(tmpl, &GetTransform()));
@@ -49,17 +51,21 @@ engine::SceneObject* UIComponentBase::AddChild(std::string_view path) {
     if (!tmpl) return nullptr;
     engine::SceneObject* child = AddChild(*tmpl);
     if (!child) return nullptr;
-    if (auto* widget = child->GetComponent<UIComponentBase>()) widget->templatePath = std::string(path);
+    if (auto* widget = child->GetComponent<UIComponentBase>())
+        widget->templatePath = std::string(path);
     return child;
 }
 
-engine::SceneObject* UIComponentBase::AddChildToObj(engine::SceneObject* parent, std::string_view path) {
+engine::SceneObject* UIComponentBase::AddChildToObj(engine::SceneObject* parent,
+                                                    std::string_view path) {
     auto tmpl = BuiltInTemplate(path);
     if (!tmpl) return nullptr;
     return engine::Object::Instantiate(*tmpl, parent ? &parent->GetTransform() : nullptr);
 }
 
-void UIComponentBase::RemoveFromParent() { engine::Object::Destroy(&Owner()); }
+void UIComponentBase::RemoveFromParent() {
+    engine::Object::Destroy(&Owner());
+}
 
 void UIComponentBase::SetVisible(bool value) {
     _visible = value;

@@ -16,7 +16,7 @@ class SceneObject;
 namespace shell {
 
 class UIComponentBase : public engine::Behaviour {
-public:
+  public:
     // The resource path of the template this widget was created from; handed on to children.
     std::string templatePath;
     // The last value given to SetVisible.
@@ -48,7 +48,7 @@ public:
     virtual bool visible() const { return _visible; }
     virtual void SetVisible(bool value);
 
-private:
+  private:
     engine::SceneObject* Adopt(engine::SceneObject* child);
 };
 

@@ -5,7 +5,9 @@
 
 namespace shell {
 
-void UIEffect::OnEnable() { Apply(); }
+void UIEffect::OnEnable() {
+    Apply();
+}
 
 void UIEffect::Apply() {
     for (toolkit::Renderer* r : Owner().GetComponentsInChildren<toolkit::Renderer>(false))

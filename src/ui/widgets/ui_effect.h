@@ -7,7 +7,7 @@
 namespace shell {
 
 class UIEffect : public engine::Behaviour {
-public:
+  public:
     void OnEnable() override;
     // Sets `order` on the renderers now (also what enabling does).
     void Apply();

@@ -11,7 +11,7 @@
 namespace shell {
 
 class UIEvent : public engine::Behaviour {
-public:
+  public:
     // Nothing without a running VM; a script error propagates to the caller.
     void OnUIEvent();
     bool ReceiveMessage(std::string_view method, const std::string& text) override;

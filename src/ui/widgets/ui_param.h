@@ -8,7 +8,7 @@
 namespace shell {
 
 class UIParam : public engine::Component {
-public:
+  public:
     std::string param;
 };
 

@@ -6,7 +6,9 @@
 namespace shell {
 
 void RegisterUIParamLua(bridge::LuaState& lua) {
-    bridge::Class<UIParam>(lua, "UIParam").Base<engine::Component>().Field("param", &UIParam::param);
+    bridge::Class<UIParam>(lua, "UIParam")
+        .Base<engine::Component>()
+        .Field("param", &UIParam::param);
 }
 
 }  // namespace shell

@@ -8,7 +8,7 @@
 namespace shell {
 
 class UIWidgetComponents {
-public:
+  public:
     static void Register();
 };
 

@@ -2,6 +2,8 @@
 
 namespace shell {
 
-void WidgetUIBase::CreateChildren() { UIComponentBase::CreateChildren(); }
+void WidgetUIBase::CreateChildren() {
+    UIComponentBase::CreateChildren();
+}
 
 }  // namespace shell

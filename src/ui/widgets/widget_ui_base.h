@@ -6,7 +6,7 @@
 namespace shell {
 
 class WidgetUIBase : public UIComponentBase {
-public:
+  public:
     void CreateChildren() override;
 };
 

@@ -22,24 +22,27 @@ using namespace nettest;
 using shell::EventDef;
 using shell::PhpLoader;
 
+base::Json ReceivedRequests(const DevServer& server) {
+    return base::Json::parse(HttpGet(server.Control() + "/requests"));
+}
 
-base::Json ReceivedRequests(const DevServer& server) { return base::Json::parse(HttpGet(server.Control() + "/requests")); }
-
-std::string Envelope(const std::string& cls, const std::string& method, const std::string& argsJson = "{}",
-                     const std::string& sessionid = "") {
+std::string Envelope(const std::string& cls, const std::string& method,
+                     const std::string& argsJson = "{}", const std::string& sessionid = "") {
     return R"({"tUri":"Command.sendCommand","args":{"resversion":1,"version":190,"client":1,"userid":"7","sessionid":")" +
-           sessionid + R"(","commands":[{"cid":1,"class":")" + cls + R"(","method":")" + method + R"(","args":)" +
-           argsJson + "}]}}";
+           sessionid + R"(","commands":[{"cid":1,"class":")" + cls + R"(","method":")" + method +
+           R"(","args":)" + argsJson + "}]}}";
 }
 
 class HttpManagerTest : public ::testing::Test {
-protected:
-    explicit HttpManagerTest(std::vector<std::string> serverArgs = {}) : server(std::move(serverArgs)) {}
+  protected:
+    explicit HttpManagerTest(std::vector<std::string> serverArgs = {})
+        : server(std::move(serverArgs)) {}
 
     void SetUp() override {
         shell::HttpManager::SetTestMode(true);
-        env.Listen({EventDef::EVENT_START_PHP_REQ, EventDef::EVENT_END_PHP_REQ, EventDef::EVENT_TIMEOUT_PHP_REQ,
-                    EventDef::EVENT_ERROR_PHP_REQ, EventDef::EVENT_BACKGROUND_REQUEST_TIMEOUT, "EVENT_START_PHP_REQ",
+        env.Listen({EventDef::EVENT_START_PHP_REQ, EventDef::EVENT_END_PHP_REQ,
+                    EventDef::EVENT_TIMEOUT_PHP_REQ, EventDef::EVENT_ERROR_PHP_REQ,
+                    EventDef::EVENT_BACKGROUND_REQUEST_TIMEOUT, "EVENT_START_PHP_REQ",
                     "EVENT_END_PHP_REQ"});
     }
     void TearDown() override { shell::HttpManager::SetTestMode(true); }
@@ -61,14 +64,15 @@ protected:
 
 TEST_F(HttpManagerTest, AForegroundRequestRaisesItsEventsInOrderAndHandsOverTheAnswer) {
     const int pid0 = PhpLoader::NextPid();
-    auto loader = env.http->Post(server.Gateway(), shell::CommandEnvelope::ServerListRequest(1, 190, 1));
+    auto loader =
+        env.http->Post(server.Gateway(), shell::CommandEnvelope::ServerListRequest(1, 190, 1));
     EXPECT_EQ(loader->pid(), pid0);
     EXPECT_EQ(PhpLoader::NextPid(), pid0 + 1);
     EXPECT_EQ(env.Keys(), std::vector<std::string>{"event_start_php_req"});
     EXPECT_EQ(*env.seen[0].param.Get<std::int64_t>(), loader->pid());
     ASSERT_TRUE(Done(loader));
-    EXPECT_EQ(env.Keys(), (std::vector<std::string>{"event_start_php_req", "EVENT_START_PHP_REQ", "event_end_php_req",
-                                                    "EVENT_END_PHP_REQ"}));
+    EXPECT_EQ(env.Keys(), (std::vector<std::string>{"event_start_php_req", "EVENT_START_PHP_REQ",
+                                                    "event_end_php_req", "EVENT_END_PHP_REQ"}));
     EXPECT_EQ(*env.seen[2].param.Get<std::int64_t>(), loader->pid());
     EXPECT_TRUE(env.seen[1].param.IsNone());
     EXPECT_FALSE(loader->KeepWaiting());
@@ -103,9 +107,11 @@ TEST_F(HttpManagerTest, AForegroundTimeOutBlocksTheQueueUntilARetrySucceeds) {
     HttpGet(server.Control() + "?hold_ms=5000");
     auto loader = env.http->Post(server.Gateway(), Envelope("A", "slow"), false, 200);
     auto behind = env.http->Post(server.Gateway(), Envelope("B", "behind"), true);
-    ASSERT_TRUE(FramesUntil([&] { return !env.seen.empty() && env.seen.back().key == "EVENT_END_PHP_REQ"; }));
-    EXPECT_EQ(env.Keys(), (std::vector<std::string>{"event_start_php_req", "EVENT_START_PHP_REQ", "event_end_php_req",
-                                                    "event_timeout_php_req", "EVENT_END_PHP_REQ"}));
+    ASSERT_TRUE(FramesUntil(
+        [&] { return !env.seen.empty() && env.seen.back().key == "EVENT_END_PHP_REQ"; }));
+    EXPECT_EQ(env.Keys(), (std::vector<std::string>{"event_start_php_req", "EVENT_START_PHP_REQ",
+                                                    "event_end_php_req", "event_timeout_php_req",
+                                                    "EVENT_END_PHP_REQ"}));
     EXPECT_EQ(loader->error, PhpLoader::TimeoutError);
     EXPECT_FALSE(loader->isDone());
     EXPECT_EQ(loader->Current(), std::nullopt);
@@ -133,11 +139,14 @@ TEST_F(HttpManagerTest, AForegroundTimeOutBlocksTheQueueUntilARetrySucceeds) {
 
 TEST_F(HttpManagerTest, AFailureReportsTheSocketErrorCodeAndTheFourValues) {
     enginetest::LogCapture log;
-    const std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/gateway/json.php";
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/gateway/json.php";
     auto loader = env.http->Post(url, Envelope("A", "refused", "{}", "TOPSECRET"));
-    ASSERT_TRUE(FramesUntil([&] { return !env.seen.empty() && env.seen.back().key == "EVENT_END_PHP_REQ"; }));
-    EXPECT_EQ(env.Keys(), (std::vector<std::string>{"event_start_php_req", "EVENT_START_PHP_REQ", "event_end_php_req",
-                                                    "event_error_php_req", "EVENT_END_PHP_REQ"}));
+    ASSERT_TRUE(FramesUntil(
+        [&] { return !env.seen.empty() && env.seen.back().key == "EVENT_END_PHP_REQ"; }));
+    EXPECT_EQ(env.Keys(), (std::vector<std::string>{"event_start_php_req", "EVENT_START_PHP_REQ",
+                                                    "event_end_php_req", "event_error_php_req",
+                                                    "EVENT_END_PHP_REQ"}));
     EXPECT_FALSE(loader->isDone());
     EXPECT_FALSE(loader->error.empty());
     const auto* list = env.seen[3].param.GetList();
@@ -148,19 +157,26 @@ TEST_F(HttpManagerTest, AFailureReportsTheSocketErrorCodeAndTheFourValues) {
     ASSERT_NE(request, nullptr);
     EXPECT_EQ((*request)->url, url);
     EXPECT_TRUE((*list)[2].IsNone());
-    EXPECT_EQ(*(*list)[3].Get<std::int64_t>(), static_cast<int>(base::SocketError::ConnectionRefused));
+    EXPECT_EQ(*(*list)[3].Get<std::int64_t>(),
+              static_cast<int>(base::SocketError::ConnectionRefused));
     auto errors = log.Messages(engine::LogType::Error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("[HTTP Error] responseCode = 999 errorinfo = " + loader->error + ", request = ", 0), 0u)
+    EXPECT_EQ(
+        errors[0].rfind(
+            "[HTTP Error] responseCode = 999 errorinfo = " + loader->error + ", request = ", 0),
+        0u)
         << errors[0];
-    for (const auto& l : log.Lines()) EXPECT_EQ(l.message.find("TOPSECRET"), std::string::npos) << l.message;
+    for (const auto& l : log.Lines())
+        EXPECT_EQ(l.message.find("TOPSECRET"), std::string::npos) << l.message;
     bool stateLogged = false;
-    for (const auto& m : log.Messages(engine::LogType::Log)) stateLogged |= m == "[Response State]: Error";
+    for (const auto& m : log.Messages(engine::LogType::Log))
+        stateLogged |= m == "[Response State]: Error";
     EXPECT_TRUE(stateLogged);
 }
 
 TEST_F(HttpManagerTest, BackgroundRequestsRaiseOnlyTheirFailureAndNeverHoldTheQueue) {
-    const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/gateway/json.php";
+    const std::string refused =
+        "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/gateway/json.php";
     auto failing = env.http->Post(refused, Envelope("A", "bg"), true);
     auto ok = env.http->Post(server.Gateway(), Envelope("B", "bg"), true);
     ASSERT_TRUE(Done(ok));
@@ -187,14 +203,17 @@ TEST_F(HttpManagerTest, TheBodyIsSentAsUtf8WithItsByteCountAndAnEmptyBodyWithout
 }
 
 TEST_F(HttpManagerTest, AnAnswerIsUrlUnescapedAsAWhole) {
-    auto loader = env.http->Post(server.Gateway(), Envelope("Echo", "it", R"({"text":"a%20b+c%2B"})"), true);
+    auto loader =
+        env.http->Post(server.Gateway(), Envelope("Echo", "it", R"({"text":"a%20b+c%2B"})"), true);
     ASSERT_TRUE(Done(loader));
-    EXPECT_NE(loader->Current()->find("\"text\":\"a b c+\""), std::string::npos) << *loader->Current();
+    EXPECT_NE(loader->Current()->find("\"text\":\"a b c+\""), std::string::npos)
+        << *loader->Current();
 }
 
 TEST_F(HttpManagerTest, InTheTestModeTheTraceIsSplitOffAndOutsideItTheTextIsSentAsGiven) {
     const std::string body = Envelope("UserService", "login");
-    auto traced = env.http->Post(server.Gateway(), body + "**##**stack traceback:\n\tMain.lua:3**##**dropped", true);
+    auto traced = env.http->Post(server.Gateway(),
+                                 body + "**##**stack traceback:\n\tMain.lua:3**##**dropped", true);
     EXPECT_EQ(traced->requestVO->data, body);
     EXPECT_EQ(traced->luaTraceback, "stack traceback:\n\tMain.lua:3");
     EXPECT_EQ(traced->command, "UserService.login");
@@ -214,7 +233,8 @@ TEST_F(HttpManagerTest, InTheTestModeTheTraceIsSplitOffAndOutsideItTheTextIsSent
 
 TEST_F(HttpManagerTest, TestModeLogLinesKeepTheirFormWithSecretsMasked) {
     enginetest::LogCapture log;
-    const std::string body = Envelope("UserService", "login", R"({"password":"hunter2"})", "SESSION-XYZ");
+    const std::string body =
+        Envelope("UserService", "login", R"({"password":"hunter2"})", "SESSION-XYZ");
     auto loader = env.http->Post(server.Gateway(), body + "**##**trace here");
     ASSERT_TRUE(Done(loader));
     auto infos = log.Messages(engine::LogType::Log);
@@ -224,11 +244,13 @@ TEST_F(HttpManagerTest, TestModeLogLinesKeepTheirFormWithSecretsMasked) {
         if (m.rfind("[Response](url:", 0) == 0) response = m;
     }
     const std::string masked = R"("sessionid":"***")";
-    EXPECT_EQ(request.rfind("[Request](url:" + server.Gateway() + ") UserService.login {", 0), 0u) << request;
+    EXPECT_EQ(request.rfind("[Request](url:" + server.Gateway() + ") UserService.login {", 0), 0u)
+        << request;
     EXPECT_NE(request.find(masked), std::string::npos) << request;
     EXPECT_NE(request.find(R"("password":"***")"), std::string::npos);
     EXPECT_NE(request.find("}\ntrace here"), std::string::npos) << request;
-    EXPECT_EQ(response.rfind("[Response](url:" + server.Gateway() + ") UserService.login {", 0), 0u) << response;
+    EXPECT_EQ(response.rfind("[Response](url:" + server.Gateway() + ") UserService.login {", 0), 0u)
+        << response;
     for (const auto& l : log.Lines()) {
         EXPECT_EQ(l.message.find("SESSION-XYZ"), std::string::npos) << l.message;
         EXPECT_EQ(l.message.find("hunter2"), std::string::npos) << l.message;
@@ -241,8 +263,8 @@ TEST_F(HttpManagerTest, AnHttpErrorStatusIsAFinishedAnswer) {
     HttpGet(server.Control() + "?http_status=500");
     auto loader = env.http->Post(server.Gateway(), Envelope("A", "b"));
     ASSERT_TRUE(Done(loader));
-    EXPECT_EQ(env.Keys(), (std::vector<std::string>{"event_start_php_req", "EVENT_START_PHP_REQ", "event_end_php_req",
-                                                    "EVENT_END_PHP_REQ"}));
+    EXPECT_EQ(env.Keys(), (std::vector<std::string>{"event_start_php_req", "EVENT_START_PHP_REQ",
+                                                    "event_end_php_req", "EVENT_END_PHP_REQ"}));
     ASSERT_TRUE(loader->Current().has_value());
     EXPECT_EQ(shell::ResponseVO::Parse(*loader->Current(), 0).GetErrorCode(), 0);
 }
@@ -273,10 +295,12 @@ TEST_F(HttpManagerTest, AnswersThatAreNotProperJsonReachTheCallerAsHandleableErr
 TEST_F(HttpManagerTest, AnAnswerAboveTheSizeCapFailsWithAnErrorSayingSo) {
     HttpGet(server.Control() + "?answer=huge&huge_bytes=" + std::to_string(100 * 1024 * 1024));
     auto loader = env.http->Post(server.Gateway(), Envelope("A", "b"));
-    ASSERT_TRUE(FramesUntil([&] { return !env.seen.empty() && env.seen.back().key == "EVENT_END_PHP_REQ"; }));
+    ASSERT_TRUE(FramesUntil(
+        [&] { return !env.seen.empty() && env.seen.back().key == "EVENT_END_PHP_REQ"; }));
     EXPECT_EQ(env.seen[3].key, "event_error_php_req");
     EXPECT_NE(loader->error.find("larger"), std::string::npos) << loader->error;
-    EXPECT_EQ(*(*env.seen[3].param.GetList())[3].Get<std::int64_t>(), PhpLoader::NonSocketFailureCode);
+    EXPECT_EQ(*(*env.seen[3].param.GetList())[3].Get<std::int64_t>(),
+              PhpLoader::NonSocketFailureCode);
 }
 
 TEST_F(HttpManagerTest, ScriptsPostWaitAndRetryThroughTheBinding) {
@@ -298,7 +322,8 @@ TEST_F(HttpManagerTest, ScriptsPostWaitAndRetryThroughTheBinding) {
     lua.DoString("loader = hm:Post(url, body, false, 150)");
     ASSERT_TRUE(FramesUntil([&] { return lua.DoString<bool>("return failed ~= nil"); }));
     EXPECT_EQ(lua.DoString<std::string>("return failed.error"), "Timeout!!!!");
-    EXPECT_TRUE(lua.DoString<bool>("return failed.pid == loader.pid and not failed.isDone and failed.Current == nil"));
+    EXPECT_TRUE(lua.DoString<bool>(
+        "return failed.pid == loader.pid and not failed.isDone and failed.Current == nil"));
     HttpGet(server.Control() + "?hold_ms=0");
     lua.DoString("failed:Load()");
     ASSERT_TRUE(FramesUntil([&] { return lua.DoString<bool>("return loader.isDone"); }));
@@ -328,10 +353,10 @@ TEST_F(HttpManagerTest, TheScriptsFormatterShapesTheLoggedBody) {
 TEST(HttpManagerTlsTest, AGatewayWithAnUntrustedCertificateIsRefused) {
     testsupport::TempDir dir("brakmor-tls");
     const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
-    auto made = testsupport::RunProcess({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                                         "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key,
-                                         "-out", cert},
-                                        {}, std::chrono::seconds(60));
+    auto made = testsupport::RunProcess(
+        {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+         "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert},
+        {}, std::chrono::seconds(60));
     if (!made.Exited(0)) GTEST_SKIP() << "openssl could not make a certificate: " << made.err;
     DevServer server({"--tls-cert", cert, "--tls-key", key});
     NetEnv env;

@@ -33,13 +33,15 @@ TEST(NetCommandTest, AddParamChainsReplacesAndCopiesObjects) {
     EXPECT_THROW(c.AddParam(base::Json::array()), std::invalid_argument);
     EXPECT_EQ(c.ToString(), "class = ServerService, method = loadServerList");
     // Keys keep the order they were first set in.
-    EXPECT_EQ(base::DumpJson(c.DumpJson()),
-              "{\"cid\":" + std::to_string(c.Cid()) +
-                  R"(,"class":"ServerService","method":"loadServerList","args":{"deviceid":2,"name":"y","list":[1,2]}})");
+    EXPECT_EQ(
+        base::DumpJson(c.DumpJson()),
+        "{\"cid\":" + std::to_string(c.Cid()) +
+            R"(,"class":"ServerService","method":"loadServerList","args":{"deviceid":2,"name":"y","list":[1,2]}})");
 }
 
 TEST(CommandEnvelopeTest, TheServerListRequestMatchesTheStoredBytes) {
-    std::string expected = testsupport::ReadFile(std::string(BRAKMOR_TEST_DATA) + "/net/server_list_envelope.txt");
+    std::string expected =
+        testsupport::ReadFile(std::string(BRAKMOR_TEST_DATA) + "/net/server_list_envelope.txt");
     if (!expected.empty() && expected.back() == '\n') expected.pop_back();
     const std::int64_t cid = NetCommand::LastCid() + 1;
     expected.replace(expected.find("@CID@"), 5, std::to_string(cid));
@@ -51,10 +53,12 @@ TEST(CommandEnvelopeTest, FirstCommandNameIsClassDotMethodOfCommandEnvelopesOnly
     NetCommand d("Other", "second");
     const std::string envelope = CommandEnvelope::BuildText({}, {&c, &d});
     EXPECT_EQ(CommandEnvelope::FirstCommandName(envelope), "UserService.login");
-    for (const char* text : {"", "not json", "[]", R"({"tUri":"Other.call","args":{"commands":[{"class":"a","method":"b"}]}})",
-                             R"({"tUri":"Command.sendCommand","args":{"commands":[]}})",
-                             R"({"tUri":"Command.sendCommand","args":{"commands":[{"class":1,"method":"b"}]}})",
-                             R"({"tUri":"Command.sendCommand"})"}) {
+    for (const char* text :
+         {"", "not json", "[]",
+          R"({"tUri":"Other.call","args":{"commands":[{"class":"a","method":"b"}]}})",
+          R"({"tUri":"Command.sendCommand","args":{"commands":[]}})",
+          R"({"tUri":"Command.sendCommand","args":{"commands":[{"class":1,"method":"b"}]}})",
+          R"({"tUri":"Command.sendCommand"})"}) {
         EXPECT_EQ(CommandEnvelope::FirstCommandName(text), "") << text;
     }
 }

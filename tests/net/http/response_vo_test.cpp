@@ -12,7 +12,8 @@ namespace {
 using shell::ResponseError;
 using shell::ResponseVO;
 
-constexpr const char* kFull = R"({"errorcode":0,"result":{"errorcode":3,"errormsg":"session","result":[{"a":1},"two"],
+constexpr const char* kFull =
+    R"({"errorcode":0,"result":{"errorcode":3,"errormsg":"session","result":[{"a":1},"two"],
     "eventFlag":5,"time":1700000000,"eventData":{"k":[1]},"name":"n","level":9}})";
 
 TEST(ResponseVOTest, ReadsEveryPartOfAWellShapedAnswer) {
@@ -32,7 +33,8 @@ TEST(ResponseVOTest, ReadsEveryPartOfAWellShapedAnswer) {
 }
 
 TEST(ResponseVOTest, OptionalMembersReadAsZeroOrNone) {
-    ResponseVO r = ResponseVO::Parse(R"({"errorcode":0,"result":{"errorcode":0,"errormsg":"","result":[]}})", 0);
+    ResponseVO r = ResponseVO::Parse(
+        R"({"errorcode":0,"result":{"errorcode":0,"errormsg":"","result":[]}})", 0);
     EXPECT_EQ(r.GetEventFlag(), 0);
     EXPECT_EQ(r.GetTime(), 0);
     EXPECT_EQ(r.GetEventData(), std::nullopt);
@@ -46,16 +48,24 @@ TEST(ResponseVOTest, AnswersOfTheWrongShapeAreErrorsNamingTheMember) {
         const char* mentions;
     } cases[] = {
         {"[1,2,3]", [](const ResponseVO& r) { r.GetErrorCode(); }, "not an object"},
-        {R"({"errorcode":"zero"})", [](const ResponseVO& r) { r.GetErrorCode(); }, "\"errorcode\" is not an integer"},
+        {R"({"errorcode":"zero"})", [](const ResponseVO& r) { r.GetErrorCode(); },
+         "\"errorcode\" is not an integer"},
         {R"({"errorcode":1.5})", [](const ResponseVO& r) { r.GetErrorCode(); }, "not an integer"},
         {R"({"errorcode":1e12})", [](const ResponseVO& r) { r.GetErrorCode(); }, "not an integer"},
-        {R"({"errorcode":99999999999})", [](const ResponseVO& r) { r.GetErrorCode(); }, "int range"},
-        {R"({"errorcode":0})", [](const ResponseVO& r) { r.GetResultErrorCode(); }, "has no \"result\""},
-        {R"({"result":[1]})", [](const ResponseVO& r) { r.GetResultErrorMsg(); }, "is not an object"},
-        {R"({"result":{"errormsg":7}})", [](const ResponseVO& r) { r.GetResultErrorMsg(); }, "not a string"},
-        {R"({"result":{"result":{}}})", [](const ResponseVO& r) { r.GetContent(); }, "not an array"},
-        {R"({"result":{"result":[]}})", [](const ResponseVO& r) { r.GetContentByIndex(-1); }, "index -1"},
-        {R"({"result":{"eventFlag":"x"}})", [](const ResponseVO& r) { r.GetEventFlag(); }, "eventFlag"},
+        {R"({"errorcode":99999999999})", [](const ResponseVO& r) { r.GetErrorCode(); },
+         "int range"},
+        {R"({"errorcode":0})", [](const ResponseVO& r) { r.GetResultErrorCode(); },
+         "has no \"result\""},
+        {R"({"result":[1]})", [](const ResponseVO& r) { r.GetResultErrorMsg(); },
+         "is not an object"},
+        {R"({"result":{"errormsg":7}})", [](const ResponseVO& r) { r.GetResultErrorMsg(); },
+         "not a string"},
+        {R"({"result":{"result":{}}})", [](const ResponseVO& r) { r.GetContent(); },
+         "not an array"},
+        {R"({"result":{"result":[]}})", [](const ResponseVO& r) { r.GetContentByIndex(-1); },
+         "index -1"},
+        {R"({"result":{"eventFlag":"x"}})", [](const ResponseVO& r) { r.GetEventFlag(); },
+         "eventFlag"},
     };
     for (const auto& c : cases) {
         ResponseVO r = ResponseVO::Parse(c.text, 0);
@@ -63,7 +73,8 @@ TEST(ResponseVOTest, AnswersOfTheWrongShapeAreErrorsNamingTheMember) {
             c.read(r);
             ADD_FAILURE() << "no error for " << c.text;
         } catch (const ResponseError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << c.text << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos)
+                << c.text << ": " << e.what();
         }
     }
     // Whole-answer optional readers do not care about a missing or odd "result".
@@ -72,8 +83,8 @@ TEST(ResponseVOTest, AnswersOfTheWrongShapeAreErrorsNamingTheMember) {
 }
 
 TEST(ResponseVOTest, TextThatIsNotJsonIsAnErrorValue) {
-    for (const std::string& text : {std::string("<html>502</html>"), std::string(""), std::string("{\"a\":\"\xC3\x28\"}"),
-                                   std::string(200, '[')}) {
+    for (const std::string& text : {std::string("<html>502</html>"), std::string(""),
+                                    std::string("{\"a\":\"\xC3\x28\"}"), std::string(200, '[')}) {
         std::string error;
         EXPECT_FALSE(ResponseVO::TryParse(text, 0, &error).has_value());
         EXPECT_NE(error.find("not JSON"), std::string::npos) << error;
@@ -106,7 +117,9 @@ TEST(ResponseVOTest, ScriptsReadAnswersAndGetCatchableErrors) {
     EXPECT_FALSE(lua.DoString<bool>("return okShape"));
     EXPECT_NE(lua.DoString<std::string>("return errShape").find("errorcode"), std::string::npos);
     EXPECT_TRUE(lua.DoString<bool>("return vo == nil and why:find('not JSON') ~= nil"));
-    EXPECT_EQ(lua.DoString<int>("return ErrorCode.CODE_SESSION_INVALID + ErrorCode.CODE_UNLOCK_LEVEL_INVALID"), 70003);
+    EXPECT_EQ(lua.DoString<int>(
+                  "return ErrorCode.CODE_SESSION_INVALID + ErrorCode.CODE_UNLOCK_LEVEL_INVALID"),
+              70003);
 }
 
 }  // namespace

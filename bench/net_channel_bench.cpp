@@ -15,10 +15,10 @@
 #include <chrono>
 #include <thread>
 
-#include "../tests/net/net_test_util.h"
 #include "core/app_facade.h"
 #include "core/event_manager.h"
 #include "core/manager_name.h"
+#include "devserver/dev_server_process.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-using nettest::Bytes;
+using Bytes = std::vector<std::uint8_t>;
 
 // Echoes every byte it receives, on its own thread, until the connection ends.
 class EchoPeer {
@@ -131,7 +131,7 @@ void BM_NetworkManagerEcho(benchmark::State& state) {
 BENCHMARK(BM_NetworkManagerEcho)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HttpRoundTripNetwork(benchmark::State& state) {
-    nettest::DevServer server;
+    devserver::DevServerProcess server;
     base::HttpClient client;
     const std::string body = shell::CommandEnvelope::ServerListRequest(1, 190, 1);
     for (auto _ : state) {
@@ -151,7 +151,7 @@ BENCHMARK(BM_HttpRoundTripNetwork)->Unit(benchmark::kMicrosecond)->UseRealTime()
 void BM_HttpRoundTripFrames(benchmark::State& state) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
     shell::HttpManager::SetTestMode(false);
-    nettest::DevServer server;
+    devserver::DevServerProcess server;
     engine::RuntimeOptions options;
     options.clock = engine::ClockMode::Fixed;
     options.fixedDt = 1.0 / 60.0;

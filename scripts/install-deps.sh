@@ -12,7 +12,7 @@ PACKAGES=(
   nlohmann-json3-dev libfmt-dev libcpp-httplib-dev libcli11-dev libstb-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  curl
+  curl python3
 )
 
 missing=()

@@ -11,8 +11,8 @@
 #include <exception>
 #include <string>
 
+#include "boot/start_up.h"
 #include "command_line.h"
-#include "core/start_up.h"
 #include "device/device.h"
 #include "engine/app.h"
 #include "engine/log.h"

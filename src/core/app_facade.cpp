@@ -1,21 +1,6 @@
 #include "core/app_facade.h"
 
-#include <string>
-
-#include "core/event_manager.h"
-#include "core/game_manager.h"
-#include "core/thread_manager.h"
-#include "core/timer_manager.h"
-#include "engine/log.h"
-#include "engine/object.h"
-#include "engine/scene_object.h"
-#include "net/http/http_manager.h"
-#include "net/network_manager.h"
-#include "resources/load_manager.h"
-#include "resources/resource_manager.h"
-#include "scripting/lua_manager.h"
-#include "sound/sound_manager.h"
-#include "update/version_manager.h"
+#include "core/script_host.h"
 
 namespace shell {
 
@@ -24,77 +9,8 @@ AppFacade& AppFacade::Instance() {
     return instance;
 }
 
-namespace {
-
-template <class T>
-void Create(AppFacade& facade, const char* name) {
-    facade.AddManager<T>(name);
-    engine::Log::Info(std::string("Manager ") + name + " created");
-}
-
-}  // namespace
-
-void AppFacade::CreateManagers() {
-    // The first switch replaces the open scenes at once, so the host must already be kept
-    // across loads, whatever the first scene did about it (a component that marks it on its
-    // first frame may not have run yet).
-    if (engine::SceneObject* host = ManagerHost()) engine::Object::DontDestroyOnLoad(host);
-    // The order is the order in which the managers' creation steps run.
-    Create<VersionManager>(*this, ManagerName::Version);
-    Create<NetworkManager>(*this, ManagerName::Network);
-    Create<LuaManager>(*this, ManagerName::Lua);
-    Create<SoundManager>(*this, ManagerName::Sound);
-    Create<TimerManager>(*this, ManagerName::Timer);
-    Create<ResourceManager>(*this, ManagerName::Resource);
-    Create<GameManager>(*this, ManagerName::Game);
-    Create<ThreadManager>(*this, ManagerName::Thread);
-    Create<EventManager>(*this, ManagerName::Event);
-    Create<HttpManager>(*this, ManagerName::HTTP);
-}
-
-void AppFacade::StartUp() {
-    isShuttingDown = false;
-    CreateManagers();
-    LoadManager::useDownloadData = true;
-    gameManager()->ChangeState("ProcUpdate", std::vector<std::string>{"login"}, {});
-}
-
-void AppFacade::StartUpBattleTest() {
-    isShuttingDown = false;
-    CreateManagers();
-    LoadManager::useDownloadData = true;
-    gameManager()->ChangeState("ProcInitBattleTest", std::vector<std::string>{"login"}, {});
-}
-
-GameManager* AppFacade::gameManager() const {
-    return GetManager<GameManager>(ManagerName::Game);
-}
-LuaManager* AppFacade::luaManager() const {
-    return GetManager<LuaManager>(ManagerName::Lua);
-}
-ResourceManager* AppFacade::resourceManager() const {
-    return GetManager<ResourceManager>(ManagerName::Resource);
-}
-SoundManager* AppFacade::soundManager() const {
-    return GetManager<SoundManager>(ManagerName::Sound);
-}
-NetworkManager* AppFacade::networkManager() const {
-    return GetManager<NetworkManager>(ManagerName::Network);
-}
-VersionManager* AppFacade::versionManager() const {
-    return GetManager<VersionManager>(ManagerName::Version);
-}
-ThreadManager* AppFacade::threadManager() const {
-    return GetManager<ThreadManager>(ManagerName::Thread);
-}
-EventManager* AppFacade::eventManager() const {
-    return GetManager<EventManager>(ManagerName::Event);
-}
-HttpManager* AppFacade::httpManager() const {
-    return GetManager<HttpManager>(ManagerName::HTTP);
-}
-TimerManager* AppFacade::timerManager() const {
-    return GetManager<TimerManager>(ManagerName::Timer);
+ScriptHost* AppFacade::scriptHost() const {
+    return GetManager<ScriptHost>(ManagerName::Lua);
 }
 
 }  // namespace shell

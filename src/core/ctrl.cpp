@@ -7,19 +7,16 @@
 #include "core/app_facade.h"
 #include "core/game_manager.h"
 #include "core/lua_proc.h"
-#include "core/proc_init.h"
-#include "core/proc_init_battle_test.h"
+#include "core/manager_name.h"
+#include "core/scene_loader.h"
+#include "core/script_host.h"
 #include "engine/log.h"
-#include "resources/resource_manager.h"
-#include "scripting/lua_manager.h"
-#include "update/proc_update.h"
 
 namespace shell {
 
 Ctrl::Ctrl(GameManager& host) : host_(host) {
-    insertProc(std::make_shared<ProcUpdate>());
-    insertProc(std::make_shared<ProcInit>());
-    insertProc(std::make_shared<ProcInitBattleTest>());
+    if (BuiltIns())
+        for (std::shared_ptr<Proc>& proc : BuiltIns()()) insertProc(std::move(proc));
 }
 
 void Ctrl::insertProc(std::shared_ptr<Proc> proc) {
@@ -32,8 +29,8 @@ void Ctrl::insertProc(std::shared_ptr<Proc> proc) {
 }
 
 std::shared_ptr<Proc> Ctrl::findProc(std::string_view type) const {
-    LuaManager* luaManager = AppFacade::Instance().luaManager();
-    if (bridge::LuaState* lua = luaManager ? luaManager->lua() : nullptr) {
+    ScriptHost* scripts = AppFacade::Instance().scriptHost();
+    if (bridge::LuaState* lua = scripts ? scripts->lua() : nullptr) {
         try {
             bridge::LuaTable object =
                 lua->CallIfExists<bridge::LuaTable>(std::string(type) + ".new");
@@ -67,7 +64,8 @@ engine::Routine Ctrl::DoLoadScene(std::shared_ptr<Proc> next, SceneList loadScen
                                   ProcParams additionalParams) {
     if (loadSceneNames) {
         for (std::size_t i = 0; i < loadSceneNames->size(); ++i) {
-            ResourceManager* resources = AppFacade::Instance().resourceManager();
+            SceneLoader* resources =
+                AppFacade::Instance().GetManager<SceneLoader>(ManagerName::Resource);
             if (!resources) continue;
             co_await resources->LoadSceneAsync((*loadSceneNames)[i], i != 0, false);
         }

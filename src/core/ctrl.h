@@ -3,6 +3,7 @@
 // then the built-in ones), switches between them through a scene-loading routine, and steps the
 // current one.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,12 @@ class GameManager;
 class Ctrl {
   public:
     using SceneList = std::optional<std::vector<std::string>>;
+
+    // Makes the built-in procedures of a new controller ("ProcUpdate", "ProcInit" ...). The
+    // procedures live in the layers above the core, so the wiring installs the maker once at
+    // start (see boot/start_up.h).
+    using BuiltInProcs = std::function<std::vector<std::shared_ptr<Proc>>()>;
+    static void SetBuiltInProcs(BuiltInProcs make) { BuiltIns() = std::move(make); }
 
     // Creates and registers the built-in procedures. Routines of switches run on `host`.
     explicit Ctrl(GameManager& host);
@@ -43,6 +50,10 @@ class Ctrl {
     const std::shared_ptr<Proc>& CurrProc() const { return _curProc; }
 
   private:
+    static BuiltInProcs& BuiltIns() {
+        static BuiltInProcs make;
+        return make;
+    }
     engine::Routine DoLoadScene(std::shared_ptr<Proc> next, SceneList loadSceneNames,
                                 ProcParams additionalParams);
 

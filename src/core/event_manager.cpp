@@ -5,8 +5,7 @@
 #include "bridge/lua_state.h"
 #include "core/app_facade.h"
 #include "core/manager_name.h"
-
-#include "scripting/lua_manager.h"
+#include "core/script_host.h"
 
 namespace shell {
 
@@ -19,11 +18,13 @@ EventManager::~EventManager() = default;
 
 void EventManager::Awake() {
     mainThreadId = std::this_thread::get_id();
-    FindLuaManager();
+    FindScriptHost();
 }
 
-void EventManager::FindLuaManager() {
-    if (!luaManager_) luaManager_ = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua);
+void EventManager::FindScriptHost() {
+    if (scriptsObject_) return;
+    scripts_ = AppFacade::Instance().scriptHost();
+    scriptsObject_ = dynamic_cast<engine::Object*>(scripts_);
 }
 
 void EventManager::Retire(Chain& chain) {
@@ -89,9 +90,8 @@ std::size_t EventManager::HandlerCount(std::string_view name) const {
 
 bridge::LuaState* EventManager::Lua() {
     if (luaOverride_ != nullptr) return luaOverride_->IsDisposed() ? nullptr : luaOverride_;
-    LuaManager* manager = luaManager_.Get();
-    if (manager == nullptr) return nullptr;
-    bridge::LuaState* lua = manager->lua();
+    if (!scriptsObject_) return nullptr;
+    bridge::LuaState* lua = scripts_->lua();
     return lua != nullptr && !lua->IsDisposed() ? lua : nullptr;
 }
 
@@ -133,7 +133,7 @@ void EventManager::DispatchEvent(std::string_view name, ScriptValue param) {
 
 void EventManager::Update() {
     // The Lua manager may be registered after this one; look once per frame, not per event.
-    FindLuaManager();
+    FindScriptHost();
     while (auto event = _tobeDispatchedEvents.Dequeue()) {
         if (event->EventType == EventTypeEnum::INT)
             DispatchEvent(event->id, std::move(event->param));

@@ -28,7 +28,7 @@ class LuaState;
 
 namespace shell {
 
-class LuaManager;
+class ScriptHost;
 
 class EventManager : public Manager {
   public:
@@ -116,7 +116,7 @@ class EventManager : public Manager {
     template <class Key>
     void Deliver(const Chain* chain, const Key& key, const ScriptValue& param);
     bridge::LuaState* Lua();
-    void FindLuaManager();
+    void FindScriptHost();
 
     std::unordered_map<std::int32_t, Chain> _eventMap;
     std::unordered_map<std::string, Chain, StringHash, std::equal_to<>> _strEventMap;
@@ -125,7 +125,9 @@ class EventManager : public Manager {
     std::vector<Chain> retired_;
     int dispatchDepth_ = 0;
     bridge::LuaState* luaOverride_ = nullptr;
-    base::WeakRef<LuaManager> luaManager_;
+    // The scripting host as found in the registry, with a handle that tells when it is gone.
+    base::WeakRef<engine::Object> scriptsObject_;
+    ScriptHost* scripts_ = nullptr;
 };
 
 }  // namespace shell

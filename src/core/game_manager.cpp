@@ -2,19 +2,18 @@
 
 #include "bridge/lua_state.h"
 #include "core/app_facade.h"
+#include "core/script_host.h"
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/screen.h"
 #include "engine/time.h"
-#include "render/fps_calculator.h"
-#include "scripting/lua_manager.h"
 
 namespace shell {
 namespace {
 
 bridge::LuaState* ScriptVm() {
-    LuaManager* luaManager = AppFacade::Instance().luaManager();
-    return luaManager ? luaManager->lua() : nullptr;
+    ScriptHost* scripts = AppFacade::Instance().scriptHost();
+    return scripts ? scripts->lua() : nullptr;
 }
 
 }  // namespace
@@ -44,7 +43,7 @@ std::optional<std::string> GameManager::CurrentStateName() const {
 }
 
 void GameManager::Update() {
-    FPSCalculator::Instance().Tick(static_cast<float>(engine::Time::DeltaTime()));
+    if (Meter()) Meter()(static_cast<float>(engine::Time::DeltaTime()));
     mCtrl->Update();
 }
 

@@ -3,6 +3,7 @@
 // (after ticking the frame-rate meter) and every physics step, and passes application focus,
 // pause and quit on to the scripts.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ class GameManager : public Manager {
 
     Ctrl& ctrl() { return *mCtrl; }
 
+    // The frame-rate meter ticked with each frame's delta time before the procedure steps. It
+    // lives with the render effects, so the wiring installs it once at start.
+    using FrameMeter = std::function<void(float deltaTime)>;
+    static void SetFrameMeter(FrameMeter tick) { Meter() = std::move(tick); }
+
     void Awake() override;
     void Update() override;
     void FixedUpdate() override;
@@ -40,6 +46,10 @@ class GameManager : public Manager {
     void OnDestroy() override;
 
   private:
+    static FrameMeter& Meter() {
+        static FrameMeter tick;
+        return tick;
+    }
     std::unique_ptr<Ctrl> mCtrl;
 };
 

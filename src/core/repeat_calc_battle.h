@@ -10,11 +10,17 @@
 #include <vector>
 
 #include "engine/behaviour.h"
+#include "engine/class_description.h"
 
 namespace shell {
 
 class RepeatCalcBattle : public engine::Behaviour {
   public:
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("RepeatCalcBattle").Base(engine::kClass<engine::Behaviour>);
+    }
+
     // The program and its arguments for the given data path and persistent data directory:
     // the interpreter, the script, the battle data file and the script folder written with
     // backslashes.

@@ -5,11 +5,11 @@
 #include <system_error>
 
 #include "core/app_facade.h"
+#include "core/app_paths.h"
+#include "core/script_host.h"
 #include "core/util.h"
 #include "engine/app.h"
 #include "engine/component_registry.h"
-#include "resources/load_manager.h"
-#include "scripting/lua_manager.h"
 #include "toolkit/ui_button.h"
 
 namespace shell {
@@ -93,15 +93,15 @@ void Util::ReplaceShader(engine::Transform* trans, std::string_view shaderName) 
 }
 
 std::string Util::DataPath() {
-    return LoadManager::dataPath() + "/";
+    return AppPaths::DownloadedData() + "/";
 }
 
 std::string Util::GetRelativePath() {
-    return LoadManager::dataUrl() + "/";
+    return AppPaths::DownloadedDataUrl() + "/";
 }
 
 std::string Util::AppContentPath() {
-    return LoadManager::packagePath() + "/";
+    return AppPaths::PackageData() + "/";
 }
 
 bool Util::NetAvailable() {
@@ -117,8 +117,7 @@ bool Util::IsWifi() {
 }
 
 void Util::ClearMemory() {
-    if (auto* manager = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua))
-        manager->LuaGC();
+    if (ScriptHost* scripts = AppFacade::Instance().scriptHost()) scripts->LuaGC();
     if (engine::App* app = engine::App::Current()) app->UnloadUnusedAssets();
 }
 

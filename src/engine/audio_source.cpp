@@ -10,41 +10,26 @@
 namespace engine {
 
 void AudioSource::RegisterType() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    ComponentRegistry::Instance()
-        .Register<AudioSource>("AudioSource")
-        .Field(
-            "volume",
-            [](AudioSource& s, const base::Json& v, RefReader&) { s.SetVolume(v.get<float>()); },
-            [](const AudioSource& s, RefWriter&) { return base::Json(s.volume_); })
-        .Field(
-            "pitch",
-            [](AudioSource& s, const base::Json& v, RefReader&) { s.SetPitch(v.get<float>()); },
-            [](const AudioSource& s, RefWriter&) { return base::Json(s.pitch_); })
-        .Field("loop", &AudioSource::loop)
-        .Field("mute", &AudioSource::mute)
-        .Field("playOnAwake", &AudioSource::playOnAwake)
-        .Field(
-            "clip",
-            [](AudioSource& s, const base::Json& v, RefReader&) {
-                if (v.is_null()) {
-                    s.SetClip(nullptr);
-                    return;
-                }
-                const std::string name = v.get<std::string>();
-                for (AssetBundle* b : AssetBundle::GetAllLoadedAssetBundles()) {
-                    if (auto* c = b->LoadAsset<AudioClip>(name)) {
-                        s.SetClip(c);
-                        return;
-                    }
-                }
-                throw std::runtime_error("no loaded bundle has the audio clip \"" + name + "\"");
-            },
-            [](const AudioSource& s, RefWriter&) {
-                return s.Clip() ? base::Json(s.Clip()->Name()) : base::Json(nullptr);
-            });
+    ComponentRegistry::Instance().Describe<AudioSource>();
+}
+
+void AudioSource::ReadClip(const base::Json& v) {
+    if (v.is_null()) {
+        SetClip(nullptr);
+        return;
+    }
+    const std::string name = v.get<std::string>();
+    for (AssetBundle* b : AssetBundle::GetAllLoadedAssetBundles()) {
+        if (auto* c = b->LoadAsset<AudioClip>(name)) {
+            SetClip(c);
+            return;
+        }
+    }
+    throw std::runtime_error("no loaded bundle has the audio clip \"" + name + "\"");
+}
+
+base::Json AudioSource::WriteClip() const {
+    return Clip() ? base::Json(Clip()->Name()) : base::Json(nullptr);
 }
 
 void AudioSource::SetClip(AudioClip* clip) {

@@ -12,11 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "base/json.h"
 #include "engine/audio_clip.h"
 #include "engine/behaviour.h"
+#include "engine/class_description.h"
 #include "engine/handle.h"
 
 namespace engine {
+
+class RefReader;
+class RefWriter;
 
 class AudioSource : public Behaviour {
   public:
@@ -35,6 +40,20 @@ class AudioSource : public Behaviour {
     bool loop = false;
     bool mute = false;
     bool playOnAwake = false;
+
+    // The scripts reach sound through the sound manager, never a source of their own.
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("AudioSource").Base(kClass<Behaviour>);
+        d.Property("volume", &AudioSource::Volume, &AudioSource::SetVolume, kSerializedOnly);
+        d.Property("pitch", &AudioSource::Pitch, &AudioSource::SetPitch, kSerializedOnly);
+        d.Field("loop", &AudioSource::loop, kSerializedOnly);
+        d.Field("mute", &AudioSource::mute, kSerializedOnly);
+        d.Field("playOnAwake", &AudioSource::playOnAwake, kSerializedOnly);
+        d.Custom(
+            "clip", [](AudioSource& s, const base::Json& v, RefReader&) { s.ReadClip(v); },
+            [](const AudioSource& s, RefWriter&) { return s.WriteClip(); }, kSerializedOnly);
+    }
 
     bool IsPlaying() const;
     bool IsPaused() const { return paused_; }
@@ -57,6 +76,10 @@ class AudioSource : public Behaviour {
     void OnDisable() override;
 
   private:
+    // "clip" in a file: the name of an audio clip in a loaded bundle, or null.
+    void ReadClip(const base::Json& v);
+    base::Json WriteClip() const;
+
     struct Voice {
         Handle<AudioClip> clip;
         double position = 0;  // in frames of the clip

@@ -50,6 +50,13 @@ ComponentRegistry::Class& ComponentRegistry::Add(std::string name, std::type_ind
     return *c;
 }
 
+std::vector<const ComponentRegistry::Class*> ComponentRegistry::Classes() const {
+    std::vector<const Class*> out;
+    out.reserve(classes_.size());
+    for (const auto& c : classes_) out.push_back(c.get());
+    return out;
+}
+
 const ComponentRegistry::Class* ComponentRegistry::Find(std::string_view name) const {
     auto it = byName_.find(std::string(name));
     return it == byName_.end() ? nullptr : it->second;

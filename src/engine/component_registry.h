@@ -14,6 +14,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "engine/class_description.h"
 #include "engine/field_codec.h"
 
 namespace engine {
@@ -38,6 +41,8 @@ class ComponentRegistry {
         std::string name;
         Setter set;
         Getter get;  // may be empty: the field is then not copied by Instantiate
+        // Whether the class's Lua face offers a member of the same name (class_description.h).
+        bool scripted = true;
     };
 
     class Class {
@@ -110,6 +115,12 @@ class ComponentRegistry {
             c_.fields_.push_back(std::move(f));
             return *this;
         }
+        // Marks the field last added as one that scripts do not see.
+        ClassBuilder& NotScripted(std::string_view name) {
+            for (auto& f : c_.fields_)
+                if (f.name == name) f.scripted = false;
+            return *this;
+        }
         ClassBuilder& Message(std::string name, void (T::*method)(const std::string&)) {
             c_.messages_[std::move(name)] = [method](Component& c, const std::string& text) {
                 (static_cast<T&>(c).*method)(text);
@@ -152,6 +163,16 @@ class ComponentRegistry {
         return EnsureClass<T>();
     }
 
+    // Registers T as its T::Describe says: name, base and serialized fields (see
+    // class_description.h). Describing a class again changes nothing. Throws std::logic_error
+    // when the name is another class's (a class that inherits its base's Describe instead of
+    // declaring its own).
+    template <class T>
+    const Class& Describe();
+
+    // Every class known, in the order of first registration.
+    std::vector<const Class*> Classes() const;
+
     const Class* Find(std::string_view name) const;
     const Class* Find(std::type_index type) const;
     // The class of a live component (its exact C++ type), or nullptr when never registered.
@@ -171,6 +192,90 @@ class ComponentRegistry {
     std::unordered_map<std::type_index, Class*> byType_;
 };
 
+// The engine's side of a Describe list: the name, the base and the serialized fields.
+template <class T>
+class FieldTableWriter {
+  public:
+    explicit FieldTableWriter(ComponentRegistry& registry) : registry_(registry) {}
+
+    FieldTableWriter& Name(const char* name) {
+        if (const auto* other = registry_.Find(name); other && other->Type() != typeid(T))
+            throw std::logic_error("class \"" + std::string(name) + "\" is described twice: " +
+                                   ComponentRegistry::ShortTypeName(typeid(T)) +
+                                   " must declare its own Describe");
+        c_.emplace(registry_.template Register<T>(name));
+        return *this;
+    }
+    template <class B>
+    FieldTableWriter& Base(ClassTag<B>) {
+        Builder().template Base<B>();
+        return *this;
+    }
+
+    template <class M, class C, FieldUseTag U = SerializedAndScripted>
+    FieldTableWriter& Field(const char* name, M C::*member, U = {}) {
+        static_assert(std::is_same_v<C, T>, "a class describes its own members only");
+        if constexpr (U::kSerialized) {
+            Builder().Field(name, member);
+            if (!U::kScripted) Builder().NotScripted(name);
+        }
+        return *this;
+    }
+    // Through a getter and a setter (member functions or callables taking the object first).
+    template <class G, class S, FieldUseTag U = SerializedAndScripted>
+    requires(!FieldUseTag<S>) FieldTableWriter& Property(const char* name, G getter, S setter,
+                                                         U = {}) {
+        if constexpr (U::kSerialized) {
+            using V = std::decay_t<std::invoke_result_t<G, const T&>>;
+            Builder().Field(
+                name,
+                [setter](T& t, const base::Json& v, RefReader& r) {
+                    std::invoke(setter, t, FieldCodec<V>::Read(v, r));
+                },
+                [getter](const T& t, RefWriter& w) {
+                    return FieldCodec<V>::Write(std::invoke(getter, t), w);
+                });
+            if (!U::kScripted) Builder().NotScripted(name);
+        }
+        return *this;
+    }
+    // A read-only property is never serialized: files could not set it back.
+    template <class G, FieldUseTag U = SerializedAndScripted>
+    FieldTableWriter& Property(const char*, G, U = {}) {
+        return *this;
+    }
+    // A field with a codec of its own; `get` may be empty (not copied by Instantiate).
+    template <class U = SerializedAndScripted>
+    FieldTableWriter& Custom(const char* name,
+                             std::function<void(T&, const base::Json&, RefReader&)> set,
+                             std::function<base::Json(const T&, RefWriter&)> get = {}, U = {}) {
+        Builder().Field(name, std::move(set), std::move(get));
+        if (!U::kScripted) Builder().NotScripted(name);
+        return *this;
+    }
+
+    bool Named() const { return c_.has_value(); }
+
+  private:
+    ComponentRegistry::ClassBuilder<T>& Builder() {
+        if (!c_)
+            throw std::logic_error(ComponentRegistry::ShortTypeName(typeid(T)) +
+                                   "::Describe must give the class its Name first");
+        return *c_;
+    }
+    ComponentRegistry& registry_;
+    std::optional<ComponentRegistry::ClassBuilder<T>> c_;
+};
+
+template <class T>
+const ComponentRegistry::Class& ComponentRegistry::Describe() {
+    FieldTableWriter<T> w(*this);
+    T::Describe(w);
+    if (!w.Named())
+        throw std::logic_error(ShortTypeName(typeid(T)) + "::Describe gives the class no Name");
+    return EnsureClass<T>();
+}
+
 template <class T>
 ComponentRegistry::Class& ComponentRegistry::EnsureClass() {
     if (auto it = byType_.find(typeid(T)); it != byType_.end()) return *it->second;
@@ -178,7 +283,12 @@ ComponentRegistry::Class& ComponentRegistry::EnsureClass() {
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
         c.factory_ = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
     }
-    c.isInstance_ = [](const Component& comp) { return dynamic_cast<const T*>(&comp) != nullptr; };
+    c.isInstance_ = [](const Component& comp) {
+        if constexpr (std::is_base_of_v<T, Component>)
+            return true;
+        else
+            return dynamic_cast<const T*>(&comp) != nullptr;
+    };
     return c;
 }
 

@@ -2,12 +2,18 @@
 // An on-screen label with the frame-rate meter's published median.
 
 #include "engine/behaviour.h"
+#include "engine/class_description.h"
 #include "engine/color.h"
 
 namespace shell {
 
 class ShowFPS : public engine::Behaviour {
   public:
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("ShowFPS").Base(engine::kClass<engine::Behaviour>);
+    }
+
     // The text style of the label.
     struct Style {
         engine::Color normalTextColor;

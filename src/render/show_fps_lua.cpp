@@ -13,8 +13,6 @@ void RegisterShowFPSLua(bridge::LuaState& lua) {
         .StaticProperty("Instance", [] { return &FPSCalculator::Instance(); })
         .Property("MediumFps", &FPSCalculator::MediumFps)
         .Method("Tick", &FPSCalculator::Tick);
-    bridge::Class<ShowFPS> overlay(lua, "ShowFPS");
-    LinkEngineBase(overlay);
 }
 
 }  // namespace shell

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base.h"
+#include "engine/class_description.h"
 
 namespace engine {
 class ObjectTemplate;
@@ -36,6 +37,11 @@ class InternalData : public Base {
     // Writes 1 under "FirstEnter" in the settings store, saves it and clears downloadEx.
     void Start() override;
     void OnDestroy() override;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("InternalData").Base(engine::kClass<Base>);
+    }
 
     std::map<std::string, std::string, std::less<>> strData;
     std::map<std::string, std::shared_ptr<const engine::ObjectTemplate>, std::less<>> templateData;

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/files.h"
+#include "core/app_paths.h"
 #include "engine/app.h"
 #include "engine/asset_bundle.h"
 #include "engine/log.h"
@@ -17,28 +18,6 @@ namespace shell {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The application paths with what is derived from them, refreshed when the App changes.
-struct Paths {
-    std::string dataPath;        // the engine's application data path
-    std::string persistentPath;  // the persistent data directory
-    std::string resourceData;    // m_DataPath
-    std::string resourceUrl;     // m_DataUrl
-    std::string packageUrl;      // m_PackageUrl
-};
-
-Paths& Current() {
-    static Paths paths;
-    engine::App* app = engine::App::Current();
-    std::string data = app ? app->DataPath() : std::string();
-    std::string persistent = app ? app->PersistentDataPath() : std::string();
-    if (data != paths.dataPath || persistent != paths.persistentPath) {
-        paths = Paths{};
-        paths.dataPath = std::move(data);
-        paths.persistentPath = std::move(persistent);
-    }
-    return paths;
-}
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -103,34 +82,27 @@ std::string LoadManager::rootPath() {
 }
 
 const std::string& LoadManager::Application_dataPath() {
-    return Current().dataPath;
+    return AppPaths::ApplicationDataPath();
 }
 
 const std::string& LoadManager::Application_persistentDataPath() {
-    return Current().persistentPath;
+    return AppPaths::PersistentDataPath();
 }
 
 const std::string& LoadManager::dataPath() {
-    Paths& p = Current();
-    if (p.resourceData.empty()) p.resourceData = p.persistentPath + "/" + DATA;
-    return p.resourceData;
+    return AppPaths::DownloadedData();
 }
 
 const std::string& LoadManager::dataUrl() {
-    Paths& p = Current();
-    if (p.resourceUrl.empty()) p.resourceUrl = "file:///" + dataPath();
-    return p.resourceUrl;
+    return AppPaths::DownloadedDataUrl();
 }
 
 std::string LoadManager::packagePath() {
-    engine::App* app = engine::App::Current();
-    return (app ? app->StreamingAssetsPath() : std::string()) + "/" + DATA;
+    return AppPaths::PackageData();
 }
 
 const std::string& LoadManager::packageUrl() {
-    Paths& p = Current();
-    if (p.packageUrl.empty()) p.packageUrl = packagePath();
-    return p.packageUrl;
+    return AppPaths::PackageDataUrl();
 }
 
 std::string LoadManager::outputPath() {

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "core/app_paths.h"
 #include "resources/load_source.h"
 
 namespace engine {
@@ -30,7 +31,7 @@ namespace shell {
 
 class LoadManager {
   public:
-    static constexpr const char* DATA = "data";
+    static constexpr const char* DATA = AppPaths::kDataFolder;
 
     static std::string platformName() { return "android"; }
     // "Assets/Brakmor": a project-relative folder the scripts may read; the shell never does.

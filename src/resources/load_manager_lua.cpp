@@ -61,10 +61,10 @@ void RegisterLoadManagerLua(bridge::LuaState& lua) {
         .Static("RemoveBOM", &LM::RemoveBOM)
         .Static("LoadAssetBundle", &LM::LoadAssetBundle)
         .Static("LoadAssetBundleAsync", &LM::LoadAssetBundleAsync, bridge::Defaults(kAuto));
+}
 
-    bridge::Class<InternalData>(lua, "InternalData")
-        .Base<Base>()
-        .StaticProperty("instance", [] { return InternalData::instance; })
+void BindInternalDataMembers(bridge::Class<InternalData>& c) {
+    c.StaticProperty("instance", [] { return InternalData::instance; })
         .StaticField("downloadEx", &InternalData::downloadEx)
         .StaticField("obbex", &InternalData::obbex)
         .Static("IsResComplete", &InternalData::IsResComplete)

@@ -7,6 +7,7 @@
 #include "core/app_facade.h"
 #include "core/event_manager.h"
 #include "core/game_manager.h"
+#include "core/script_host.h"
 #include "core/script_value.h"
 #include "engine/asset_bundle.h"
 #include "engine/async_operation.h"
@@ -18,7 +19,6 @@
 #include "resources/bundle_manager.h"
 #include "resources/load_manager.h"
 #include "resources/resource_view.h"
-#include "scripting/lua_manager.h"
 
 namespace shell {
 
@@ -37,7 +37,8 @@ std::string ResourceManager::RealPath(std::string_view raw) {
 }
 
 void ResourceManager::CollectGarbage() {
-    if (LuaManager* lua = AppFacade::Instance().luaManager(); lua && lua->lua()) lua->LuaGC();
+    if (ScriptHost* scripts = AppFacade::Instance().scriptHost(); scripts && scripts->lua())
+        scripts->LuaGC();
     engine::Asset::UnloadUnusedAssets();
 }
 

@@ -17,6 +17,7 @@
 
 #include "base/bytes.h"
 #include "core/manager.h"
+#include "core/scene_loader.h"
 #include "engine/asset.h"
 #include "engine/routine.h"
 #include "resources/load_source.h"
@@ -24,7 +25,7 @@
 
 namespace shell {
 
-class ResourceManager : public Manager {
+class ResourceManager : public Manager, public SceneLoader {
   public:
     // Unloads every bundle (keeping the assets already taken), then, outside editor mode,
     // loads the manifest from the bundle `manifestName`.
@@ -46,7 +47,7 @@ class ResourceManager : public Manager {
     // `isAdditive`, added to them; with `loadSceneAsync` through the engine's asynchronous
     // load, which the routine waits for.
     engine::Routine LoadSceneAsync(std::string loadSceneName, bool isAdditive,
-                                   bool loadSceneAsync = false);
+                                   bool loadSceneAsync = false) override;
 
     // The file `path` with the bundle suffix appended (always).
     bool FileExists(std::string_view path, LoadSource source = LoadSource::Auto) const;

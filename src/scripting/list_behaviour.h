@@ -3,6 +3,7 @@
 
 #include "bridge/lua_function.h"
 #include "core/base.h"
+#include "engine/class_description.h"
 
 namespace shell {
 
@@ -15,6 +16,12 @@ class ListBehaviour : public Base {
     void OnDestroy() override { luafunc.Reset(); }
 
     bridge::LuaFunction luafunc;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("ListBehaviour").Base(engine::kClass<Base>);
+        d.Field("luafunc", &ListBehaviour::luafunc, engine::kScriptOnly);
+    }
 };
 
 }  // namespace shell

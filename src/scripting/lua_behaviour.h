@@ -20,6 +20,7 @@
 #include "bridge/lua_ref.h"
 #include "bridge/lua_table.h"
 #include "core/base.h"
+#include "engine/class_description.h"
 #include "scripting/injection.h"
 #include "scripting/list_injection.h"
 #include "scripting/list_string.h"
@@ -66,6 +67,16 @@ class LuaBehaviour : public Base {
     std::vector<ListString> ListStrings;
     std::string LuaFilePath;
     std::string LuaClassName;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("LuaBehaviour").Base(engine::kClass<Base>);
+        d.Field("Objects", &LuaBehaviour::Objects);
+        d.Field("ListObjects", &LuaBehaviour::ListObjects);
+        d.Field("ListStrings", &LuaBehaviour::ListStrings);
+        d.Field("LuaFilePath", &LuaBehaviour::LuaFilePath);
+        d.Field("LuaClassName", &LuaBehaviour::LuaClassName);
+    }
 
   private:
     void Bind(const bridge::LuaTable& instance);

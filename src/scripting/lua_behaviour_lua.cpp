@@ -25,10 +25,10 @@ void RegisterLuaBehaviourLua(bridge::LuaState& lua) {
         .Field("value", &ListString::value)
         .Method("Add", [](ListString& s, std::string v) { s.value.push_back(std::move(v)); })
         .Property("Count", [](const ListString& s) { return s.value.size(); });
+}
 
-    bridge::Class<LuaBehaviour>(lua, "LuaBehaviour")
-        .Base<Base>()
-        .Method("Init", [](LuaBehaviour& b) { b.Init(); })
+void BindLuaBehaviourMembers(bridge::Class<LuaBehaviour>& c) {
+    c.Method("Init", [](LuaBehaviour& b) { b.Init(); })
         .Method("Init", [](LuaBehaviour& b, const bridge::LuaTable& t) { b.Init(t); })
         .Method("AddClick", &LuaBehaviour::AddClick)
         .Method("ToEventDelegate", &LuaBehaviour::ToEventDelegate)
@@ -37,17 +37,11 @@ void RegisterLuaBehaviourLua(bridge::LuaState& lua) {
                 [](LuaBehaviour& b, std::string_view name) { b.CallLuaFunction(name); })
         .Method("CallLuaFunction", [](LuaBehaviour& b, std::string_view name,
                                       const bridge::LuaRef& arg) { b.CallLuaFunction(name, arg); })
-        .Property("LuaObject", [](const LuaBehaviour& b) { return b.LuaObject(); })
-        .Field("Objects", &LuaBehaviour::Objects)
-        .Field("ListObjects", &LuaBehaviour::ListObjects)
-        .Field("ListStrings", &LuaBehaviour::ListStrings)
-        .Field("LuaFilePath", &LuaBehaviour::LuaFilePath)
-        .Field("LuaClassName", &LuaBehaviour::LuaClassName);
+        .Property("LuaObject", [](const LuaBehaviour& b) { return b.LuaObject(); });
+}
 
-    bridge::Class<ListBehaviour>(lua, "ListBehaviour")
-        .Base<Base>()
-        .Method("AddCallBackFunc", &ListBehaviour::AddCallBackFunc)
-        .Field("luafunc", &ListBehaviour::luafunc);
+void BindListBehaviourMembers(bridge::Class<ListBehaviour>& c) {
+    c.Method("AddCallBackFunc", &ListBehaviour::AddCallBackFunc);
 }
 
 }  // namespace shell

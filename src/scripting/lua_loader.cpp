@@ -8,7 +8,6 @@
 
 #include "base/files.h"
 #include "bridge/lua_state.h"
-#include "core/main_battle_test.h"
 #include "resources/load_manager.h"
 #include "scripting/bridge_support_scripts.h"
 
@@ -81,7 +80,7 @@ std::string LuaLoader::DownloadedCopyPath(std::string_view fileName) const {
     std::string name(fileName);
     if (!EndsWith(name, ".lua")) name += ".lua";
     if (IsAbsolute(name)) return Lower(name);
-    if (MainBattleTest::isBattleTest) {
+    if (readBattleTestFolder) {
         return (fs::path(LoadManager::Application_dataPath()) / "../../CfgData").generic_string() +
                "/" + Lower(name);
     }
@@ -94,7 +93,7 @@ std::optional<std::string> LuaLoader::ReadFile(std::string_view fileName) const 
     if (fileName.empty()) return std::nullopt;
     // 1. The downloaded copy (nothing to look at without a persistent data directory).
     if (!LoadManager::Application_persistentDataPath().empty() || IsAbsolute(fileName) ||
-        MainBattleTest::isBattleTest) {
+        readBattleTestFolder) {
         const std::string copy = DownloadedCopyPath(fileName);
         if (auto text = ReadPlain(copy)) return TextOnly(std::move(*text), copy);
     }

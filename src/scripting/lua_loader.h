@@ -32,6 +32,9 @@ class LuaLoader {
   public:
     // The folder of the bridge's support scripts below each script root.
     static constexpr const char* kBridgeFolder = "bridge";
+    // Set by the battle-test start-up (MainBattleTest::isBattleTest is this flag): downloaded
+    // scripts are then read from the battle-test folder "<data path>/../../CfgData".
+    static inline bool readBattleTestFolder = false;
 
     LuaLoader();
 

@@ -5,6 +5,7 @@
 // traceback; the others go on.
 
 #include "engine/behaviour.h"
+#include "engine/class_description.h"
 
 namespace bridge {
 class LuaState;
@@ -20,6 +21,11 @@ class LuaLooper : public engine::Behaviour {
     bridge::LuaState* luaState() const { return lua_; }
 
     void Update() override;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("LuaLooper").Base(engine::kClass<engine::Behaviour>);
+    }
 
   private:
     bridge::LuaState* lua_ = nullptr;

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "bridge/native_modules.h"
+#include "core/class_table.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
-#include "scripting/binding_table.h"
 #include "scripting/lua_exception_reporter.h"
 #include "scripting/lua_looper.h"
 #include "scripting/scripting_components.h"
@@ -53,7 +53,15 @@ void LuaManager::InitStart() {
     lua->ClearStack();
 
     // 5. The host classes (delegates need no factory: the bridge converts functions itself).
-    RegisterBindingTable(*lua);
+    // Without a table installed (a test of the scripting host alone), the scripting host's
+    // own classes.
+    if (const ClassTable* classes = ClassTable_()) {
+        classes->Bind(*lua);
+    } else {
+        ClassTable own;
+        ScriptingComponents::AddTo(own);
+        own.Bind(*lua);
+    }
 
     // 6. Search paths for the pointer width; the loader keeps them across restarts.
     const std::string root = ScriptRoot();

@@ -16,13 +16,15 @@
 #include "bridge/lua_state.h"
 #include "bridge/routine_scheduler.h"
 #include "core/manager.h"
+#include "core/script_host.h"
 #include "scripting/lua_loader.h"
 
 namespace shell {
 
+class ClassTable;
 class LuaLooper;
 
-class LuaManager : public Manager {
+class LuaManager : public Manager, public ScriptHost {
   public:
     LuaManager();
     ~LuaManager() override;
@@ -43,18 +45,27 @@ class LuaManager : public Manager {
     template <class R = void>
     R DoFile(std::string_view filename);
     // A full garbage collection of the VM; nothing without one.
-    void LuaGC();
+    void LuaGC() override;
 
-    bridge::LuaState* lua() const { return lua_.get(); }
+    bridge::LuaState* lua() const override { return lua_.get(); }
     LuaLoader* loader() const { return loader_.get(); }
     LuaLooper* loop() const { return loop_.Get(); }
     // The VM's script routines (nullptr without a VM).
     bridge::RoutineScheduler* routines() const { return routines_.get(); }
 
+    // The classes bound into every new VM: the whole shell's, installed once at start by the
+    // wiring (boot/start_up.h), which knows every layer.
+    static void SetClassTable(const ClassTable* classes) { ClassTable_() = classes; }
+
     // The search roots for the process's pointer width: "Lua64" on 64-bit, "Lua" on 32-bit.
     static const char* ScriptRoot() { return sizeof(void*) == 8 ? "Lua64" : "Lua"; }
 
   private:
+    static const ClassTable*& ClassTable_() {
+        static const ClassTable* classes = nullptr;
+        return classes;
+    }
+
     std::unique_ptr<LuaLoader> loader_;
     std::unique_ptr<bridge::LuaState> lua_;
     // Declared after lua_ so it goes first: it lets go of its references while the VM lives.

@@ -2,18 +2,10 @@
 
 #include "bridge/bridge.h"
 #include "core/base.h"
-#include "core/event_manager.h"
-#include "core/game_manager.h"
 #include "core/manager.h"
-#include "core/timer_manager.h"
-#include "net/http/http_manager.h"
-#include "net/network_manager.h"
-#include "resources/resource_manager.h"
 #include "scripting/lua_helper.h"
 #include "scripting/lua_manager.h"
 #include "scripting/lua_util.h"
-#include "sound/sound_manager.h"
-#include "update/version_manager.h"
 
 namespace shell {
 namespace {
@@ -50,16 +42,8 @@ void RegisterLuaManagerLua(bridge::LuaState& lua) {
         .Base<Manager>()
         .Method("LuaGC", &LuaManager::LuaGC);
 
-    bridge::Class<LuaHelper>(lua, "LuaHelper")
-        .Static("GetResourceManager", &LuaHelper::GetResourceManager)
-        .Static("GetSoundManager", &LuaHelper::GetSoundManager)
-        .Static("GetGameManager", &LuaHelper::GetGameManager)
-        .Static("GetNetworkManager", &LuaHelper::GetNetworkManager)
-        .Static("GetVersionManager", &LuaHelper::GetVersionManager)
-        .Static("GetTimerManager", &LuaHelper::GetTimerManager)
-        .Static("GetHttpManager", &LuaHelper::GetHttpManager)
-        .Static("GetEventManager", &LuaHelper::GetEventManager)
-        .RawStatic("GetType", &GetTypeLua);
+    // The managers' accessors are bound with the wiring, which knows every manager.
+    bridge::Class<LuaHelper>(lua, "LuaHelper").RawStatic("GetType", &GetTypeLua);
 
     bridge::Class<LuaUtil>(lua, "LuaUtil")
         .Static("SetPosition", &LuaUtil::SetPosition)

@@ -1,14 +1,17 @@
 #pragma once
-// Registers the components of the scripting host and the toolkit pieces it uses with the
-// engine's component registry, with their serialized fields, so scenes and object templates
-// can carry them: LuaBehaviour (Objects, ListObjects, ListStrings, LuaFilePath, LuaClassName),
-// ListBehaviour, InternalData, UIButton, UIEventListener. Idempotent; the Lua manager calls it
-// when it is created, and a program should call it before loading a scene that uses them.
+// The classes of the scripting host and of the layers it binds (engine, toolkit), in binding
+// order: AddTo puts them in a class table; Register puts their component classes (LuaBehaviour,
+// ListBehaviour, LuaLooper and the toolkit's) into the engine's field table, so scenes and
+// object templates can carry them. Register is idempotent; the Lua manager calls it when it is
+// created, and a program calls it (through the wiring) before its first scene loads.
 
 namespace shell {
 
+class ClassTable;
+
 class ScriptingComponents {
   public:
+    static void AddTo(ClassTable& t);
     static void Register();
 };
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "bridge/bridge.h"
+#include "core/class_table_lua.h"
 #include "engine/color.h"
 #include "toolkit/event_delegate.h"
 #include "toolkit/renderer.h"
@@ -13,20 +14,13 @@
 #include "toolkit/ui_progress_bar.h"
 #include "toolkit/ui_sprite.h"
 #include "toolkit/ui_widget.h"
-#include "ui/widgets/btn_template_lua.h"
-#include "ui/widgets/confirm_dialog_lua.h"
-#include "ui/widgets/map_element_id_lua.h"
-#include "ui/widgets/ui_component_base_lua.h"
-#include "ui/widgets/ui_effect_lua.h"
-#include "ui/widgets/ui_event_lua.h"
-#include "ui/widgets/ui_param_lua.h"
-#include "ui/widgets/ui_widget_components.h"
-#include "ui/widgets/widget_ui_base_lua.h"
 
 namespace shell {
+namespace {
 
-void RegisterToolkitLua(bridge::LuaState& lua) {
-    using toolkit::EventDelegate;
+using toolkit::EventDelegate;
+
+void RegisterEventDelegateLua(bridge::LuaState& lua) {
     bridge::Class<EventDelegate>(lua, "EventDelegate")
         .Static("new", [](std::function<void()> f) { return EventDelegate(std::move(f)); })
         .Method("Execute", [](const EventDelegate& d) { d.Execute(); })
@@ -36,18 +30,18 @@ void RegisterToolkitLua(bridge::LuaState& lua) {
         .Static("Add", [](toolkit::UIButton& b, const EventDelegate& d) { b.onClick.push_back(d); })
         .Static("Set",
                 [](toolkit::UIButton& b, const EventDelegate& d) { b.onClick.assign(1, d); });
+}
 
-    bridge::Class<toolkit::UIButton>(lua, "UIButton")
-        .Base<engine::Behaviour>()
-        .Property("isEnabled", &toolkit::UIButton::isEnabled, &toolkit::UIButton::SetIsEnabled)
-        .Field("onClick", &toolkit::UIButton::onClick)
+void BindUIButtonMembers(bridge::Class<toolkit::UIButton>& c) {
+    c.Property("isEnabled", &toolkit::UIButton::isEnabled, &toolkit::UIButton::SetIsEnabled)
         .Method("OnClick", &toolkit::UIButton::OnClick);
+}
 
-    bridge::Class<toolkit::UIEventListener>(lua, "UIEventListener")
-        .Base<engine::Component>()
-        .Static("Get", [](engine::SceneObject& go) { return toolkit::UIEventListener::Get(go); })
-        .Field("onClick", &toolkit::UIEventListener::onClick);
+void BindUIEventListenerMembers(bridge::Class<toolkit::UIEventListener>& c) {
+    c.Static("Get", [](engine::SceneObject& go) { return toolkit::UIEventListener::Get(go); });
+}
 
+void RegisterUICameraLua(bridge::LuaState& lua) {
     struct UICamera {};
     bridge::Class<UICamera>(lua, "UICamera")
         .Static("Notify",
@@ -55,7 +49,9 @@ void RegisterToolkitLua(bridge::LuaState& lua) {
                     return toolkit::UICamera::Notify(go, eventName);
                 })
         .Static("Click", [](engine::SceneObject* go) { return toolkit::UICamera::Click(go); });
+}
 
+void RegisterColorLua(bridge::LuaState& lua) {
     bridge::Class<engine::Color>(lua, "Color")
         .Static(
             "new",
@@ -71,38 +67,21 @@ void RegisterToolkitLua(bridge::LuaState& lua) {
         .StaticProperty("white", [] { return engine::Color::White(); })
         .StaticProperty("black", [] { return engine::Color::Black(); })
         .StaticProperty("clear", [] { return engine::Color::Clear(); });
+}
 
-    bridge::Class<toolkit::UIWidget>(lua, "UIWidget")
-        .Base<engine::Behaviour>()
-        .Property(
-            "color", [](const toolkit::UIWidget& w) { return w.color(); },
-            &toolkit::UIWidget::SetColor)
-        .Property("alpha", &toolkit::UIWidget::alpha, &toolkit::UIWidget::SetAlpha);
-    bridge::Class<toolkit::UISprite>(lua, "UISprite")
-        .Base<toolkit::UIWidget>()
-        .Field("spriteName", &toolkit::UISprite::spriteName);
-    bridge::Class<toolkit::UILabel>(lua, "UILabel")
-        .Base<toolkit::UIWidget>()
-        .Field("text", &toolkit::UILabel::text);
-    bridge::Class<toolkit::UIProgressBar>(lua, "UIProgressBar")
-        .Base<engine::Behaviour>()
-        .Property("value", &toolkit::UIProgressBar::value, &toolkit::UIProgressBar::SetValue);
-    bridge::Class<toolkit::Renderer>(lua, "Renderer")
-        .Base<engine::Behaviour>()
-        .Field("sortingOrder", &toolkit::Renderer::sortingOrder);
+}  // namespace
 
-    // The shell's widgets sit on the toolkit; they are bound here, right after it, so the
-    // scripts see them at every VM start. Their component types are registered too, so a
-    // GameObject:AddComponent("UILabel") from the scripts finds them by name.
-    UIWidgetComponents::Register();
-    RegisterUIComponentBaseLua(lua);
-    RegisterWidgetUIBaseLua(lua);
-    RegisterBtnTemplateLua(lua);
-    RegisterUIEventLua(lua);
-    RegisterUIEffectLua(lua);
-    RegisterUIParamLua(lua);
-    RegisterMapElementIdLua(lua);
-    RegisterConfirmDialogLua(lua);
+void AddToolkitClasses(ClassTable& t) {
+    t.Script(&RegisterEventDelegateLua)
+        .Component<toolkit::UIButton>(&BindUIButtonMembers)
+        .Component<toolkit::UIEventListener>(&BindUIEventListenerMembers)
+        .Script(&RegisterUICameraLua)
+        .Script(&RegisterColorLua)
+        .Component<toolkit::UIWidget>()
+        .Component<toolkit::UISprite>()
+        .Component<toolkit::UILabel>()
+        .Component<toolkit::UIProgressBar>()
+        .Component<toolkit::Renderer>();
 }
 
 }  // namespace shell

@@ -1,15 +1,11 @@
 #pragma once
-// Script bindings of the toolkit pieces the shell has: EventDelegate, UIButton,
-// UIEventListener, UICamera (the simulated click), Color, UIWidget, UISprite, UILabel,
-// UIProgressBar and Renderer; then the shell's UI widgets (UIComponentBase, WidgetUIBase,
-// BtnTemplate and BtnType, UIEvent, UIEffect, UIParam, MapElementId, ConfirmDialog).
-
-namespace bridge {
-class LuaState;
-}
+// The toolkit pieces the scripts use: EventDelegate, UIButton, UIEventListener, UICamera (the
+// simulated click), Color, UIWidget, UISprite, UILabel, UIProgressBar and Renderer.
 
 namespace shell {
 
-void RegisterToolkitLua(bridge::LuaState& lua);
+class ClassTable;
+
+void AddToolkitClasses(ClassTable& t);
 
 }  // namespace shell

@@ -11,48 +11,15 @@
 
 namespace toolkit {
 
-namespace {
-
-// color and alpha through the widget's setters, so a file cannot store an alpha past 0..1.
-// alpha has no getter: color carries it when an object is copied.
-void WidgetFields(engine::ComponentRegistry::ClassBuilder<UIWidget>&& c) {
-    using T = UIWidget;
-    using engine::FieldCodec;
-    c.Field(
-         "color",
-         [](T& w, const base::Json& v, engine::RefReader& r) {
-             w.SetColor(FieldCodec<engine::Color>::Read(v, r));
-         },
-         [](const T& w, engine::RefWriter& r) {
-             return FieldCodec<engine::Color>::Write(w.color(), r);
-         })
-        .Field("alpha", [](T& w, const base::Json& v, engine::RefReader& r) {
-            w.SetAlpha(FieldCodec<float>::Read(v, r));
-        });
-}
-
-}  // namespace
-
 void ToolkitComponents::Register() {
     auto& registry = engine::ComponentRegistry::Instance();
-    registry.Register<UIButton>("UIButton");
-    registry.Register<UIEventListener>("UIEventListener");
-    WidgetFields(registry.Register<UIWidget>("UIWidget"));
-    // Sprites and labels take color and alpha from UIWidget's table.
-    registry.Register<UISprite>("UISprite")
-        .Base<UIWidget>()
-        .Field("spriteName", &UISprite::spriteName);
-    registry.Register<UILabel>("UILabel").Base<UIWidget>().Field("text", &UILabel::text);
-    registry.Register<UIProgressBar>("UIProgressBar")
-        .Field(
-            "value",
-            [](UIProgressBar& b, const base::Json& v, engine::RefReader& r) {
-                b.SetValue(engine::FieldCodec<float>::Read(v, r));
-            },
-            [](const UIProgressBar& b, engine::RefWriter& r) {
-                return engine::FieldCodec<float>::Write(b.value(), r);
-            });
-    registry.Register<Renderer>("Renderer").Field("sortingOrder", &Renderer::sortingOrder);
+    registry.Describe<UIButton>();
+    registry.Describe<UIEventListener>();
+    registry.Describe<UIWidget>();
+    registry.Describe<UISprite>();
+    registry.Describe<UILabel>();
+    registry.Describe<UIProgressBar>();
+    registry.Describe<Renderer>();
 }
 
 }  // namespace toolkit

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/behaviour.h"
+#include "engine/class_description.h"
 #include "toolkit/event_delegate.h"
 
 namespace toolkit {
@@ -23,6 +24,12 @@ class UIButton : public engine::Behaviour {
     bool ReceiveMessage(std::string_view method, const std::string& text) override;
 
     std::vector<EventDelegate> onClick;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("UIButton").Base(engine::kClass<engine::Behaviour>);
+        d.Field("onClick", &UIButton::onClick, engine::kScriptOnly);
+    }
 };
 
 }  // namespace toolkit

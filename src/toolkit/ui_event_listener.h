@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/class_description.h"
 #include "engine/component.h"
 
 namespace engine {
@@ -25,6 +26,12 @@ class UIEventListener : public engine::Component {
     bool ReceiveMessage(std::string_view method, const std::string& text) override;
 
     ObjectDelegate onClick;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("UIEventListener").Base(engine::kClass<engine::Component>);
+        d.Field("onClick", &UIEventListener::onClick, engine::kScriptOnly);
+    }
 };
 
 }  // namespace toolkit

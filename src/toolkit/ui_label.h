@@ -10,6 +10,12 @@ namespace toolkit {
 class UILabel : public UIWidget {
   public:
     std::string text;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("UILabel").Base(engine::kClass<UIWidget>);
+        d.Field("text", &UILabel::text);
+    }
 };
 
 }  // namespace toolkit

@@ -3,6 +3,7 @@
 // counts as 0, so a bad division upstream never shows a bar past its ends.
 
 #include "engine/behaviour.h"
+#include "engine/class_description.h"
 
 namespace toolkit {
 
@@ -10,6 +11,12 @@ class UIProgressBar : public engine::Behaviour {
   public:
     float value() const { return value_; }
     void SetValue(float value);
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("UIProgressBar").Base(engine::kClass<engine::Behaviour>);
+        d.Property("value", &UIProgressBar::value, &UIProgressBar::SetValue);
+    }
 
   private:
     float value_ = 0;

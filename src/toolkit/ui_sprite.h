@@ -10,6 +10,12 @@ namespace toolkit {
 class UISprite : public UIWidget {
   public:
     std::string spriteName;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("UISprite").Base(engine::kClass<UIWidget>);
+        d.Field("spriteName", &UISprite::spriteName);
+    }
 };
 
 }  // namespace toolkit

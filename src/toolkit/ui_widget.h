@@ -3,6 +3,7 @@
 // widget's opacity.
 
 #include "engine/behaviour.h"
+#include "engine/class_description.h"
 #include "engine/color.h"
 
 namespace toolkit {
@@ -14,6 +15,16 @@ class UIWidget : public engine::Behaviour {
     // The colour's alpha, kept within 0..1.
     float alpha() const { return color_.a; }
     void SetAlpha(float alpha);
+
+    // Through the setters, so a file cannot store an alpha past 0..1.
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("UIWidget").Base(engine::kClass<engine::Behaviour>);
+        // The colour by value: a script keeping it does not hold the widget.
+        d.Property(
+            "color", [](const UIWidget& w) { return w.color(); }, &UIWidget::SetColor);
+        d.Property("alpha", &UIWidget::alpha, &UIWidget::SetAlpha);
+    }
 
   protected:
     engine::Color color_{1, 1, 1, 1};

@@ -86,12 +86,7 @@ void LoadingUI::RegisterClass() {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    engine::ComponentRegistry::Instance()
-        .Register<LoadingUI>("LoadingUI")
-        .Field("tipPanel", &LoadingUI::tipPanel)
-        .Field("loadingProgress", &LoadingUI::loadingProgress)
-        .Field("logo", &LoadingUI::logo)
-        .Field("loadingTip", &LoadingUI::loadingTip);
+    engine::ComponentRegistry::Instance().Describe<LoadingUI>();
 }
 
 engine::Routine LoadingUI::ShowLoadingGUI() {

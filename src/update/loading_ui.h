@@ -14,6 +14,7 @@
 
 #include "core/event_handler.h"
 #include "engine/behaviour.h"
+#include "engine/class_description.h"
 #include "engine/handle.h"
 #include "engine/routine.h"
 #include "update/message_struct.h"
@@ -83,6 +84,15 @@ class LoadingUI : public engine::Behaviour {
     engine::Handle<toolkit::UIProgressBar> loadingProgress;
     engine::Handle<toolkit::UISprite> logo;
     engine::Handle<toolkit::UILabel> loadingTip;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("LoadingUI").Base(engine::kClass<engine::Behaviour>);
+        d.Field("tipPanel", &LoadingUI::tipPanel);
+        d.Field("loadingProgress", &LoadingUI::loadingProgress);
+        d.Field("logo", &LoadingUI::logo);
+        d.Field("loadingTip", &LoadingUI::loadingTip);
+    }
 
     void InitView();
     // The handler of "ui_on_versionupdate_message".

@@ -2,6 +2,7 @@
 
 #include "bridge/bridge.h"
 #include "core/app_facade.h"
+#include "core/class_table_lua.h"
 #include "core/game_manager.h"
 #include "engine/scene_object.h"
 #include "toolkit/ui_label.h"
@@ -12,11 +13,9 @@
 
 namespace shell {
 
-void RegisterLoadingUILua(bridge::LuaState& lua) {
-    bridge::Class<LoadingUI>(lua, "LoadingUI")
-        .Base<engine::Behaviour>()
-        .StaticProperty(
-            "cur", [] { return LoadingUI::cur; }, [](std::int32_t v) { LoadingUI::cur = v; })
+void BindLoadingUIMembers(bridge::Class<LoadingUI>& c) {
+    c.StaticProperty(
+         "cur", [] { return LoadingUI::cur; }, [](std::int32_t v) { LoadingUI::cur = v; })
         // The routine runs on the game manager, where the update procedure runs it too.
         .Static("ShowLoadingGUI",
                 [] {
@@ -30,11 +29,17 @@ void RegisterLoadingUILua(bridge::LuaState& lua) {
         .Static("GetLanShortName", &LoadingUI::GetLanShortName)
         .Static("SaveLanguage", &LoadingUI::SaveLanguage)
         .Method("InitView", &LoadingUI::InitView)
-        .Method("LoadingState", &LoadingUI::LoadingState)
-        .Field("tipPanel", &LoadingUI::tipPanel)
-        .Field("loadingProgress", &LoadingUI::loadingProgress)
-        .Field("logo", &LoadingUI::logo)
-        .Field("loadingTip", &LoadingUI::loadingTip);
+        .Method("LoadingState", &LoadingUI::LoadingState);
+}
+
+void AddLoadingUIClass(ClassTable& t) {
+    t.Component<LoadingUI>(&BindLoadingUIMembers);
+}
+
+void RegisterLoadingUILua(bridge::LuaState& lua) {
+    ClassTable t;
+    AddLoadingUIClass(t);
+    t.Bind(lua);
 }
 
 }  // namespace shell

@@ -7,10 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "boot/main_battle_test.h"
+#include "boot/start_up.h"
 #include "bridge/lua_state.h"
 #include "core/app_facade.h"
 #include "core/game_manager.h"
-#include "core/main_battle_test.h"
 #include "core/manager_name.h"
 #include "engine/app.h"
 #include "engine/engine_test_util.h"
@@ -65,6 +66,7 @@ class ShellEnv {
 
     ShellEnv() : ShellEnv(Options{}) {}
     explicit ShellEnv(Options options) {
+        shell::InstallShell();
         shell::MainBattleTest::isBattleTest = false;
         testsupport::WriteFile(PackageDir() / "config" / "shell.json", options.shellJson);
         std::filesystem::create_directories(HomeDir() / "files");

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "boot/proc_init.h"
+#include "boot/proc_init_battle_test.h"
 #include "core/ctrl.h"
 #include "core/game_manager.h"
 #include "core/lua_proc.h"
-#include "core/proc_init.h"
-#include "core/proc_init_battle_test.h"
 #include "core_test_env.h"
 #include "engine/scene.h"
 #include "engine/scene_manager.h"

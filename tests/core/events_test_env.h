@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "boot/binding_table.h"
 #include "bridge/bridge.h"
 #include "core/app_facade.h"
 #include "core/event_manager.h"
@@ -14,7 +15,6 @@
 #include "engine/engine_test_util.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
-#include "scripting/binding_table.h"
 
 namespace eventstest {
 

@@ -12,8 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "boot/main_battle_test.h"
+#include "boot/start_up.h"
 #include "core/app_facade.h"
-#include "core/main_battle_test.h"
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -67,6 +68,7 @@ class World {
     // `packageDir` is below the temporary directory, two levels down, so the battle-test
     // folder "<package>/../../CfgData" stays inside it.
     World() : package_(tmp_ / "install" / "app" / "package"), home_(tmp_ / "home") {
+        shell::InstallShell();
         std::filesystem::create_directories(package_ / "assets" / "data");
         testsupport::WriteFile(package_ / "config" / "shell.json", "{}");
         engine::AppOptions options;

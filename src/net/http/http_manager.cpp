@@ -9,15 +9,11 @@
 #include "core/event_def.h"
 #include "core/event_manager.h"
 #include "core/manager_name.h"
+#include "core/script_host.h"
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "net/http/command_envelope.h"
-
-#if __has_include("scripting/lua_manager.h")
-#include "scripting/lua_manager.h"
-#define BRAKMOR_HAVE_LUA_MANAGER 1
-#endif
 
 namespace shell {
 
@@ -188,11 +184,11 @@ EventManager* HttpManager::Events() {
 
 bridge::LuaState* HttpManager::Lua() {
     if (luaOverride_) return luaOverride_;
-#ifdef BRAKMOR_HAVE_LUA_MANAGER
-    if (!luaManager_) luaManager_ = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua);
-    if (LuaManager* manager = luaManager_.Get()) return manager->lua();
-#endif
-    return nullptr;
+    if (!scriptsObject_) {
+        scripts_ = AppFacade::Instance().scriptHost();
+        scriptsObject_ = dynamic_cast<engine::Object*>(scripts_);
+    }
+    return scriptsObject_ ? scripts_->lua() : nullptr;
 }
 
 }  // namespace shell

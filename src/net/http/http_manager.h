@@ -30,7 +30,7 @@ class LuaState;
 namespace shell {
 
 class EventManager;
-class LuaManager;
+class ScriptHost;
 
 class HttpManager : public Manager {
   public:
@@ -88,7 +88,9 @@ class HttpManager : public Manager {
     EventManager* eventsOverride_ = nullptr;
     base::WeakRef<EventManager> events_;
     bridge::LuaState* luaOverride_ = nullptr;
-    base::WeakRef<LuaManager> luaManager_;
+    // The scripting host as found in the registry, with a handle that tells when it is gone.
+    base::WeakRef<engine::Object> scriptsObject_;
+    ScriptHost* scripts_ = nullptr;
 };
 
 }  // namespace shell

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/class_description.h"
 #include "engine/handle.h"
 #include "engine/scene_object.h"
 #include "toolkit/ui_button.h"
@@ -23,6 +24,16 @@ class BtnTemplate : public UIComponentBase {
     engine::Handle<toolkit::UILabel> label;
     engine::Handle<toolkit::UILabel> numLabel;
     engine::Handle<engine::SceneObject> con;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("BtnTemplate").Base(engine::kClass<UIComponentBase>);
+        d.Field("btnList", &BtnTemplate::btnList);
+        d.Field("showBtn", &BtnTemplate::showBtn);
+        d.Field("label", &BtnTemplate::label);
+        d.Field("numLabel", &BtnTemplate::numLabel);
+        d.Field("con", &BtnTemplate::con);
+    }
 };
 
 }  // namespace shell

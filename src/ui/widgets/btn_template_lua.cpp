@@ -6,7 +6,7 @@
 
 namespace shell {
 
-void RegisterBtnTemplateLua(bridge::LuaState& lua) {
+void RegisterBtnTypeLua(bridge::LuaState& lua) {
     bridge::EnumTable<BtnType>(lua, "BtnType")
         .Value("BTN_TYPE_RED", BTN_TYPE_RED)
         .Value("BTN_TYPE_BLUE", BTN_TYPE_BLUE)
@@ -15,14 +15,10 @@ void RegisterBtnTemplateLua(bridge::LuaState& lua) {
         .Value("BTN_TYPE_SMALL_BLUE", BTN_TYPE_SMALL_BLUE)
         .Value("BTN_TYPE_SMALL_GREEN", BTN_TYPE_SMALL_GREEN)
         .Value("BTN_TYPE_SMALL_ORANGE", BTN_TYPE_SMALL_ORANGE);
-    bridge::Class<BtnTemplate>(lua, "BtnTemplate")
-        .Base<UIComponentBase>()
-        .Method("SetType", [](BtnTemplate& t, int type) { t.SetType(static_cast<BtnType>(type)); })
-        .Field("btnList", &BtnTemplate::btnList)
-        .Field("showBtn", &BtnTemplate::showBtn)
-        .Field("label", &BtnTemplate::label)
-        .Field("numLabel", &BtnTemplate::numLabel)
-        .Field("con", &BtnTemplate::con);
+}
+
+void BindBtnTemplateMembers(bridge::Class<BtnTemplate>& c) {
+    c.Method("SetType", [](BtnTemplate& t, int type) { t.SetType(static_cast<BtnType>(type)); });
 }
 
 }  // namespace shell

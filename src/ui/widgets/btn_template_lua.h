@@ -1,12 +1,18 @@
 #pragma once
-// Script bindings of BtnTemplate and the BtnType values.
+// The script face of BtnTemplate beyond its described fields.
 
 namespace bridge {
+template <class T>
+class Class;
 class LuaState;
-}
+}  // namespace bridge
 
 namespace shell {
 
-void RegisterBtnTemplateLua(bridge::LuaState& lua);
+class BtnTemplate;
+
+// The enum table BtnType.
+void RegisterBtnTypeLua(bridge::LuaState& lua);
+void BindBtnTemplateMembers(bridge::Class<BtnTemplate>& c);
 
 }  // namespace shell

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/behaviour.h"
+#include "engine/class_description.h"
 #include "engine/handle.h"
 #include "engine/scene_object.h"
 #include "engine/vector3.h"
@@ -76,6 +77,24 @@ class ConfirmDialog : public engine::Behaviour {
 
     std::function<void()> onOK;
     std::function<void()> onCancel;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("ConfirmDialog").Base(engine::kClass<engine::Behaviour>);
+        d.Field("textMessage", &ConfirmDialog::textMessage);
+        d.Field("textTitle", &ConfirmDialog::textTitle);
+        d.Field("buttonOK", &ConfirmDialog::buttonOK);
+        d.Field("buttonCancel", &ConfirmDialog::buttonCancel);
+        d.Field("buttonClose", &ConfirmDialog::buttonClose);
+        d.Field("lb_ButtonOK", &ConfirmDialog::lb_ButtonOK);
+        d.Field("lb_ButtonCancel", &ConfirmDialog::lb_ButtonCancel);
+        d.Field("view", &ConfirmDialog::view);
+        d.Field("buttonOKGO", &ConfirmDialog::buttonOKGO);
+        d.Field("buttonCancelGO", &ConfirmDialog::buttonCancelGO);
+        // The callbacks of the dialog on screen: set by Show, never stored in a file.
+        d.Field("onOK", &ConfirmDialog::onOK, engine::kScriptOnly);
+        d.Field("onCancel", &ConfirmDialog::onCancel, engine::kScriptOnly);
+    }
 
   private:
     void Setup(std::string message, std::function<void()> ok, std::function<void()> cancel,

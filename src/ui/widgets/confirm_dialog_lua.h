@@ -1,12 +1,15 @@
 #pragma once
-// Script bindings of ConfirmDialog.
+// The script face of ConfirmDialog beyond its described fields.
 
 namespace bridge {
-class LuaState;
-}
+template <class T>
+class Class;
+}  // namespace bridge
 
 namespace shell {
 
-void RegisterConfirmDialogLua(bridge::LuaState& lua);
+class ConfirmDialog;
+
+void BindConfirmDialogMembers(bridge::Class<ConfirmDialog>& c);
 
 }  // namespace shell

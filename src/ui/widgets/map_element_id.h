@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/class_description.h"
 #include "engine/component.h"
 
 namespace shell {
@@ -10,6 +11,12 @@ namespace shell {
 class MapElementId : public engine::Component {
   public:
     std::int32_t Eid = 0;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("MapElementId").Base(engine::kClass<engine::Component>);
+        d.Field("Eid", &MapElementId::Eid);
+    }
 };
 
 }  // namespace shell

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/behaviour.h"
+#include "engine/class_description.h"
 
 namespace engine {
 class ObjectTemplate;
@@ -19,6 +20,12 @@ class UIComponentBase : public engine::Behaviour {
   public:
     // The resource path of the template this widget was created from; handed on to children.
     std::string templatePath;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("UIComponentBase").Base(engine::kClass<engine::Behaviour>);
+        d.Field("templatePath", &UIComponentBase::templatePath);
+    }
     // The last value given to SetVisible.
     bool _visible = true;
 

@@ -7,12 +7,9 @@
 
 namespace shell {
 
-void RegisterUIComponentBaseLua(bridge::LuaState& lua) {
-    bridge::Class<UIComponentBase>(lua, "UIComponentBase")
-        .Base<engine::Behaviour>()
-        .Field("templatePath", &UIComponentBase::templatePath)
-        .Method("AddChild",
-                [](UIComponentBase& c, std::string_view path) { return c.AddChild(path); })
+void BindUIComponentBaseMembers(bridge::Class<UIComponentBase>& cls) {
+    cls.Method("AddChild",
+               [](UIComponentBase& c, std::string_view path) { return c.AddChild(path); })
         // A template loaded from a bundle, or a live object copied like one.
         .Method("AddChild",
                 [](UIComponentBase& c, engine::Object& tmpl) -> engine::SceneObject* {

@@ -1,12 +1,15 @@
 #pragma once
-// Script bindings of UIComponentBase.
+// The script face of UIComponentBase beyond its described fields.
 
 namespace bridge {
-class LuaState;
-}
+template <class T>
+class Class;
+}  // namespace bridge
 
 namespace shell {
 
-void RegisterUIComponentBaseLua(bridge::LuaState& lua);
+class UIComponentBase;
+
+void BindUIComponentBaseMembers(bridge::Class<UIComponentBase>& c);
 
 }  // namespace shell

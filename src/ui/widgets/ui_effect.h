@@ -3,6 +3,7 @@
 // effect placed in a screen draws where the screen wants it.
 
 #include "engine/behaviour.h"
+#include "engine/class_description.h"
 
 namespace shell {
 
@@ -13,6 +14,12 @@ class UIEffect : public engine::Behaviour {
     void Apply();
 
     int order = 0;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("UIEffect").Base(engine::kClass<engine::Behaviour>);
+        d.Field("order", &UIEffect::order);
+    }
 };
 
 }  // namespace shell

@@ -5,11 +5,8 @@
 
 namespace shell {
 
-void RegisterUIEffectLua(bridge::LuaState& lua) {
-    bridge::Class<UIEffect>(lua, "UIEffect")
-        .Base<engine::Behaviour>()
-        .Field("order", &UIEffect::order)
-        .Method("Apply", &UIEffect::Apply);
+void BindUIEffectMembers(bridge::Class<UIEffect>& c) {
+    c.Method("Apply", &UIEffect::Apply);
 }
 
 }  // namespace shell

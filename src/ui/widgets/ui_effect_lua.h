@@ -1,12 +1,15 @@
 #pragma once
-// Script bindings of UIEffect.
+// The script face of UIEffect beyond its described fields.
 
 namespace bridge {
-class LuaState;
-}
+template <class T>
+class Class;
+}  // namespace bridge
 
 namespace shell {
 
-void RegisterUIEffectLua(bridge::LuaState& lua);
+class UIEffect;
+
+void BindUIEffectMembers(bridge::Class<UIEffect>& c);
 
 }  // namespace shell

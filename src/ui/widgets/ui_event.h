@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/behaviour.h"
+#include "engine/class_description.h"
 
 namespace shell {
 
@@ -18,6 +19,13 @@ class UIEvent : public engine::Behaviour {
 
     std::string eventName;
     std::string eventTag;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("UIEvent").Base(engine::kClass<engine::Behaviour>);
+        d.Field("eventName", &UIEvent::eventName);
+        d.Field("eventTag", &UIEvent::eventTag);
+    }
 };
 
 }  // namespace shell

@@ -5,12 +5,8 @@
 
 namespace shell {
 
-void RegisterUIEventLua(bridge::LuaState& lua) {
-    bridge::Class<UIEvent>(lua, "UIEvent")
-        .Base<engine::Behaviour>()
-        .Field("eventName", &UIEvent::eventName)
-        .Field("eventTag", &UIEvent::eventTag)
-        .Method("OnUIEvent", &UIEvent::OnUIEvent);
+void BindUIEventMembers(bridge::Class<UIEvent>& c) {
+    c.Method("OnUIEvent", &UIEvent::OnUIEvent);
 }
 
 }  // namespace shell

@@ -1,12 +1,15 @@
 #pragma once
-// Script bindings of UIEvent.
+// The script face of UIEvent beyond its described fields.
 
 namespace bridge {
-class LuaState;
-}
+template <class T>
+class Class;
+}  // namespace bridge
 
 namespace shell {
 
-void RegisterUIEventLua(bridge::LuaState& lua);
+class UIEvent;
+
+void BindUIEventMembers(bridge::Class<UIEvent>& c);
 
 }  // namespace shell

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/class_description.h"
 #include "engine/component.h"
 
 namespace shell {
@@ -10,6 +11,12 @@ namespace shell {
 class UIParam : public engine::Component {
   public:
     std::string param;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("UIParam").Base(engine::kClass<engine::Component>);
+        d.Field("param", &UIParam::param);
+    }
 };
 
 }  // namespace shell

@@ -1,14 +1,16 @@
 #pragma once
-// Registers the UI widgets with the engine's component registry, with the fields scenes set:
-// UIComponentBase (templatePath), WidgetUIBase, BtnTemplate (btnList, showBtn, label, numLabel,
-// con), UIEvent (eventName, eventTag), UIEffect (order), UIParam (param), MapElementId (Eid),
-// ConfirmDialog (its label, button and object references). Registers the toolkit's components
-// too. Idempotent; call it before loading a scene that uses them.
+// The shell's UI widgets, in binding order: UIComponentBase, WidgetUIBase, BtnTemplate (with the
+// enum table BtnType), UIEvent, UIEffect, UIParam, MapElementId, ConfirmDialog. AddTo puts them in
+// a class table; Register puts them (and the toolkit's components) into the engine's field table,
+// so scenes and object templates can carry them. Register is idempotent.
 
 namespace shell {
 
+class ClassTable;
+
 class UIWidgetComponents {
   public:
+    static void AddTo(ClassTable& t);
     static void Register();
 };
 

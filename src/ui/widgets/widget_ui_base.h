@@ -7,6 +7,10 @@ namespace shell {
 
 class WidgetUIBase : public UIComponentBase {
   public:
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("WidgetUIBase").Base(engine::kClass<UIComponentBase>);
+    }
     void CreateChildren() override;
 };
 

@@ -1,4 +1,4 @@
-#include "core/main_battle_test.h"
+#include "boot/main_battle_test.h"
 
 #include "core/app_facade.h"
 

@@ -5,13 +5,13 @@
 
 #include <string>
 
+#include "boot/main.h"
+#include "boot/main_battle_test.h"
+#include "boot/start_up.h"
+#include "boot/test_guide_main.h"
 #include "core/app_facade.h"
+#include "core/core_test_env.h"
 #include "core/game_manager.h"
-#include "core/main.h"
-#include "core/main_battle_test.h"
-#include "core/start_up.h"
-#include "core/test_guide_main.h"
-#include "core_test_env.h"
 #include "engine/scene_manager.h"
 
 namespace {

@@ -4,13 +4,21 @@
 // While its flag is set the script loader reads downloaded scripts from the battle-test folder.
 
 #include "engine/behaviour.h"
+#include "engine/class_description.h"
+#include "scripting/lua_loader.h"
 
 namespace shell {
 
 class MainBattleTest : public engine::Behaviour {
   public:
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("MainBattleTest").Base(engine::kClass<engine::Behaviour>);
+    }
+
     // Set on the component's first frame, before the start-up; read by the script loader.
-    static inline bool isBattleTest = false;
+    // The script loader's battle-test switch, under the name the start-up gives it.
+    static inline bool& isBattleTest = LuaLoader::readBattleTestFolder;
 
     void Start() override;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/behaviour.h"
+#include "engine/class_description.h"
 #include "engine/routine.h"
 
 namespace engine {
@@ -16,6 +17,11 @@ namespace shell {
 
 class Main : public engine::Behaviour {
   public:
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("Main").Base(engine::kClass<engine::Behaviour>);
+    }
+
     // The test mode decided by the last start-up component created; the crash log capture
     // takes it as its test flag.
     static bool IsTestMode() { return testMode_; }

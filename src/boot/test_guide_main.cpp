@@ -1,4 +1,4 @@
-#include "core/test_guide_main.h"
+#include "boot/test_guide_main.h"
 
 #include "core/app_facade.h"
 

@@ -1,9 +1,9 @@
-#include "core/proc_init.h"
+#include "boot/proc_init.h"
 
+#include "boot/script_start.h"
 #include "core/app_facade.h"
 #include "core/event_manager.h"
 #include "core/game_manager.h"
-#include "core/script_start.h"
 #include "net/network_manager.h"
 #include "resources/resource_manager.h"
 

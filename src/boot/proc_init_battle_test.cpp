@@ -1,8 +1,8 @@
-#include "core/proc_init_battle_test.h"
+#include "boot/proc_init_battle_test.h"
 
+#include "boot/script_start.h"
 #include "core/app_facade.h"
 #include "core/event_manager.h"
-#include "core/script_start.h"
 
 namespace shell {
 

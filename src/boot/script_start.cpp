@@ -1,4 +1,4 @@
-#include "core/script_start.h"
+#include "boot/script_start.h"
 
 #include <stdexcept>
 #include <string>

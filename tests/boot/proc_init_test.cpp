@@ -6,11 +6,11 @@
 
 #include <string>
 
+#include "boot/proc_init.h"
+#include "boot/proc_test_guide.h"
+#include "core/core_test_env.h"
 #include "core/event_manager.h"
 #include "core/game_manager.h"
-#include "core/proc_init.h"
-#include "core/proc_test_guide.h"
-#include "core_test_env.h"
 #include "net/network_manager.h"
 #include "resources/resource_manager.h"
 

@@ -1,6 +1,6 @@
-#include "core/proc_test_guide.h"
+#include "boot/proc_test_guide.h"
 
-#include "core/script_start.h"
+#include "boot/script_start.h"
 
 namespace shell {
 

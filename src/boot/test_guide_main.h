@@ -3,11 +3,17 @@
 // attribution and social services.
 
 #include "engine/behaviour.h"
+#include "engine/class_description.h"
 
 namespace shell {
 
 class TestGuideMain : public engine::Behaviour {
   public:
+    template <class D>
+    static void Describe(D& d) {
+        d.Name("TestGuideMain").Base(engine::kClass<engine::Behaviour>);
+    }
+
     void Start() override;
 };
 

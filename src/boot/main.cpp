@@ -1,4 +1,4 @@
-#include "core/main.h"
+#include "boot/main.h"
 
 #include <filesystem>
 #include <system_error>

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/clock.h"
+#include "engine/draw_list.h"
 
 namespace engine {
 
@@ -97,6 +98,8 @@ class Runtime {
     World& GetWorld() { return *world_; }
     RoutineScheduler& Routines() { return *routines_; }
     GuiRecorder& Gui() { return *gui_; }
+    // Where this runtime's pictures come from (see draw_list.h).
+    DrawSources& Drawing() { return drawing_; }
 
     void SetExceptionReporter(ExceptionReporter reporter);
     // Hands an escaped exception to the reporter; the engine's steps call it from their catch.
@@ -113,6 +116,8 @@ class Runtime {
     void DeliverHostMessages();
     void RunQuitSequence();
 
+    // First, so it outlives every component that removes its source while being destroyed.
+    DrawSources drawing_;
     Runtime* previous_ = nullptr;
     Clock clock_;
     std::unique_ptr<World> world_;

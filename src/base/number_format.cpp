@@ -245,169 +245,188 @@ std::string FormatStandard(const FormatArg& a, char letter, int precision) {
 }
 
 // A custom pattern such as "00", "0.00", "#,##0.#" or "0.00;(0.00);zero".
-std::string FormatCustom(const FormatArg& a, std::string_view format) {
-    // Split into sections at ';' outside quotes and escapes.
+// A custom pattern's sections, split at ';' outside quotes and escapes: positive, negative, zero.
+std::vector<std::string_view> SplitSections(std::string_view format) {
     std::vector<std::string_view> sections;
-    {
-        std::size_t start = 0;
-        char quote = 0;
-        for (std::size_t i = 0; i < format.size(); ++i) {
-            const char c = format[i];
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '\'' || c == '"') {
-                quote = c;
-            } else if (c == '\\') {
+    std::size_t start = 0;
+    char quote = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        const char c = format[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '\\') {
+            ++i;
+        } else if (c == ';') {
+            sections.push_back(format.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    sections.push_back(format.substr(start));
+    return sections;
+}
+
+std::size_t PickSection(const Decimal& d, const std::vector<std::string_view>& sections) {
+    if (d.IsZero() && sections.size() >= 3 && !sections[2].empty()) return 2;
+    if (d.negative && sections.size() >= 2 && !sections[1].empty()) return 1;
+    return 0;
+}
+
+// What a section's placeholders ask for: digit places, the decimal point, grouping, scaling.
+struct PatternShape {
+    int digitCount = 0;
+    int decimalPos = -1;
+    int firstDigit = 0x7FFFFFFF;  // the first '0' among the placeholders
+    int lastDigit = 0;            // one past the last '0'
+    int scaleAdjust = 0;          // powers of ten from '%' and scaling commas
+    bool grouping = false;
+};
+
+PatternShape ScanPattern(std::string_view sec) {
+    PatternShape p;
+    int pendingCommas = 0;
+    for (std::size_t i = 0; i < sec.size(); ++i) {
+        const char c = sec[i];
+        switch (c) {
+            case '#':
+                if (pendingCommas > 0 && p.decimalPos < 0 && p.digitCount > 0) p.grouping = true;
+                pendingCommas = 0;
+                ++p.digitCount;
+                break;
+            case '0':
+                if (pendingCommas > 0 && p.decimalPos < 0 && p.digitCount > 0) p.grouping = true;
+                pendingCommas = 0;
+                if (p.firstDigit == 0x7FFFFFFF) p.firstDigit = p.digitCount;
+                ++p.digitCount;
+                p.lastDigit = p.digitCount;
+                break;
+            case '.':
+                if (p.decimalPos < 0) p.decimalPos = p.digitCount;
+                p.scaleAdjust -= 3 * pendingCommas;  // commas right before the point scale
+                pendingCommas = 0;
+                break;
+            case ',':
+                if (p.digitCount > 0 && p.decimalPos < 0) ++pendingCommas;
+                break;
+            case '%':
+                p.scaleAdjust += 2;
+                break;
+            case '\'':
+            case '"':
+                while (i + 1 < sec.size() && sec[i + 1] != c) ++i;
                 ++i;
-            } else if (c == ';') {
-                sections.push_back(format.substr(start, i - start));
-                start = i + 1;
-            }
+                break;
+            case '\\':
+                ++i;
+                break;
+            default:
+                break;
         }
-        sections.push_back(format.substr(start));
     }
+    if (p.decimalPos < 0) {
+        p.decimalPos = p.digitCount;
+        p.scaleAdjust -= 3 * pendingCommas;  // commas at the end of the digits scale too
+    }
+    return p;
+}
 
-    const Decimal original = ToDecimal(a);
-    auto pick = [&](const Decimal& d) -> std::size_t {
-        if (d.IsZero() && sections.size() >= 3 && !sections[2].empty()) return 2;
-        if (d.negative && sections.size() >= 2 && !sections[1].empty()) return 1;
-        return 0;
+// The value scaled as the pattern says and rounded to its decimal places.
+Decimal ScaleAndRound(Decimal d, const PatternShape& p) {
+    if (!d.IsZero()) d.scale += p.scaleAdjust;
+    Round(d, d.scale + (p.digitCount - p.decimalPos));
+    return d;
+}
+
+// Writes the digits of `d` through the section's placeholders and literals.
+std::string ApplyPattern(const Decimal& d, std::string_view sec, const PatternShape& p,
+                         bool writeSign) {
+    const int decimalPos = p.decimalPos;
+    const int firstDigit =
+        p.firstDigit < decimalPos ? decimalPos - p.firstDigit : 0;  // forced integer digits
+    const int lastDigit =
+        p.lastDigit > decimalPos ? decimalPos - p.lastDigit : 0;  // forced decimals
+    int digPos = std::max(d.scale, decimalPos);
+    int adjust = d.scale - decimalPos;
+    std::size_t dig = 0;
+    auto nextDigit = [&]() -> char { return dig < d.digits.size() ? d.digits[dig++] : '\0'; };
+    auto peekDigit = [&]() -> bool { return dig < d.digits.size(); };
+
+    std::string out;
+    if (writeSign) out.push_back('-');
+    bool decimalWritten = false;
+    auto groupAfter = [&](int pos) {
+        if (p.grouping && pos > 1 && (pos - 1) % 3 == 0) out.push_back(',');
     };
-
-    std::size_t section = pick(original);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const std::string_view sec = sections[section];
-        // Scan the pattern: placeholders, decimal point, grouping and scaling.
-        int digitCount = 0, decimalPos = -1, firstDigit = 0x7FFFFFFF, lastDigit = 0,
-            scaleAdjust = 0;
-        bool grouping = false;
-        int pendingCommas = 0;
-        for (std::size_t i = 0; i < sec.size(); ++i) {
-            const char c = sec[i];
-            switch (c) {
-                case '#':
-                    if (pendingCommas > 0 && decimalPos < 0 && digitCount > 0) grouping = true;
-                    pendingCommas = 0;
-                    ++digitCount;
-                    break;
-                case '0':
-                    if (pendingCommas > 0 && decimalPos < 0 && digitCount > 0) grouping = true;
-                    pendingCommas = 0;
-                    if (firstDigit == 0x7FFFFFFF) firstDigit = digitCount;
-                    ++digitCount;
-                    lastDigit = digitCount;
-                    break;
-                case '.':
-                    if (decimalPos < 0) decimalPos = digitCount;
-                    scaleAdjust -= 3 * pendingCommas;  // commas right before the point scale
-                    pendingCommas = 0;
-                    break;
-                case ',':
-                    if (digitCount > 0 && decimalPos < 0) ++pendingCommas;
-                    break;
-                case '%':
-                    scaleAdjust += 2;
-                    break;
-                case '\'':
-                case '"':
-                    while (i + 1 < sec.size() && sec[i + 1] != c) ++i;
-                    ++i;
-                    break;
-                case '\\':
-                    ++i;
-                    break;
-                default:
-                    break;
+    for (std::size_t i = 0; i < sec.size(); ++i) {
+        const char c = sec[i];
+        // Digits beyond the pattern's integer places all come out at its first placeholder.
+        if (adjust > 0 && (c == '#' || c == '0' || c == '.')) {
+            while (adjust > 0) {
+                const char ch = nextDigit();
+                out.push_back(ch ? ch : '0');
+                groupAfter(digPos);
+                --digPos;
+                --adjust;
             }
         }
-        if (decimalPos < 0) {
-            decimalPos = digitCount;
-            scaleAdjust -= 3 * pendingCommas;  // commas at the end of the digits scale too
-        }
-
-        Decimal d = original;
-        if (!d.IsZero()) d.scale += scaleAdjust;
-        Round(d, d.scale + (digitCount - decimalPos));
-        // Rounding may turn the value into zero, which has its own section.
-        if (attempt == 0) {
-            const std::size_t again = pick(d);
-            if (again == 2 && section != 2) {
-                section = 2;
-                continue;
-            }
-        }
-
-        firstDigit =
-            firstDigit < decimalPos ? decimalPos - firstDigit : 0;        // forced integer digits
-        lastDigit = lastDigit > decimalPos ? decimalPos - lastDigit : 0;  // minus forced decimals
-        int digPos = std::max(d.scale, decimalPos);
-        int adjust = d.scale - decimalPos;
-        std::size_t dig = 0;
-        auto nextDigit = [&]() -> char { return dig < d.digits.size() ? d.digits[dig++] : '\0'; };
-        auto peekDigit = [&]() -> bool { return dig < d.digits.size(); };
-
-        std::string out;
-        if (d.negative && section == 0) out.push_back('-');
-        bool decimalWritten = false;
-        auto groupAfter = [&](int pos) {
-            if (grouping && pos > 1 && (pos - 1) % 3 == 0) out.push_back(',');
-        };
-        for (std::size_t i = 0; i < sec.size(); ++i) {
-            const char c = sec[i];
-            // Digits beyond the pattern's integer places all come out at its first placeholder.
-            if (adjust > 0 && (c == '#' || c == '0' || c == '.')) {
-                while (adjust > 0) {
-                    const char ch = nextDigit();
-                    out.push_back(ch ? ch : '0');
+        switch (c) {
+            case '#':
+            case '0': {
+                char ch;
+                if (adjust < 0) {
+                    ++adjust;
+                    ch = digPos <= firstDigit ? '0' : '\0';
+                } else {
+                    ch = nextDigit();
+                    if (!ch) ch = digPos > lastDigit ? '0' : '\0';
+                }
+                if (ch) {
+                    out.push_back(ch);
                     groupAfter(digPos);
-                    --digPos;
-                    --adjust;
                 }
+                --digPos;
+                break;
             }
-            switch (c) {
-                case '#':
-                case '0': {
-                    char ch;
-                    if (adjust < 0) {
-                        ++adjust;
-                        ch = digPos <= firstDigit ? '0' : '\0';
-                    } else {
-                        ch = nextDigit();
-                        if (!ch) ch = digPos > lastDigit ? '0' : '\0';
-                    }
-                    if (ch) {
-                        out.push_back(ch);
-                        groupAfter(digPos);
-                    }
-                    --digPos;
-                    break;
+            case '.':
+                if (digPos != 0 || decimalWritten) break;
+                // Shown when decimals are forced, or when there are decimal digits to show.
+                if (lastDigit < 0 || (decimalPos < p.digitCount && peekDigit())) {
+                    out.push_back('.');
+                    decimalWritten = true;
                 }
-                case '.':
-                    if (digPos != 0 || decimalWritten) break;
-                    // Shown when decimals are forced, or when there are decimal digits to show.
-                    if (lastDigit < 0 || (decimalPos < digitCount && peekDigit())) {
-                        out.push_back('.');
-                        decimalWritten = true;
-                    }
-                    break;
-                case ',':
-                    break;
-                case '\'':
-                case '"':
-                    while (i + 1 < sec.size() && sec[i + 1] != c) out.push_back(sec[++i]);
-                    ++i;
-                    break;
-                case '\\':
-                    if (i + 1 < sec.size()) out.push_back(sec[++i]);
-                    break;
-                default:
-                    out.push_back(c);
-                    break;
-            }
+                break;
+            case ',':
+                break;
+            case '\'':
+            case '"':
+                while (i + 1 < sec.size() && sec[i + 1] != c) out.push_back(sec[++i]);
+                ++i;
+                break;
+            case '\\':
+                if (i + 1 < sec.size()) out.push_back(sec[++i]);
+                break;
+            default:
+                out.push_back(c);
+                break;
         }
-        return out;
     }
-    return {};  // not reached: the loop returns on its second pass at the latest
+    return out;
+}
+
+std::string FormatCustom(const FormatArg& a, std::string_view format) {
+    const std::vector<std::string_view> sections = SplitSections(format);
+    const Decimal original = ToDecimal(a);
+    std::size_t section = PickSection(original, sections);
+    PatternShape shape = ScanPattern(sections[section]);
+    Decimal d = ScaleAndRound(original, shape);
+    // Rounding may turn the value into zero, which has its own section.
+    if (section != 2 && PickSection(d, sections) == 2) {
+        section = 2;
+        shape = ScanPattern(sections[section]);
+        d = ScaleAndRound(original, shape);
+    }
+    return ApplyPattern(d, sections[section], shape, d.negative && section == 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/number_format.h"
+#include "base/text_clip.h"
 #include "bridge/lua_state.h"
 #include "bridge/lua_table.h"
 #include "core/app_facade.h"
@@ -401,7 +402,7 @@ void LoadingUI::LoadingState(const MessageStruct& msg) {
         case Message::UpdateClient: {
             std::string url = param(0).AsString().value_or("");
             ShowDialog(GetLanStr("FORCE_UPDATE"), [url] {
-                engine::Log::Error(url);
+                engine::Log::Error(base::ClipText(url));
                 PlatformUtilsSharp::OpenUrl(url);
             });
             break;

@@ -301,4 +301,25 @@ INSTANTIATE_TEST_SUITE_P(
                       BadAnswerCase{"ClientVersionWithoutMin", "client_version_answer=no_min"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An update query answered with a mass of text that is no JSON: the log, the dialog and the quit
+// message carry a line's worth of it and say how long it was, and an answer larger than any
+// update answer can be is not read at all.
+TEST_F(UpdateCheckTest, AHugeAnswerThatIsNoJsonIsCutInTheLogTheDialogAndStderr) {
+    auto s = world.InstalledWithUpdate();
+    struct Case {
+        std::int64_t bytes;
+        const char* said;
+    } cases[] = {{200000, "...[cut, 200000 bytes in all]"},
+                 {4 << 20, "larger than the limit of 1048576 bytes"}};
+    for (const Case& c : cases) {
+        world.Fault("update_answer=huge_garbage&huge_bytes=" + std::to_string(c.bytes));
+        const Outcome o = world.Run(s.installed, world.DialogProfile("cancel"));
+        ExpectCancelledWith(o, c.said);
+        const std::string log = testsupport::ReadFile(world.Home() / "logs" / "brakmor.log");
+        EXPECT_LT(o.err().size() + o.out().size(), 20000u) << c.bytes;
+        EXPECT_LT(log.size(), 20000u) << c.bytes;
+        EXPECT_FALSE(Contains(log, std::string(1000, 'x'))) << c.bytes;
+    }
+}
+
 }  // namespace

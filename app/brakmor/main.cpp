@@ -101,6 +101,10 @@ int main(int argc, char** argv) {
 
     try {
         engine::App app(options);
+        // Without its resource folder nothing can start: the scripts live there.
+        if (app.Package().List("assets/data", true).empty())
+            throw engine::StartUpError(app.DataPath() +
+                                       " is not an installed package: nothing in assets/data/");
         for (const std::string& pref : cl.prefs) ApplyPref(app.Settings(), pref);
 
         engine::RuntimeOptions runtimeOptions;
@@ -117,9 +121,7 @@ int main(int argc, char** argv) {
         device::Device phone(app);
         if (!cl.deviceJournal.empty()) {
             std::string error;
-            if (!phone.OpenJournalFile(cl.deviceJournal, &error))
-                throw engine::StartUpError("cannot write the device journal " +
-                                           cl.deviceJournal.string() + ": " + error);
+            if (!phone.OpenJournalFile(cl.deviceJournal, &error)) throw engine::StartUpError(error);
         }
         phone.AttachTo(runtime);
         // After the device, so a dialog prompt still waiting is given up before the device goes.

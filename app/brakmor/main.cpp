@@ -155,8 +155,12 @@ int main(int argc, char** argv) {
         mirror.EndLine();
         engine::Log::Flush();
         if (!shell::LoadingUI::quitReason.empty()) {
-            std::fprintf(stderr, "brakmor: update cancelled: %s\n",
-                         shell::LoadingUI::quitReason.c_str());
+            // The mirror has just shown the dialog's text on stderr: not twice.
+            if (mirror.Out() == stderr && mirror.LastDialogText() == shell::LoadingUI::quitReason)
+                std::fputs("brakmor: update cancelled at the dialog above\n", stderr);
+            else
+                std::fprintf(stderr, "brakmor: update cancelled: %s\n",
+                             shell::LoadingUI::quitReason.c_str());
             return shell::LoadingUI::kCancelExitStatus;
         }
         return 0;

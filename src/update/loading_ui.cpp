@@ -475,7 +475,9 @@ void LoadingUI::QuitForCancel(const std::string& reason) {
         quitAction();
         return;
     }
-    engine::Log::Warning("LoadingUI: the player cancelled the update: " + reason);
+    // The dialog's text was just on the screen (and, headless, in the terminal mirror and the
+    // log file); saying it again here would print it twice.
+    engine::Log::Warning("LoadingUI: the player cancelled the update dialog");
     if (engine::App* app = engine::App::Current()) app->Quit();
 }
 

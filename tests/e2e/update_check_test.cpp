@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,15 @@ TEST_F(UpdateCheckTest, AnnouncedNewerResourcesAreDownloadedAppliedAndRecorded) 
 
     EXPECT_TRUE(Contains(o.err(), "local 1 server 2")) << o.All();
     EXPECT_TRUE(Contains(o.err(), "UpdatePackage  1to2.zip")) << o.All();
+    // The log file tells the update's milestones as the terminal shows them, and a line of our
+    // own is never a bare value.
+    const std::string log = testsupport::ReadFile(world.Home() / "logs" / "brakmor.log");
+    for (const char* milestone :
+         {"[I] Checking update\n", "[I] Downloading resources [", "[I] Downloaded\n",
+          "[I] MD5 check passed: 1to2.zip ", "[I] Preparing resources [", "[I] Update completed\n",
+          "[I] Update completed: resource version 2\n"})
+        EXPECT_TRUE(Contains(log, milestone)) << milestone << " in\n" << log;
+    EXPECT_FALSE(std::regex_search(log, std::regex(R"(\[I\] (true|false|-?\d+)\n)"))) << log;
     EXPECT_EQ(testsupport::ReadFile(world.Data() / "res" / "version.txt"), "2");
     EXPECT_EQ(testsupport::ReadFile(world.Data() / "res" / "filler.bin"),
               testsupport::ReadFile(s.next / "assets" / "data" / "res" / "filler.bin"));

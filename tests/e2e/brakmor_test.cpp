@@ -81,6 +81,9 @@ TEST(BrakmorTest, EveryNumericOptionSaysWhatItWantsInOneStyle) {
     }
 }
 
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
+
 struct StartUpFailure {
     const char* name;
     // Prepares the case below `dir`; returns the extra arguments (the home is always given).

@@ -11,6 +11,7 @@
 
 #include "engine/engine_test_util.h"
 #include "net_test_util.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -281,6 +282,9 @@ TEST(TcpChannelTest, AFrameLargerThanTheSocketTakesSeveralTicksAndStaysWhole) {
 // A server that closes its side (FIN) ends the connection as a read error does: at once with
 // nothing sent, in the middle of a frame, and after a message the client took.
 // How the server ends a connection cleanly (a FIN), and what the client took before it.
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
+
 struct CleanCloseCase {
     const char* name;
     // What the server sends before it closes.

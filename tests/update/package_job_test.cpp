@@ -459,6 +459,9 @@ TEST_F(PackageJobTest, SixFailuresInARowEndThePackage) {
 }
 
 // Each answer below is a failed attempt; the retry then gets a correct answer.
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
+
 struct BadAnswerCase {
     const char* name;
     Answer answer;

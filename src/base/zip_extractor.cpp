@@ -129,8 +129,9 @@ void WriteEntry(ZipArchive& archive, std::size_t index, const fs::path& releaseP
     std::error_code ec;
     if (fs::symlink_status(target, ec).type() != fs::file_type::not_found) fs::remove(target);
 
+    // The reader's errors name the entry already.
     auto reader = archive.Open(index);
-    if (!reader) throw ExtractError("entry " + Quoted(name) + ": " + reader.Error());
+    if (!reader) throw ExtractError(reader.Error());
 
     // A new file, never one reached through a link that appeared meanwhile.
     Fd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
@@ -140,7 +141,7 @@ void WriteEntry(ZipArchive& archive, std::size_t index, const fs::path& releaseP
     std::uint64_t written = 0;
     for (;;) {
         auto n = reader->Read(buffer);
-        if (!n) throw ExtractError("entry " + Quoted(name) + ": " + n.Error());
+        if (!n) throw ExtractError(n.Error());
         if (*n == 0) break;
         written += *n;
         if (written > entry.size)

@@ -229,6 +229,7 @@ void TerminalMirror::EndLine() {
 
 void TerminalMirror::Status(const std::string& text) {
     lastPercent_ = -1;
+    phaseLogged_ = false;
     if (text.empty() || text == lastStatus_) return;
     lastStatus_ = text;
     EndLine();
@@ -240,7 +241,8 @@ void TerminalMirror::Status(const std::string& text) {
 void TerminalMirror::Progress(const std::string& line, int percent, bool last) {
     const double now = Now();
     // The log file gets where each phase starts and ends, not every redraw.
-    if (lastPercent_ < 0 || last) engine::Log::WriteToFile(engine::LogType::Log, line);
+    if (!phaseLogged_ || last) engine::Log::WriteToFile(engine::LogType::Log, line);
+    phaseLogged_ = true;
     if (inPlace_) {
         if (percent == lastPercent_ && !last && now - lastWrite_ < options_.redrawInterval) return;
         Write(line, true);
@@ -283,6 +285,7 @@ void TerminalMirror::OnMessage(const MessageStruct& msg) {
                 rateStart_ = now;
                 rateStartBytes_ = received;
                 lastPercent_ = -1;
+                phaseLogged_ = false;
             }
             lastReceived_ = received;
             lastStatus_ = "download";
@@ -303,6 +306,7 @@ void TerminalMirror::OnMessage(const MessageStruct& msg) {
             if (lastStatus_ != "unzip") {
                 EndLine();
                 lastPercent_ = -1;
+                phaseLogged_ = false;
             }
             lastStatus_ = "unzip";
             rateStartBytes_ = -1;

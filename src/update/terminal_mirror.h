@@ -146,6 +146,8 @@ class TerminalMirror {
     std::atomic<bool> lineOpen_{false};
     std::size_t lines_ = 0;
     int lastPercent_ = -1;
+    // The current phase's first progress line is in the log file.
+    bool phaseLogged_ = false;
     double lastWrite_ = -1e9;
     std::string lastStatus_;
     // Download rate: the first sample of the current package.

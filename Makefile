@@ -24,7 +24,9 @@ build: deps $(BUILD)/build.ninja
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: build
+# Only what the demo runs (brakmor, the devserver, the pack tool and the demo packages).
+demo: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target brakmor_demo
 	@scripts/demo.sh $(BUILD)
 
 $(BUILD_REL)/build.ninja:

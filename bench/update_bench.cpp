@@ -5,8 +5,8 @@
 //              about 20.48 MB/s) against `curl -s -o` of the same URL; with the job's CPU time
 //              (getrusage of its thread and of the whole bench process) as a share of one core
 //   md5        PackageJob::ReadZipBlock over the downloaded archive against `md5sum`
-//   unpack     LuaUnzipHelper::StartUnzipFileSync (what the job runs after verifying) against
-//              `unzip -o -q`, each into an empty directory
+//   unpack     base::ExtractZipFile (the checked extraction the job runs into its staging
+//              folder after verifying) against `unzip -o -q`, each into an empty directory
 //
 // Goals: download >= 90% of the cap, job CPU < 15% of a core, MD5 within 1.1x of md5sum,
 // unpack within 1.5x of unzip. A plain timed driver (not Google Benchmark): every figure is a
@@ -40,9 +40,9 @@
 
 #include "base/files.h"
 #include "base/md5.h"
+#include "base/zip_extractor.h"
 #include "base/zip_writer.h"
 #include "engine/log.h"
-#include "scripting/lua_unzip_helper.h"
 #include "update/package_job.h"
 
 extern char** environ;
@@ -275,8 +275,9 @@ class Bench {
         auto jobUnpack = [&] {
             std::size_t reports = 0;
             const auto start = Clock::now();
-            const bool ok = shell::LuaUnzipHelper::StartUnzipFileSync(archive, jobOut.string(),
-                                                                      [&](double) { ++reports; });
+            base::ZipExtractOptions options;
+            options.progress = [&](double) { ++reports; };
+            const bool ok = base::ExtractZipFile(archive, jobOut, options).IsOk();
             f.jobUnpack = Seconds(Clock::now() - start);
             if (!ok || reports == 0) Fail("the job's unpack failed");
         };

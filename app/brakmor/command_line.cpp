@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -15,19 +16,32 @@
 namespace brakmor {
 namespace {
 
-// The library's own range checks print the type's limits; these say what the option wants.
-CLI::Validator NonNegative() {
+// The library's own checks print the type's limits or its own wording; these say, in one style
+// for every option, what the option wants and what it got.
+CLI::Validator WholeNumber(long long min, std::optional<long long> max = std::nullopt) {
+    const std::string wanted =
+        max ? "a whole number from " + std::to_string(min) + " to " + std::to_string(*max)
+            : "a whole number of " + std::to_string(min) + " or more";
     return CLI::Validator(
-        [](std::string& text) -> std::string {
+        [min, max, wanted](std::string& text) -> std::string {
             try {
                 std::size_t used = 0;
                 long long v = std::stoll(text, &used);
-                if (used == text.size() && v >= 0) return {};
+                if (used == text.size() && v >= min && (!max || v <= *max)) return {};
             } catch (...) {
             }
-            return "must be a whole number of 0 or more, got \"" + text + "\"";
+            return "must be " + wanted + ", got \"" + text + "\"";
         },
-        "N>=0");
+        max ? "N" : "N>=" + std::to_string(min));
+}
+
+// An empty path would silently mean the default, which is not what was asked for.
+CLI::Validator NonEmptyPath() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            return text.empty() ? "must name a path, got \"\"" : std::string();
+        },
+        "PATH");
 }
 
 CLI::Validator PositiveSeconds() {
@@ -60,28 +74,38 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
     app.add_option("--package", cl.package,
                    "installed package: a directory or a zip file (default: the demo package of "
                    "the build tree)")
+        ->check(NonEmptyPath())
         ->capture_default_str();
     app.add_option("--home", cl.home,
                    "application home holding files/, prefs/ and logs/ "
-                   "(default: $XDG_DATA_HOME/brakmor, else ~/.local/share/brakmor)");
+                   "(default: $XDG_DATA_HOME/brakmor, else ~/.local/share/brakmor)")
+        ->check(NonEmptyPath());
     app.add_option("--platform", cl.platform,
                    "platform to report (default: the device profile's, else android)")
         ->check(CLI::IsMember({"android", "ios", "editor", "linux"}));
-    app.add_option("--device", cl.device, "device profile (JSON; see docs/device-profile.md)");
+    app.add_option("--device", cl.device, "device profile (JSON; see docs/device-profile.md)")
+        ->check(NonEmptyPath());
     app.add_option("--device-journal", cl.deviceJournal,
-                   "write every call to the stand-in device as JSON lines to this file");
+                   "write every call to the stand-in device (host classes, permissions, native "
+                   "and confirm dialogs with their answers) as JSON lines to this file")
+        ->check(NonEmptyPath());
     app.add_option("--frames", cl.frames, "quit after N frames (default: run until quit)")
-        ->check(NonNegative());
+        ->check(WholeNumber(0));
     app.add_option("--fixed-dt", cl.fixedDt,
                    "virtual clock: advance S seconds per frame without sleeping (deterministic)")
         ->check(PositiveSeconds());
     app.add_option("--fps", cl.fps, "real-time clock: frames per second (default 60; 0: no limit)")
-        ->check(CLI::Range(0, 10000))
+        ->check(WholeNumber(0, 10000))
         ->capture_default_str();
     app.add_option("--log-level", cl.logLevel, "console threshold: info, warning, error or off")
         ->check(CLI::IsMember({"info", "warning", "error", "off"}))
         ->capture_default_str();
-    app.add_flag("--battle-test", cl.battleTest, "start with the battle-test start component");
+    app.add_flag(
+        "--battle-test", cl.battleTest,
+        "start with the battle-test start component (MainBattleTest) instead of Main: "
+        "no update, scripts read first from <package>/../../CfgData, and Main.lua's "
+        "global MainBattleTest is called instead of Main, with IsTest set (a developer mode "
+        "for running battles on local configuration data)");
     app.add_option("--pref", cl.prefs,
                    "set a settings store value before start, KEY=VALUE (an int, a float or a "
                    "string by its look); repeatable");
@@ -90,7 +114,9 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
         "  brakmor                                  run the demo package in real time (its "
         "version\n"
         "                                           check needs brakmor-devserver: see make demo)\n"
-        "  brakmor --fixed-dt 0.02 --frames 300     six seconds of virtual time, then quit\n"
+        "  brakmor --fixed-dt 0.02 --frames 300     at most six seconds of virtual time; without\n"
+        "                                           brakmor-devserver the version check fails\n"
+        "                                           and its dialog ends the run (status 3)\n"
         "  brakmor --package game.zip --home /tmp/h --device phone.json\n"
         "  brakmor --platform ios --log-level warning --pref default_lan=5\n"
         "\n"

@@ -101,6 +101,10 @@ int main(int argc, char** argv) {
 
     try {
         engine::App app(options);
+        // Without its resource folder nothing can start: the scripts live there.
+        if (app.Package().List("assets/data", true).empty())
+            throw engine::StartUpError(app.DataPath() +
+                                       " is not an installed package: nothing in assets/data/");
         for (const std::string& pref : cl.prefs) ApplyPref(app.Settings(), pref);
 
         engine::RuntimeOptions runtimeOptions;
@@ -117,9 +121,7 @@ int main(int argc, char** argv) {
         device::Device phone(app);
         if (!cl.deviceJournal.empty()) {
             std::string error;
-            if (!phone.OpenJournalFile(cl.deviceJournal, &error))
-                throw engine::StartUpError("cannot write the device journal " +
-                                           cl.deviceJournal.string() + ": " + error);
+            if (!phone.OpenJournalFile(cl.deviceJournal, &error)) throw engine::StartUpError(error);
         }
         phone.AttachTo(runtime);
         // After the device, so a dialog prompt still waiting is given up before the device goes.
@@ -153,8 +155,12 @@ int main(int argc, char** argv) {
         mirror.EndLine();
         engine::Log::Flush();
         if (!shell::LoadingUI::quitReason.empty()) {
-            std::fprintf(stderr, "brakmor: update cancelled: %s\n",
-                         shell::LoadingUI::quitReason.c_str());
+            // The mirror has just shown the dialog's text on stderr: not twice.
+            if (mirror.Out() == stderr && mirror.LastDialogText() == shell::LoadingUI::quitReason)
+                std::fputs("brakmor: update cancelled at the dialog above\n", stderr);
+            else
+                std::fprintf(stderr, "brakmor: update cancelled: %s\n",
+                             shell::LoadingUI::quitReason.c_str());
             return shell::LoadingUI::kCancelExitStatus;
         }
         return 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -202,6 +203,63 @@ ScopedAtomicWriteCrash::ScopedAtomicWriteCrash(AtomicWriteStage stage) : previou
 
 ScopedAtomicWriteCrash::~ScopedAtomicWriteCrash() {
     t_crashAfter = previous_;
+}
+
+std::optional<fs::path> LinkOnTheWay(const fs::path& root, const fs::path& target) {
+    fs::path at = root;
+    const fs::path rel = target.lexically_relative(root);
+    for (const fs::path& part : rel) {
+        at /= part;
+        if (at == target) return std::nullopt;
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(at, ec);
+        if (ec || st.type() == fs::file_type::not_found) return std::nullopt;
+        if (st.type() == fs::file_type::symlink) return at;
+    }
+    return std::nullopt;
+}
+
+Status SyncFileSystem(const fs::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid() || ::syncfs(fd.Get()) != 0)
+        return Status::Fail(fmt::format("cannot flush {}: {}", path.string(), ErrnoText(errno)));
+    return Status::Ok();
+}
+
+Status MoveFilesInto(const fs::path& from, const fs::path& to,
+                     const std::vector<std::string>& last) {
+    std::vector<fs::path> first, held;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        const fs::path rel = it->path().lexically_relative(from);
+        const bool isLast = std::find(last.begin(), last.end(), rel.generic_string()) != last.end();
+        (isLast ? held : first).push_back(rel);
+    }
+    if (ec) return Status::Fail(fmt::format("cannot list {}: {}", from.string(), ec.message()));
+    auto move = [&](const fs::path& rel) -> Status {
+        const fs::path target = to / rel;
+        if (auto link = LinkOnTheWay(to, target))
+            return Status::Fail(fmt::format("{} would be moved through the symbolic link {}",
+                                            rel.generic_string(), link->string()));
+        std::error_code mkdir;
+        fs::create_directories(target.parent_path(), mkdir);
+        if (mkdir)
+            return Status::Fail(fmt::format("cannot create {}: {}", target.parent_path().string(),
+                                            mkdir.message()));
+        if (::rename((from / rel).c_str(), target.c_str()) != 0)
+            return Status::Fail(
+                fmt::format("cannot move {} into place: {}", target.string(), ErrnoText(errno)));
+        return Status::Ok();
+    };
+    for (const fs::path& rel : first)
+        if (Status s = move(rel); !s) return s;
+    if (held.empty()) return Status::Ok();
+    if (Status s = SyncFileSystem(to); !s) return s;
+    for (const fs::path& rel : held)
+        if (Status s = move(rel); !s) return s;
+    return Status::Ok();
 }
 
 std::optional<std::vector<std::string>> SplitRelativePath(std::string_view path) {

@@ -59,6 +59,22 @@ class ScopedAtomicWriteCrash {
     std::optional<AtomicWriteStage> previous_;
 };
 
+// The first symbolic link on the way from `root` down to `target` (exclusive of `target`
+// itself), or none. A path below `root` that crosses a link could lead anywhere on the device.
+std::optional<std::filesystem::path> LinkOnTheWay(const std::filesystem::path& root,
+                                                  const std::filesystem::path& target);
+
+// Flushes everything written to the file system holding `path` to the disk (syncfs).
+Status SyncFileSystem(const std::filesystem::path& path);
+
+// Moves every regular file below `from` to the same place below `to` (creating folders,
+// replacing files, never through a symbolic link below `to`), each by a rename, so a reader
+// sees every file either old or new, never half written. The files named in `last` (relative,
+// '/'-separated) are moved after all the others, once those are flushed to the disk. `from`
+// and `to` must be on one file system.
+Status MoveFilesInto(const std::filesystem::path& from, const std::filesystem::path& to,
+                     const std::vector<std::string>& last = {});
+
 // Splits a relative "a/b/c" path into its parts, dropping empty and "." parts; nullopt when a
 // part is "..", so the path can never climb out of the folder it is taken below.
 std::optional<std::vector<std::string>> SplitRelativePath(std::string_view path);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
@@ -377,8 +378,33 @@ struct RangeTransfer {
     std::uint64_t toSkip = 0;
     bool stopped = false;  // a callback or the cancel flag ended it
     bool idleTimeout = false;
+    bool tooSlow = false;
     std::exception_ptr error;
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    // Body bytes received so far, sampled (time, count) for the low-speed check; the first
+    // sample is the start of the transfer.
+    std::uint64_t bodyBytes = 0;
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>> speedSamples{
+        {std::chrono::steady_clock::now(), 0}};
+
+    // True once a whole low-speed window has passed with fewer bytes than the limit allows.
+    bool TooSlow() {
+        using Clock = std::chrono::steady_clock;
+        const auto window = request->lowSpeedTime;
+        if (request->lowSpeedLimit == 0 || window.count() <= 0) return false;
+        const Clock::time_point now = Clock::now();
+        // At most one sample per tenth of the window keeps the list short on fast transfers.
+        if (now - speedSamples.back().first >= window / 10)
+            speedSamples.emplace_back(now, bodyBytes);
+        // The base is the newest sample that is still a whole window old.
+        while (speedSamples.size() >= 2 && now - speedSamples[1].first >= window)
+            speedSamples.pop_front();
+        const auto& [since, bytesThen] = speedSamples.front();
+        if (now - since < window) return false;
+        const double seconds = std::chrono::duration<double>(now - since).count();
+        return static_cast<double>(bodyBytes - bytesThen) <
+               static_cast<double>(request->lowSpeedLimit) * seconds;
+    }
 
     bool Cancelled() const {
         return request->cancel && request->cancel->load(std::memory_order_relaxed);
@@ -442,6 +468,7 @@ struct RangeTransfer {
         auto* t = static_cast<RangeTransfer*>(user);
         std::size_t n = size * count;
         t->lastActivity = std::chrono::steady_clock::now();
+        t->bodyBytes += n;
         if (!t->CompleteHead() || t->Cancelled()) {
             t->stopped = true;
             return 0;
@@ -483,6 +510,10 @@ struct RangeTransfer {
         }
         if (std::chrono::steady_clock::now() - t->lastActivity > t->request->readTimeout) {
             t->idleTimeout = true;
+            return 1;
+        }
+        if (t->TooSlow()) {
+            t->tooSlow = true;
             return 1;
         }
         return 0;
@@ -544,6 +575,12 @@ HttpClient::RangeResult HttpClient::GetRange(const RangeRequest& request,
         r.state = HttpRequestState::TimedOut;
         r.errorMessage =
             "No data received for " + std::to_string(request.readTimeout.count()) + " ms";
+    } else if (t.tooSlow) {
+        r.state = HttpRequestState::TimedOut;
+        r.lowSpeed = true;
+        r.errorMessage = "Less than " + std::to_string(request.lowSpeedLimit) +
+                         " bytes a second over " + std::to_string(request.lowSpeedTime.count()) +
+                         " ms";
     } else if (t.stopped) {
         r.state = HttpRequestState::Aborted;
         r.errorMessage = "Aborted";

@@ -120,6 +120,11 @@ class HttpClient {
         std::uint64_t offset = 0;
         // The transfer fails with TimedOut when no byte arrives for this long.
         std::chrono::milliseconds readTimeout{30000};
+        // It also fails with TimedOut (and lowSpeed set) when fewer than lowSpeedLimit bytes a
+        // second arrive on average over a whole lowSpeedTime, so a server that trickles a byte
+        // now and then cannot hold it for ever. 0 switches the check off.
+        std::uint64_t lowSpeedLimit = 0;
+        std::chrono::milliseconds lowSpeedTime{0};
         std::chrono::milliseconds connectTimeout{20000};
         HttpHeaders headers;
         // When a server ignores the range and sends the whole resource (200 to a request with
@@ -151,6 +156,8 @@ class HttpClient {
         std::optional<SocketError> socketError;
         // Bytes handed to the chunk callback.
         std::uint64_t bytesDelivered = 0;
+        // The transfer ended (TimedOut) because it stayed below the low-speed limit.
+        bool lowSpeed = false;
         // For a non-2xx answer the body is not streamed; its first 64 KiB are kept here.
         std::string errorBody;
     };

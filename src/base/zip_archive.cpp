@@ -6,15 +6,22 @@
 
 #include <fmt/format.h>
 
+#include "base/files.h"
 #include "base/zip_entry_state.h"
 #include "base/zip_handle.h"
 
 namespace base {
 namespace {
 
-Result<std::vector<ZipEntry>> ListEntries(zip_t* za) {
+Result<std::vector<ZipEntry>> ListEntries(zip_t* za, const ZipOpenOptions& options) {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     if (count < 0) return Result<std::vector<ZipEntry>>::Fail("cannot count zip entries");
+    if (static_cast<std::uint64_t>(count) > options.maxEntries) {
+        std::string limit = std::to_string(options.maxEntries);
+        if (!options.maxEntriesName.empty()) limit += " (" + options.maxEntriesName + ")";
+        return Result<std::vector<ZipEntry>>::Fail(
+            fmt::format("the archive has {} entries, more than the limit of {}", count, limit));
+    }
     std::vector<ZipEntry> entries;
     entries.reserve(static_cast<std::size_t>(std::min<zip_int64_t>(count, 1 << 20)));
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
@@ -56,7 +63,8 @@ ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
 ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
 ZipArchive::~ZipArchive() = default;
 
-Result<ZipArchive> ZipArchive::OpenFile(const std::filesystem::path& path) {
+Result<ZipArchive> ZipArchive::OpenFile(const std::filesystem::path& path,
+                                        const ZipOpenOptions& options) {
     // libzip reads a zero-length file as an archive without entries; for a download or a
     // bundle that is a failed write, not a valid empty archive.
     std::error_code ec;
@@ -72,7 +80,7 @@ Result<ZipArchive> ZipArchive::OpenFile(const std::filesystem::path& path) {
         return Result<ZipArchive>::Fail(
             fmt::format("cannot open zip {}: {}", path.string(), zipdetail::ErrorText(code)));
     }
-    auto entries = ListEntries(handle->za);
+    auto entries = ListEntries(handle->za, options);
     if (!entries)
         return Result<ZipArchive>::Fail(fmt::format("zip {}: {}", path.string(), entries.Error()));
     ZipArchive a(std::move(handle));
@@ -80,7 +88,7 @@ Result<ZipArchive> ZipArchive::OpenFile(const std::filesystem::path& path) {
     return a;
 }
 
-Result<ZipArchive> ZipArchive::OpenMemory(Bytes data) {
+Result<ZipArchive> ZipArchive::OpenMemory(Bytes data, const ZipOpenOptions& options) {
     if (data.empty()) return Result<ZipArchive>::Fail("cannot open zip from memory: no data");
     auto handle = std::make_shared<zipdetail::ArchiveHandle>();
     handle->memory = std::move(data);
@@ -101,7 +109,7 @@ Result<ZipArchive> ZipArchive::OpenMemory(Bytes data) {
         return Result<ZipArchive>::Fail("cannot open zip from memory: " + msg);
     }
     zip_error_fini(&err);
-    auto entries = ListEntries(handle->za);
+    auto entries = ListEntries(handle->za, options);
     if (!entries) return Result<ZipArchive>::Fail(entries.Error());
     ZipArchive a(std::move(handle));
     a.entries_ = std::move(*entries);
@@ -164,18 +172,13 @@ std::optional<std::filesystem::path> ZipArchive::SafeJoin(const std::filesystem:
         return std::nullopt;
     if (entryName.find('\0') != std::string_view::npos) return std::nullopt;
     if (entryName.size() >= 2 && entryName[1] == ':') return std::nullopt;
-    std::filesystem::path rel;
-    std::size_t start = 0;
-    while (start <= entryName.size()) {
-        std::size_t end = entryName.find_first_of("/\\", start);
-        if (end == std::string_view::npos) end = entryName.size();
-        const std::string_view part = entryName.substr(start, end - start);
-        if (part == "..") return std::nullopt;
-        if (!part.empty() && part != ".") rel /= std::string(part);
-        start = end + 1;
-    }
-    if (rel.empty()) return std::nullopt;
-    return root / rel;
+    std::string name(entryName);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const auto parts = SplitRelativePath(name);
+    if (!parts || parts->empty()) return std::nullopt;
+    std::filesystem::path joined = root;
+    for (const std::string& part : *parts) joined /= part;
+    return joined;
 }
 
 }  // namespace base

@@ -33,15 +33,23 @@ struct ZipEntry {
     bool isCompressed = false;  // anything other than stored
 };
 
+struct ZipOpenOptions {
+    // An archive with more entries fails at open, before its entry list is built.
+    std::uint64_t maxEntries = UINT64_MAX;
+    // Named in that failure: the setting the limit comes from.
+    std::string maxEntriesName;
+};
+
 class ZipArchive {
   public:
     static constexpr std::uint64_t kDefaultMaxEntryBytes = 1ull << 30;
 
-    static Result<ZipArchive> OpenFile(const std::filesystem::path& path);
+    static Result<ZipArchive> OpenFile(const std::filesystem::path& path,
+                                       const ZipOpenOptions& options = {});
     // The archive keeps its own copy of the bytes (or takes them over when moved in).
-    static Result<ZipArchive> OpenMemory(Bytes data);
-    static Result<ZipArchive> OpenMemory(ByteView data) {
-        return OpenMemory(Bytes(data.begin(), data.end()));
+    static Result<ZipArchive> OpenMemory(Bytes data, const ZipOpenOptions& options = {});
+    static Result<ZipArchive> OpenMemory(ByteView data, const ZipOpenOptions& options = {}) {
+        return OpenMemory(Bytes(data.begin(), data.end()), options);
     }
 
     ZipArchive(ZipArchive&&) noexcept;
@@ -62,7 +70,8 @@ class ZipArchive {
     Result<ZipEntryReader> Open(std::size_t index);
 
     // `root` joined with an entry name, or none when the name could escape `root` (absolute,
-    // "..", a drive letter, NUL) or names nothing (empty, only "/" or ".").
+    // "..", a drive letter, NUL) or names nothing (empty, only "/" or "."). Backslashes count
+    // as separators, as archivers on some systems write them.
     static std::optional<std::filesystem::path> SafeJoin(const std::filesystem::path& root,
                                                          std::string_view entryName);
 

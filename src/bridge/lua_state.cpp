@@ -209,6 +209,45 @@ int LoadFileFn(lua_State* L) {
     return 1;
 }
 
+// The VM's own load or loadstring (upvalue 1), with the mode forced to text once the VM holds a
+// script from outside the installed package. A precompiled string is refused with a message
+// that names the rule rather than LuaJIT's "wrong mode".
+int TextOnlyLoadFn(lua_State* L) {
+    if (Data(L)->textChunksOnly) {
+        std::size_t size = 0;
+        const char* chunk = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &size) : nullptr;
+        if (chunk != nullptr) {
+            std::string_view text(chunk, size);
+            if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+            if (!text.empty() && text.front() == '\x1b') {
+                lua_pushnil(L);
+                lua_pushliteral(L,
+                                "refusing a precompiled chunk: scripts outside the installed "
+                                "package load text only");
+                return 2;
+            }
+        }
+        if (lua_gettop(L) < 3) lua_settop(L, 3);
+        lua_pushliteral(L, "t");
+        lua_replace(L, 3);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Replaces the global function `name` by TextOnlyLoadFn around it.
+void WrapLoad(lua_State* L, const char* name) {
+    lua_getglobal(L, name);
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, &TextOnlyLoadFn, 1);
+    lua_setglobal(L, name);
+}
+
 constexpr const char* kMakeIndex = R"lua(
 local error, tostring = error, tostring
 return function(M, G, S, name)
@@ -354,6 +393,8 @@ LuaState::LuaState(Options options) : data_(std::make_unique<StateData>()) {
     lua_pop(L_, 2);
     lua_register(L_, "dofile", &DoFileFn);
     lua_register(L_, "loadfile", &LoadFileFn);
+    WrapLoad(L_, "load");
+    WrapLoad(L_, "loadstring");
 
     lua_createtable(L_, 0, 1);
     lua_pushcfunction(L_, &IsNull);
@@ -404,6 +445,14 @@ void LuaState::SetFileReader(FileReader reader) {
 
 std::optional<std::string> LuaState::ReadFile(std::string_view name) const {
     return ReadThrough(*data_, name);
+}
+
+void LuaState::RestrictLoadToText() {
+    data_->textChunksOnly = true;
+}
+
+bool LuaState::LoadRestrictedToText() const {
+    return data_ && data_->textChunksOnly;
 }
 
 void LuaState::SetLogger(Logger logger) {

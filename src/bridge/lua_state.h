@@ -75,6 +75,13 @@ class LuaState {
     void SetFileReader(FileReader reader);
     // The bytes of a script through the reader.
     std::optional<std::string> ReadFile(std::string_view name) const;
+    // From now on the VM's own load and loadstring compile text only (LuaJIT's mode "t"), and
+    // refuse a precompiled chunk with an error naming the rule: for a VM that holds a script
+    // from outside the installed package, which could otherwise run bytecode it made or
+    // downloaded (bytecode is not checked before it runs). dofile, loadfile and require read
+    // through the file reader, which decides that per file. Stays for the VM's life.
+    void RestrictLoadToText();
+    bool LoadRestrictedToText() const;
     // Where misses and warnings go (stderr by default).
     void SetLogger(Logger logger);
     void Log(LogLevel level, std::string_view message) const;

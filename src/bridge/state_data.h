@@ -28,6 +28,9 @@ struct StateData {
     bool useCdata = false;  // tracked objects cross as FFI cdata handles
 
     std::function<std::optional<std::string>(std::string_view)> reader;
+    // Set once a script from outside the installed package is in the VM: from then on load and
+    // loadstring take text chunks only.
+    bool textChunksOnly = false;
     std::vector<std::string> searchPaths;
     std::function<void(LogLevel, std::string_view)> logger;
 

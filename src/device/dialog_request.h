@@ -2,6 +2,7 @@
 // A native dialog as the app asks for it, and the player's answer.
 
 #include <string>
+#include <utility>
 
 namespace device {
 
@@ -18,6 +19,15 @@ struct DialogRequest {
     std::string confirmLabel;
     std::string cancelLabel;
     std::string closeLabel;
+};
+
+// An answer and the side that gave it: "profile" (the profile's scripted answers), "terminal"
+// (the prompt), "default" (the profile's default answer), or another answerer's name.
+struct DialogResolution {
+    DialogResolution(DialogAnswer a = DialogAnswer::Cancel, std::string side = {})
+        : answer(a), by(std::move(side)) {}
+    DialogAnswer answer;
+    std::string by;
 };
 
 const char* DialogKindName(DialogKind kind);

@@ -42,13 +42,7 @@ DialogService::DialogId DialogService::Show(DialogRequest request, Callback onAn
         id = nextId_++;
         open_[id] = dismissed;
     }
-    JournalEntry e;
-    e.kind = "dialog";
-    e.className = "NativeDialog";
-    e.method = "Show";
-    e.args = base::Json::array({DialogKindName(request.kind), request.title, request.message});
-    e.result = id;
-    journal_.Record(std::move(e));
+    RecordShown("NativeDialog", id, request);
 
     thread_.Post(
         [this, id, dismissed, request = std::move(request), onAnswer = std::move(onAnswer)] {
@@ -57,20 +51,14 @@ DialogService::DialogId DialogService::Show(DialogRequest request, Callback onAn
                 open_.erase(id);
                 return;
             }
-            const DialogAnswer answer = Resolve(request, *dismissed);
+            const DialogResolution resolution = ResolveWithSide(request, *dismissed);
             {
                 std::lock_guard lock(mutex_);
                 open_.erase(id);
             }
             if (dismissed->load()) return;
-            JournalEntry a;
-            a.kind = "dialog";
-            a.className = "NativeDialog";
-            a.method = "Answer";
-            a.args = base::Json::array({id, request.title});
-            a.result = DialogAnswerName(answer);
-            journal_.Record(std::move(a));
-            if (onAnswer) onAnswer(answer);
+            RecordAnswer("NativeDialog", id, request, resolution);
+            if (onAnswer) onAnswer(resolution.answer);
         },
         delay_);
     return id;
@@ -124,7 +112,12 @@ void DialogService::SetDefaultAnswer(DialogAnswer answer) {
 
 DialogAnswer DialogService::Resolve(const DialogRequest& request,
                                     const std::atomic<bool>& dismissed) {
-    if (auto a = scripted_.Answer(request, dismissed)) return *a;
+    return ResolveWithSide(request, dismissed).answer;
+}
+
+DialogResolution DialogService::ResolveWithSide(const DialogRequest& request,
+                                                const std::atomic<bool>& dismissed) {
+    if (auto a = scripted_.Answer(request, dismissed)) return {*a, "profile"};
     std::shared_ptr<DialogAnswerer> interactive;
     DialogAnswer fallback;
     {
@@ -133,9 +126,32 @@ DialogAnswer DialogService::Resolve(const DialogRequest& request,
         fallback = default_;
     }
     if (interactive) {
-        if (auto a = interactive->Answer(request, dismissed)) return FitAnswer(*a, request.kind);
+        if (auto a = interactive->Answer(request, dismissed))
+            return {FitAnswer(*a, request.kind), "terminal"};
     }
-    return FitAnswer(fallback, request.kind);
+    return {FitAnswer(fallback, request.kind), "default"};
+}
+
+void DialogService::RecordShown(const std::string& className, std::uint64_t id,
+                                const DialogRequest& request) {
+    JournalEntry e;
+    e.kind = "dialog";
+    e.className = className;
+    e.method = "Show";
+    e.args = base::Json::array({DialogKindName(request.kind), request.title, request.message});
+    e.result = id;
+    journal_.Record(std::move(e));
+}
+
+void DialogService::RecordAnswer(const std::string& className, std::uint64_t id,
+                                 const DialogRequest& request, const DialogResolution& resolution) {
+    JournalEntry a;
+    a.kind = "dialog";
+    a.className = className;
+    a.method = "Answer";
+    a.args = base::Json::array({id, request.title, resolution.by});
+    a.result = DialogAnswerName(resolution.answer);
+    journal_.Record(std::move(a));
 }
 
 }  // namespace device

@@ -52,6 +52,16 @@ class DialogService {
     // The whole chain for one request, on the calling thread (the ui thread uses it; other
     // callers already off the main thread may too).
     DialogAnswer Resolve(const DialogRequest& request, const std::atomic<bool>& dismissed);
+    // The same, with the side that answered ("profile", "terminal" or "default").
+    DialogResolution ResolveWithSide(const DialogRequest& request,
+                                     const std::atomic<bool>& dismissed);
+
+    // Journals a dialog shown by the app rather than by this service (the confirm dialog of
+    // the loading screen, kind "dialog", class `className`) with the id it is known by, and
+    // later its answer with the side that gave it, as the service journals its own.
+    void RecordShown(const std::string& className, std::uint64_t id, const DialogRequest& request);
+    void RecordAnswer(const std::string& className, std::uint64_t id, const DialogRequest& request,
+                      const DialogResolution& resolution);
 
   private:
     Journal& journal_;

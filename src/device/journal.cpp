@@ -1,9 +1,12 @@
 #include "device/journal.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
 #include "device/task_thread.h"
+#include "engine/log.h"
 
 namespace device {
 
@@ -41,11 +44,16 @@ void Journal::Stamp(JournalEntry& entry) {
 }
 
 std::uint64_t Journal::Record(JournalEntry entry) {
-    std::lock_guard lock(mutex_);
-    Stamp(entry);
-    WriteLocked(entry);
-    const auto seq = entry.seq;
-    entries_.push_back({std::move(entry), false});
+    std::string warning;
+    std::uint64_t seq = 0;
+    {
+        std::lock_guard lock(mutex_);
+        Stamp(entry);
+        warning = WriteLocked(entry);
+        seq = entry.seq;
+        entries_.push_back({std::move(entry), false});
+    }
+    if (!warning.empty()) engine::Log::Warning(warning);
     return seq;
 }
 
@@ -58,17 +66,21 @@ std::uint64_t Journal::Begin(JournalEntry entry) {
 }
 
 void Journal::Complete(std::uint64_t seq, base::Json result, std::string error) {
-    std::lock_guard lock(mutex_);
-    // Entries are in seq order, so the slot is found by offset from the oldest one kept.
-    if (entries_.empty() || seq < entries_.front().entry.seq) return;
-    const auto index = seq - entries_.front().entry.seq;
-    if (index >= entries_.size()) return;
-    Slot& slot = entries_[index];
-    if (!slot.pending) return;
-    slot.entry.result = std::move(result);
-    slot.entry.error = std::move(error);
-    slot.pending = false;
-    WriteLocked(slot.entry);
+    std::string warning;
+    {
+        std::lock_guard lock(mutex_);
+        // Entries are in seq order, so the slot is found by offset from the oldest one kept.
+        if (entries_.empty() || seq < entries_.front().entry.seq) return;
+        const auto index = seq - entries_.front().entry.seq;
+        if (index >= entries_.size()) return;
+        Slot& slot = entries_[index];
+        if (!slot.pending) return;
+        slot.entry.result = std::move(result);
+        slot.entry.error = std::move(error);
+        slot.pending = false;
+        warning = WriteLocked(slot.entry);
+    }
+    if (!warning.empty()) engine::Log::Warning(warning);
 }
 
 std::vector<JournalEntry> Journal::Entries() const {
@@ -107,10 +119,24 @@ bool Journal::OpenFile(const std::filesystem::path& file, std::string* error) {
             *error = "cannot open device journal " + file.string() + ": " + std::strerror(errno);
         return false;
     }
+    // A write of nothing fails where no write can succeed (a device such as /dev/full), so
+    // such a file is refused now rather than dropping every line later.
+    if (::write(::fileno(f), "", 0) < 0) {
+        if (error)
+            *error = "cannot write device journal " + file.string() + ": " + std::strerror(errno);
+        std::fclose(f);
+        return false;
+    }
     if (file_) std::fclose(file_);
     file_ = f;
-    for (const auto& s : entries_)
-        if (!s.pending) WriteLocked(s.entry);
+    filePath_ = file;
+    for (const auto& s : entries_) {
+        if (s.pending) continue;
+        if (std::string failed = WriteLocked(s.entry); !failed.empty()) {
+            if (error) *error = "cannot write device journal " + file.string();
+            return false;
+        }
+    }
     return true;
 }
 
@@ -140,12 +166,18 @@ void Journal::SetMainThread(std::thread::id id) {
     main_ = id;
 }
 
-void Journal::WriteLocked(const JournalEntry& entry) {
-    if (!file_) return;
+std::string Journal::WriteLocked(const JournalEntry& entry) {
+    if (!file_) return {};
     const std::string line = base::DumpJson(entry.ToJson()) + "\n";
-    std::fwrite(line.data(), 1, line.size(), file_);
     // Flushed per line so a crash still leaves the calls that led to it on disk.
-    std::fflush(file_);
+    if (std::fwrite(line.data(), 1, line.size(), file_) == line.size() && std::fflush(file_) == 0)
+        return {};
+    // Said once: the file is given up, the entries stay in memory.
+    const std::string why = std::strerror(errno);
+    std::fclose(file_);
+    file_ = nullptr;
+    return "the device journal " + filePath_.string() + " cannot be written (" + why +
+           "); no further calls are written to it";
 }
 
 }  // namespace device

@@ -68,7 +68,8 @@ class Journal {
     void Clear();
 
     // Appends every entry so far, then each new one as it completes, to `file` (created or
-    // truncated). False, with the reason in *error, when the file cannot be opened.
+    // truncated). False, with the reason in *error, when the file cannot be opened or written.
+    // A write that fails later is said once as a warning, and the file is given up.
     bool OpenFile(const std::filesystem::path& file, std::string* error = nullptr);
     void CloseFile();
     // Writes the entries in memory to `file` at once.
@@ -81,7 +82,8 @@ class Journal {
 
   private:
     void Stamp(JournalEntry& entry);
-    void WriteLocked(const JournalEntry& entry);
+    // Empty, or the warning to log (outside the lock) when the file could not be written.
+    std::string WriteLocked(const JournalEntry& entry);
 
     mutable std::mutex mutex_;
     struct Slot {
@@ -94,6 +96,7 @@ class Journal {
     std::thread::id main_;
     std::chrono::steady_clock::time_point start_;
     std::FILE* file_ = nullptr;
+    std::filesystem::path filePath_;
 };
 
 }  // namespace device

@@ -183,8 +183,9 @@ void FlushFolds(State& s) {
     if (auto summary = s.fileFold.TakeSummary()) FileLine(s, s.fileFold.type, *summary, {});
 }
 
-void ToSinks(State& s, LogType type, const std::string& msg, const std::string& st) {
-    if (Log::LevelOf(type) >= s.consoleLevel && s.consoleLevel != LogLevel::Off) {
+void ToSinks(State& s, LogType type, const std::string& msg, const std::string& st,
+             bool console = true) {
+    if (console && Log::LevelOf(type) >= s.consoleLevel && s.consoleLevel != LogLevel::Off) {
         if (!s.consoleFold.Swallow(type, msg, st)) {
             if (auto summary = s.consoleFold.TakeSummary())
                 ConsoleLine(s, s.consoleFold.type, *summary, {});
@@ -239,6 +240,12 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
             // A faulty listener must not take the stream (or the other listeners) down with it.
         }
     }
+}
+
+void Log::WriteToFile(LogType type, std::string_view message) {
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    ToSinks(s, type, std::string(message), {}, false);
 }
 
 Log::ListenerId Log::AddListener(Listener listener) {

@@ -48,6 +48,9 @@ class Log {
         Write(LogType::Assert, message, stackTrace);
     }
     static void Write(LogType type, std::string_view message, std::string_view stackTrace = {});
+    // A line for the file sink alone: for what the console already shows in a form of its own
+    // (the loading screen's status lines, mirrored on the terminal). Listeners do not see it.
+    static void WriteToFile(LogType type, std::string_view message);
 
     static ListenerId AddListener(Listener listener);
     static void RemoveListener(ListenerId id);

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/files.h"
+#include "base/zip_extractor.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -114,6 +115,7 @@ std::string Package::ValidateConfig(const base::Json& config) {
         if (it != config.end() && !it->is_string())
             return std::string("\"") + key + "\" must be a string";
     }
+    if (std::string fault = base::ZipLimits::ValidateConfig(config); !fault.empty()) return fault;
     static constexpr const char* kStringMaps[] = {"endpointHosts", "sdkKeys"};
     for (const char* key : kStringMaps) {
         auto it = config.find(key);

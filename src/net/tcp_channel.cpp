@@ -124,7 +124,13 @@ bool TcpChannel::ReceiveQueue() {
             Fail(true, "Tcp Receive Error: " + std::string(base::SocketErrorName(r.Error)));
             return false;
         }
-        if (r.Bytes == 0) return true;
+        if (r.Bytes == 0) {
+            // The socket had something to say and it was the end of the stream: the server
+            // closed its side (FIN). A non-blocking read with nothing to read fails with
+            // WouldBlock instead, so a 0 here is never "nothing this tick".
+            Fail(true, std::string("Tcp Receive Error: ") + kEndOfStream);
+            return false;
+        }
         if (!_streamCoDec->Decode(_recvBuff.get(), static_cast<int>(r.Bytes))) {
             // A corrupt length leaves the rest of the stream unreadable: same end as a read error.
             Fail(true, "Tcp Receive Error: InvalidFrameLength " +

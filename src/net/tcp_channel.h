@@ -22,6 +22,9 @@ class TcpChannel {
 
     static constexpr float ConnectTimeout = 3.0f;
     static constexpr int RecvBuffSize = 1024;
+    // What a clean close by the server is called after "Tcp Receive Error: ": the socket
+    // error enumeration's name for a graceful shutdown by the peer.
+    static constexpr const char* kEndOfStream = "Disconnecting (the server closed the connection)";
 
     // `maxFrameSize` bounds the incoming frames the codec of each connection accepts.
     explicit TcpChannel(int maxFrameSize = TcpStreamCoDec::DefaultMaxFrameSize);

@@ -58,7 +58,15 @@ std::string Replace(std::string pattern, std::string_view what, std::string_view
 LuaLoader::LuaLoader() = default;
 
 void LuaLoader::Attach(bridge::LuaState& lua) {
-    lua.SetFileReader([this](std::string_view name) { return ReadFile(name); });
+    // The reader lives in the VM it reads for, so the reference cannot outlive it.
+    lua.SetFileReader([this, &lua](std::string_view name) {
+        bool outside = false;
+        std::optional<std::string> text = ReadScript(name, &outside);
+        // From a script of outside the installed package on, bytecode cannot come in by
+        // load or loadstring either.
+        if (text && outside) lua.RestrictLoadToText();
+        return text;
+    });
 }
 
 void LuaLoader::AddSearchPath(std::string_view path) {
@@ -90,19 +98,31 @@ std::string LuaLoader::DownloadedCopyPath(std::string_view fileName) const {
 }
 
 std::optional<std::string> LuaLoader::ReadFile(std::string_view fileName) const {
+    bool outside = false;
+    return ReadScript(fileName, &outside);
+}
+
+std::optional<std::string> LuaLoader::ReadScript(std::string_view fileName, bool* outside) const {
+    *outside = false;
     if (fileName.empty()) return std::nullopt;
     // 1. The downloaded copy (nothing to look at without a persistent data directory).
     if (!LoadManager::Application_persistentDataPath().empty() || IsAbsolute(fileName) ||
         readBattleTestFolder) {
         const std::string copy = DownloadedCopyPath(fileName);
-        if (auto text = ReadPlain(copy)) return TextOnly(std::move(*text), copy);
+        if (auto text = ReadPlain(copy)) {
+            *outside = true;
+            return TextOnly(std::move(*text), copy);
+        }
     }
 
     // 2. The search paths through the resolver.
     if (IsAbsolute(fileName)) {
         std::string file(fileName);
         if (!EndsWith(file, ".lua")) file += ".lua";
-        if (auto text = ReadPlain(file)) return TextOnly(std::move(*text), file);
+        if (auto text = ReadPlain(file)) {
+            *outside = true;
+            return TextOnly(std::move(*text), file);
+        }
         return std::nullopt;
     }
     std::string_view base = fileName;
@@ -114,10 +134,12 @@ std::optional<std::string> LuaLoader::ReadFile(std::string_view fileName) const 
         auto bytes = LoadManager::LoadData(candidate, LoadSource::Auto);
         if (!bytes) continue;
         std::string text = base::ToText(*bytes);
-        if (downloaded)
+        if (downloaded) {
+            *outside = true;
             return TextOnly(std::move(text),
                             LoadManager::GetFullPath(LoadManager::StandardizePath(candidate),
                                                      LoadSource::Data));
+        }
         return text;
     }
 

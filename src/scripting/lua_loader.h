@@ -15,7 +15,9 @@
 // Scripts that come from outside the installed package (every downloaded copy, the battle-test
 // folder, absolute names, and search hits the resolver takes from the downloaded data) are
 // loaded as text only: precompiled bytecode there cannot be checked before it runs, so such a
-// file is refused with an error naming it.
+// file is refused with an error naming it. Once a VM holds such a script, its own load and
+// loadstring take text chunks only too (bridge::LuaState::RestrictLoadToText), so the script
+// cannot run bytecode it made or fetched; dofile and loadfile read through this loader.
 
 #include <optional>
 #include <string>
@@ -49,6 +51,8 @@ class LuaLoader {
     // The script's text, or nothing when no place has it. Throws std::runtime_error for a
     // precompiled script from outside the installed package.
     std::optional<std::string> ReadFile(std::string_view fileName) const;
+    // The same, telling whether the script came from outside the installed package.
+    std::optional<std::string> ReadScript(std::string_view fileName, bool* outside) const;
 
     // Where the downloaded copy of a script would be.
     std::string DownloadedCopyPath(std::string_view fileName) const;

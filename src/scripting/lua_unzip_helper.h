@@ -1,11 +1,10 @@
 #pragma once
-// Extracts a zip archive, held in memory or read from a file, into a directory, for the scripts
-// and the update.
+// Extracts a zip archive held in memory into a directory, for the scripts.
 //
-// Nothing is ever written outside releasePath: an entry whose name is absolute, contains a
-// ".." step, starts with a drive letter, or that is a symbolic link fails the extraction
-// ("unzip error " and the entry's name) before any file of that archive is written, and no
-// path is followed through a symbolic link found below releasePath.
+// The extraction is base's checked one (base/zip_extractor.h): nothing is ever written
+// outside releasePath, and what an archive may expand to is capped by the deployment settings
+// "maxUnzipBytes", "maxUnzipEntries" and "maxUnzipRatio" of config/shell.json. A refused
+// archive fails ("unzip error " and the entry or the cap) before any file of it is written.
 
 #include <filesystem>
 #include <functional>
@@ -33,20 +32,10 @@ class LuaUnzipHelper {
     // Extracts in the caller's thread; false (logged "unzip error ...") on any failure.
     static bool StartUnzipJobSync(base::ByteView zipContent, const std::string& releasePath,
                                   const ProgressCallback& progressCallBack);
-    // The same for an archive file, streamed entry by entry so it is never held in memory
-    // (the update's packages).
-    static bool StartUnzipFileSync(const std::filesystem::path& zipFile,
-                                   const std::string& releasePath,
-                                   const ProgressCallback& progressCallBack);
 
   private:
     struct Reporter;
-    // The archive to extract: bytes in memory, or a file when `file` is set.
-    struct Source {
-        base::ByteView bytes;
-        const std::filesystem::path* file = nullptr;
-    };
-    static bool Extract(const Source& source, const std::filesystem::path& releasePath,
+    static bool Extract(base::ByteView zipContent, const std::filesystem::path& releasePath,
                         const Reporter& report);
 };
 

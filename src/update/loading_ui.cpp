@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/number_format.h"
+#include "base/text_clip.h"
 #include "bridge/lua_state.h"
 #include "bridge/lua_table.h"
 #include "core/app_facade.h"
@@ -396,7 +397,7 @@ void LoadingUI::LoadingState(const MessageStruct& msg) {
         case Message::UpdateClient: {
             std::string url = param(0).AsString().value_or("");
             ShowDialog(GetLanStr("FORCE_UPDATE"), [url] {
-                engine::Log::Error(url);
+                engine::Log::Error(base::ClipText(url));
                 PlatformUtilsSharp::OpenUrl(url);
             });
             break;
@@ -469,7 +470,9 @@ void LoadingUI::QuitForCancel(const std::string& reason) {
         quitAction();
         return;
     }
-    engine::Log::Warning("LoadingUI: the player cancelled the update: " + reason);
+    // The dialog's text was just on the screen (and, headless, in the terminal mirror and the
+    // log file); saying it again here would print it twice.
+    engine::Log::Warning("LoadingUI: the player cancelled the update dialog");
     if (engine::App* app = engine::App::Current()) app->Quit();
 }
 

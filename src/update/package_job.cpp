@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <stop_token>
@@ -13,8 +14,9 @@
 
 #include "base/files.h"
 #include "base/http_client.h"
+#include "base/text_clip.h"
+#include "base/zip_archive.h"
 #include "engine/log.h"
-#include "scripting/lua_unzip_helper.h"
 
 namespace shell {
 
@@ -191,9 +193,9 @@ bool PackageJob::Run(const std::vector<Package>& packages, std::size_t startInde
         result = !aborted_ && UpdatePackage(p.file, p.size, p.md5);
         if (!result) break;
     }
-    Log::Info(BoolText(result));
+    Log::Info(std::string("package job result: ") + BoolText(result));
     if (result && !aborted_) {
-        const fs::path versionFile = config_.dataDir / "res" / "version.txt";
+        const fs::path versionFile = config_.dataDir / kVersionFile;
         base::Status dir = base::EnsureDir(versionFile.parent_path());
         base::Status written =
             dir.IsOk() ? base::WriteAtomic(versionFile, std::to_string(onlinePatchVer)) : dir;
@@ -202,6 +204,7 @@ bool PackageJob::Run(const std::vector<Package>& packages, std::size_t startInde
             Log::Error("write version file error " + written.Error());
             return false;
         }
+        Log::Info("Update completed: resource version " + std::to_string(onlinePatchVer));
         Send(MessageId::Finish);
     }
     return result;
@@ -261,14 +264,62 @@ bool PackageJob::Verify(const std::string& packageName, const std::string& check
         return false;
     }
     file.reset();
-    // Streamed from the file entry by entry: the archive is never held in memory.
-    const bool ok = LuaUnzipHelper::StartUnzipFileSync(
-        path, config_.dataDir.string(),
-        [this](double progress) { Send(MessageId::Unzip, {progress}); });
-    RemoveArchive(path);
-    if (!ok) Send(MessageId::UnzipFailed, {packageName});
+    Log::Info("MD5 check passed: " + packageName + " " + checksum);
+    return Unpack(packageName);
+}
+
+bool PackageJob::Unpack(const std::string& packageName) {
+    const fs::path archive = ArchivePath(packageName);
+    const base::Status applied = ApplyArchive(archive);
+    if (applied)
+        Log::Info("Unpacked " + packageName);
+    else
+        Log::Error("unzip error " + base::ClipText(applied.Error()));
+    RemoveArchive(archive);
+    if (!applied) Send(MessageId::UnzipFailed, {packageName});
     downloading = false;
-    return ok;
+    return applied.IsOk();
+}
+
+base::ZipLimits PackageJob::UnzipLimits() const {
+    if (config_.unzipLimits) return *config_.unzipLimits;
+    const engine::App* app = engine::App::Current();
+    return app ? base::ZipLimits::FromConfig(app->Package().Config()) : base::ZipLimits{};
+}
+
+bool PackageJob::ClearStaging(const fs::path& dataDir) {
+    std::error_code ec;
+    // A link in its place is removed as a link, never followed.
+    return fs::remove_all(dataDir / kStagingFolder, ec) > 0;
+}
+
+base::Status PackageJob::ApplyArchive(const fs::path& archive) {
+    const fs::path& data = config_.dataDir;
+    const fs::path staging = data / kStagingFolder;
+    ClearStaging(data);
+    base::ZipExtractOptions options;
+    options.limits = UnzipLimits();
+    options.bufferSize = 10240;
+    options.sync = true;
+    options.progress = [this](double progress) { Send(MessageId::Unzip, {progress}); };
+    base::ZipOpenOptions open;
+    open.maxEntries = options.limits.maxEntries;
+    open.maxEntriesName = base::ZipLimits::kMaxEntriesKey;
+    auto zip = base::ZipArchive::OpenFile(archive, open);
+    if (!zip) return base::Status::Fail(zip.Error());
+    for (const base::ZipEntry& entry : zip->Entries()) {
+        std::string name = entry.name;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        const auto parts = base::SplitRelativePath(name);
+        if (parts && !parts->empty() && parts->front() == kStagingFolder)
+            return base::Status::Fail("entry \"" + entry.name + "\" lies in the staging folder " +
+                                      kStagingFolder);
+    }
+    // Nothing reaches the data directory before the whole package is out and on the disk.
+    base::Status done = base::ExtractZip(*zip, staging, options);
+    if (done) done = base::MoveFilesInto(staging, data, {kVersionFile});
+    ClearStaging(data);
+    return done;
 }
 
 void PackageJob::Abort() {
@@ -277,7 +328,7 @@ void PackageJob::Abort() {
 }
 
 void PackageJob::ReadZipBlock(std::fstream& file, bool total) {
-    Log::Info(BoolText(total));
+    Log::Info(std::string("re-hashing the archive on disk, complete: ") + BoolText(total));
     md5_ = base::Md5();
     file.clear();
     file.seekg(0);
@@ -299,193 +350,222 @@ void PackageJob::ReadZipBlock(std::fstream& file, bool total) {
     file.seekg(0);
     file.seekp(0);
     if (total) {
-        Log::Info(base::Md5::HexLower(md5_.Hash()));
+        Log::Info("MD5 of the archive on disk: " + base::Md5::HexLower(md5_.Hash()));
     } else {
         // The running hash stays open for the blocks still to come; digest the file apart.
-        Log::Info(HashPrefix(file, fed, kBufferSize));
+        Log::Info("MD5 of the archive on disk: " + HashPrefix(file, fed, kBufferSize));
         file.seekp(0);
     }
     md5ReadSize_ = fed;
 }
 
+// One download attempt: what its steps share.
+struct PackageJob::Attempt {
+    std::string packageName;
+    fs::path path;
+    std::string url;
+    std::int64_t total = 0;
+    std::unique_ptr<std::fstream> file;
+    // Bytes of the archive on disk.
+    std::int64_t received = 0;
+    // The first byte asked for.
+    std::uint64_t asked = 0;
+    // Bytes of the answer gathered into one transfer block before they go to disk.
+    std::vector<std::uint8_t> block;
+    // Stop or Pause, seen during the transfer.
+    std::optional<DownloadResult> interrupted;
+    // Why the answer's head was refused.
+    std::string headError;
+    // Thrown inside a transfer callback, where nothing may be thrown: raised after it.
+    std::exception_ptr failure;
+    // downloadRetryTime when the attempt began.
+    std::int32_t retriesBefore = 0;
+};
+
 DownloadResult PackageJob::Download(const std::string& packageName,
                                     std::unique_ptr<std::fstream>& fsOut,
                                     std::int64_t totalDownloadSize) {
     fsOut.reset();
-    const fs::path path = ArchivePath(packageName);
-    const std::string url = PackageUrl(packageName);
-    std::unique_ptr<std::fstream> file;
+    Attempt a;
+    a.packageName = packageName;
+    a.path = ArchivePath(packageName);
+    a.url = PackageUrl(packageName);
+    a.total = totalDownloadSize;
+    a.retriesBefore = downloadRetryTime;
     try {
-        base::Status dir = base::EnsureDir(config_.dataDir);
-        if (!dir.IsOk()) throw std::runtime_error(dir.Error());
-        file = OpenArchive(path);
-        std::int64_t received = FileLength(*file);
-
-        if (received == md5ReadSize_ && static_cast<std::int64_t>(md5_.BytesFed()) == received) {
-            Log::Info(HashPrefix(*file, received, kBufferSize) + " " +
-                      std::to_string(base::Md5::kHashSizeBits) + " " +
-                      std::to_string(base::Md5::kDigestSize) + " 64");
-        } else {
-            ReadZipBlock(*file, totalDownloadSize == received);
+        OpenLocalArchive(a);
+        CoverWithHasher(a);
+        ReportAttempt(a);
+        if (a.received >= a.total) return Succeed(a, fsOut);
+        const base::HttpClient::RangeResult result = Transfer(a);
+        if (a.interrupted) {
+            a.file.reset();
+            return *a.interrupted;
         }
-
-        Send(MessageId::Download, {received, totalDownloadSize});
-        Log::Info(url + " " + std::to_string(md5ReadSize_) + " " + std::to_string(received) + " " +
-                  std::to_string(totalDownloadSize) + " " + BoolText(running) + " " +
-                  BoolText(pauseDownload));
-
-        if (received >= totalDownloadSize) {
-            fsOut = std::move(file);
-            return DownloadResult::Success;
-        }
-
-        // Bytes of the answer gathered into one transfer block before they go to disk.
-        std::vector<std::uint8_t> block;
-        block.reserve(kBufferSize);
-        DownloadResult interrupted = DownloadResult::Success;
-        bool interruptedSet = false;
-        std::string headError;
-
-        auto writeBlock = [&]() {
-            if (block.empty()) return;
-            file->clear();
-            file->seekp(received);
-            file->write(reinterpret_cast<const char*>(block.data()),
-                        static_cast<std::streamsize>(block.size()));
-            file->flush();
-            if (!*file) throw std::runtime_error("write error on " + path.string());
-            received += static_cast<std::int64_t>(block.size());
-            base::ByteView bytes(block.data(), block.size());
-            md5_.Update(bytes);
-            if (received == totalDownloadSize) md5_.Final();
-            md5ReadSize_ += static_cast<std::int64_t>(block.size());
-            block.clear();
-            m_DownloadCount = 0;
-            Send(MessageId::Download, {received, totalDownloadSize});
-            downloadRetryTime = 0;
-            Sleep(std::chrono::milliseconds(1));
-        };
-
-        const std::uint64_t asked = static_cast<std::uint64_t>(received);
-        base::HttpClient::RangeRequest request;
-        request.url = url;
-        request.offset = asked;
-        request.readTimeout = kReadWriteTimeout;
-        // A server that ignores the range sends the file from its first byte: start the
-        // archive over rather than trusting a skip over bytes we cannot compare.
-        request.skipIgnoredRange = false;
-
-        // Nothing may be thrown through the transfer's callbacks: a failure is kept and
-        // raised again once the transfer has returned.
-        std::exception_ptr failure;
-        auto guarded = [&failure](auto&& body) {
-            try {
-                return body();
-            } catch (...) {
-                failure = std::current_exception();
-                return false;
-            }
-        };
-
-        auto onHead = [&](const base::HttpClient::RangeHead& head) {
-            if (!head.IsSuccess()) return true;  // the status is checked after the transfer
-            if (head.statusCode == 206) {
-                if (!head.rangeFirst || *head.rangeFirst != asked) {
-                    headError =
-                        "unexpected Content-Range start for offset " + std::to_string(asked);
-                    return false;
-                }
-                return true;
-            }
-            if (head.bodyOffset == 0 && received != 0) {
-                // Whole body: restart the file and the hash from byte 0.
-                file->close();
-                fs::resize_file(path, 0);
-                file = OpenArchive(path);
-                received = 0;
-                md5_ = base::Md5();
-                md5ReadSize_ = 0;
-            }
-            return true;
-        };
-
-        auto onChunk = [&](const std::uint8_t* data, std::size_t size) {
-            while (size > 0) {
-                if (!running) {
-                    interrupted = DownloadResult::Stop;
-                    interruptedSet = true;
-                    return false;
-                }
-                if (pauseDownload) {
-                    interrupted = DownloadResult::Pause;
-                    interruptedSet = true;
-                    return false;
-                }
-                const std::int64_t pending = received + static_cast<std::int64_t>(block.size());
-                const std::int64_t want =
-                    std::min<std::int64_t>(static_cast<std::int64_t>(kBufferSize - block.size()),
-                                           totalDownloadSize - pending);
-                if (want <= 0) return false;  // more than announced: the rest is ignored
-                const std::size_t take = std::min(size, static_cast<std::size_t>(want));
-                block.insert(block.end(), data, data + take);
-                data += take;
-                size -= take;
-                if (block.size() == kBufferSize ||
-                    received + static_cast<std::int64_t>(block.size()) == totalDownloadSize) {
-                    writeBlock();
-                }
-            }
-            return received < totalDownloadSize;
-        };
-
-        std::atomic<bool> cancel{false};
-        request.cancel = &cancel;
-        base::HttpClient::RangeResult result;
-        {
-            StopWatcher watcher(running, cancel);
-            result = base::HttpClient::GetRange(
-                request,
-                [&](const base::HttpClient::RangeHead& head) {
-                    return guarded([&] { return onHead(head); });
-                },
-                [&](const std::uint8_t* data, std::size_t size) {
-                    return guarded([&] { return onChunk(data, size); });
-                });
-        }
-        if (failure) std::rethrow_exception(failure);
-        if (!interruptedSet && !running &&
-            received + static_cast<std::int64_t>(block.size()) < totalDownloadSize) {
-            // Stopped while the transfer waited for data.
-            interrupted = DownloadResult::Stop;
-            interruptedSet = true;
-        }
-        // Bytes that arrived stay on disk for the next attempt.
-        if (!interruptedSet) writeBlock();
-
-        if (interruptedSet) {
-            file.reset();
-            return interrupted;
-        }
-        if (received >= totalDownloadSize) {
-            fsOut = std::move(file);
-            return DownloadResult::Success;
-        }
-        std::string reason = headError;
-        if (reason.empty() && result.head.statusCode != 0 && !result.head.IsSuccess()) {
-            reason = "HTTP status " + std::to_string(result.head.statusCode);
-        }
-        if (reason.empty()) {
-            reason = result.errorMessage.empty()
-                         ? std::string(base::HttpRequestStateName(result.state)) +
-                               " before the end of the package"
-                         : result.errorMessage;
-        }
-        throw std::runtime_error(reason);
+        if (a.received >= a.total) return Succeed(a, fsOut);
+        throw std::runtime_error(FailureOf(a, result));
     } catch (const std::exception& e) {
-        Log::Error(e.what());
-        file.reset();
+        Log::Error(base::ClipText(e.what()));
+        a.file.reset();
         return DownloadResult::Error;
     }
+}
+
+// Step 1: the local archive, created when missing, open for reading and writing.
+void PackageJob::OpenLocalArchive(Attempt& a) {
+    base::Status dir = base::EnsureDir(config_.dataDir);
+    if (!dir.IsOk()) throw std::runtime_error(dir.Error());
+    a.file = OpenArchive(a.path);
+    a.received = FileLength(*a.file);
+}
+
+// Step 2: the hasher covers exactly the bytes on disk.
+void PackageJob::CoverWithHasher(Attempt& a) {
+    if (a.received == md5ReadSize_ && static_cast<std::int64_t>(md5_.BytesFed()) == a.received) {
+        Log::Info(HashPrefix(*a.file, a.received, kBufferSize) + " " +
+                  std::to_string(base::Md5::kHashSizeBits) + " " +
+                  std::to_string(base::Md5::kDigestSize) + " 64");
+    } else {
+        ReadZipBlock(*a.file, a.total == a.received);
+    }
+}
+
+// Step 3: where the attempt starts.
+void PackageJob::ReportAttempt(const Attempt& a) const {
+    Send(MessageId::Download, {a.received, a.total});
+    Log::Info(base::ClipText(a.url) + " " + std::to_string(md5ReadSize_) + " " +
+              std::to_string(a.received) + " " + std::to_string(a.total) + " " + BoolText(running) +
+              " " + BoolText(pauseDownload));
+}
+
+// Steps 4 and 7: the whole archive is on disk; the file stays open for verification.
+DownloadResult PackageJob::Succeed(Attempt& a, std::unique_ptr<std::fstream>& fsOut) {
+    fsOut = std::move(a.file);
+    return DownloadResult::Success;
+}
+
+// Steps 5 and 6: the ranged GET, its body appended block by block.
+base::HttpClient::RangeResult PackageJob::Transfer(Attempt& a) {
+    a.block.reserve(kBufferSize);
+    a.asked = static_cast<std::uint64_t>(a.received);
+    base::HttpClient::RangeRequest request;
+    request.url = a.url;
+    request.offset = a.asked;
+    request.readTimeout = kReadWriteTimeout;
+    request.lowSpeedLimit = kLowSpeedLimit;
+    request.lowSpeedTime =
+        config_.lowSpeedWindow.count() > 0 ? config_.lowSpeedWindow : kLowSpeedWindow;
+    // A server that ignores the range sends the file from its first byte: start the archive
+    // over rather than trusting a skip over bytes we cannot compare.
+    request.skipIgnoredRange = false;
+    std::atomic<bool> cancel{false};
+    request.cancel = &cancel;
+    base::HttpClient::RangeResult result;
+    {
+        StopWatcher watcher(running, cancel);
+        result = base::HttpClient::GetRange(
+            request, std::bind_front(&PackageJob::OnHead, this, std::ref(a)),
+            std::bind_front(&PackageJob::OnChunk, this, std::ref(a)));
+    }
+    if (a.failure) std::rethrow_exception(a.failure);
+    if (!a.interrupted && !running &&
+        a.received + static_cast<std::int64_t>(a.block.size()) < a.total) {
+        // Stopped while the transfer waited for data.
+        a.interrupted = DownloadResult::Stop;
+    }
+    // Bytes that arrived stay on disk for the next attempt.
+    if (!a.interrupted) WriteBlock(a);
+    // Whatever trickled in, an attempt below the low-speed limit is a failed one.
+    if (result.lowSpeed) downloadRetryTime = a.retriesBefore;
+    return result;
+}
+
+// Step 6.6: one transfer block to the file and the hasher.
+void PackageJob::WriteBlock(Attempt& a) {
+    if (a.block.empty()) return;
+    a.file->clear();
+    a.file->seekp(a.received);
+    a.file->write(reinterpret_cast<const char*>(a.block.data()),
+                  static_cast<std::streamsize>(a.block.size()));
+    a.file->flush();
+    if (!*a.file) throw std::runtime_error("write error on " + a.path.string());
+    a.received += static_cast<std::int64_t>(a.block.size());
+    md5_.Update(base::ByteView(a.block.data(), a.block.size()));
+    if (a.received == a.total) md5_.Final();
+    md5ReadSize_ += static_cast<std::int64_t>(a.block.size());
+    a.block.clear();
+    m_DownloadCount = 0;
+    Send(MessageId::Download, {a.received, a.total});
+    downloadRetryTime = 0;
+    Sleep(std::chrono::milliseconds(1));
+}
+
+// Step 5: the answer's head. The status is judged after the transfer; a whole body for a
+// ranged request restarts the file and the hash from byte 0.
+bool PackageJob::OnHead(Attempt& a, const base::HttpClient::RangeHead& head) {
+    try {
+        if (!head.IsSuccess()) return true;
+        if (head.statusCode == 206) {
+            if (!head.rangeFirst || *head.rangeFirst != a.asked) {
+                a.headError =
+                    "unexpected Content-Range start for offset " + std::to_string(a.asked);
+                return false;
+            }
+            return true;
+        }
+        if (head.bodyOffset == 0 && a.received != 0) {
+            a.file->close();
+            fs::resize_file(a.path, 0);
+            a.file = OpenArchive(a.path);
+            a.received = 0;
+            md5_ = base::Md5();
+            md5ReadSize_ = 0;
+        }
+        return true;
+    } catch (...) {
+        a.failure = std::current_exception();
+        return false;
+    }
+}
+
+// Steps 6.2 to 6.6: a piece of the body, checked against the stop and pause flags.
+bool PackageJob::OnChunk(Attempt& a, const std::uint8_t* data, std::size_t size) {
+    try {
+        while (size > 0) {
+            if (!running) {
+                a.interrupted = DownloadResult::Stop;
+                return false;
+            }
+            if (pauseDownload) {
+                a.interrupted = DownloadResult::Pause;
+                return false;
+            }
+            const std::int64_t pending = a.received + static_cast<std::int64_t>(a.block.size());
+            const std::int64_t want = std::min<std::int64_t>(
+                static_cast<std::int64_t>(kBufferSize - a.block.size()), a.total - pending);
+            if (want <= 0) return false;  // more than announced: the rest is ignored
+            const std::size_t take = std::min(size, static_cast<std::size_t>(want));
+            a.block.insert(a.block.end(), data, data + take);
+            data += take;
+            size -= take;
+            if (a.block.size() == kBufferSize ||
+                a.received + static_cast<std::int64_t>(a.block.size()) == a.total)
+                WriteBlock(a);
+        }
+        return a.received < a.total;
+    } catch (...) {
+        a.failure = std::current_exception();
+        return false;
+    }
+}
+
+// Step 8: why an attempt that was not interrupted ended before the whole archive was there.
+std::string PackageJob::FailureOf(const Attempt& a, const base::HttpClient::RangeResult& result) {
+    if (!a.headError.empty()) return a.headError;
+    if (result.head.statusCode != 0 && !result.head.IsSuccess())
+        return "HTTP status " + std::to_string(result.head.statusCode);
+    if (!result.errorMessage.empty()) return result.errorMessage;
+    return std::string(base::HttpRequestStateName(result.state)) + " before the end of the package";
 }
 
 void PackageJob::CheckCanDownload(const std::function<engine::NetworkReachability()>& reachability,

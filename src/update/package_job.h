@@ -5,6 +5,13 @@
 // version in res/version.txt. It runs on one worker thread of the thread manager; the flags it
 // shares with the main thread (the per-frame mobile-network rule, the scripts) are atomics.
 //
+// A package is applied all or nothing as far as the version goes. It is unpacked into a
+// staging folder inside the data directory and flushed to disk; only then are its files moved
+// into place, the version file it carries last of all, and the archive deleted. A failure
+// throws the staging folder away and leaves the data directory as it was; a crash at any
+// point leaves either the old version, with the archive still there for the next start to
+// apply again, or the new version complete.
+//
 // The version manager owns one PackageJob for the life of the process, so the running hash
 // and md5ReadSize carry over between passes, and forwards the messages it raises as the
 // update event.
@@ -16,10 +23,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/http_client.h"
 #include "base/md5.h"
+#include "base/result.h"
+#include "base/zip_extractor.h"
 #include "core/script_value.h"
 #include "core/thread_job.h"
 #include "core/thread_manager.h"
@@ -57,13 +68,33 @@ class PackageJob {
         // a virtual clock. Default: the real clock, where back-to-back short pauses of one
         // length keep a fixed beat (the work between them counts towards the next one).
         std::function<void(std::chrono::milliseconds)> sleep;
+        // The caps of the unpack; unset: the running app's deployment settings (defaults
+        // without an app).
+        std::optional<base::ZipLimits> unzipLimits;
+        // The window of the low-speed limit (kLowSpeedWindow); tests shorten it.
+        std::chrono::milliseconds lowSpeedWindow{0};
     };
 
+    // Fixed numbers of the transfer.
     static constexpr std::int32_t maxDownloadRetryTime = 5;
-    static constexpr std::size_t kBufferSize = 20480;
+    static constexpr std::size_t kBufferSize = 20480;  // transfer block
     static constexpr std::int32_t kMaxEmptyReads = 1200;
     static constexpr std::int64_t kMobileDataThreshold = 104857600;  // 100 MiB
+    // An attempt ends when no byte arrives for this long...
     static constexpr std::chrono::milliseconds kReadWriteTimeout{30000};
+    // ...and also when less than kLowSpeedLimit bytes a second arrive on average over
+    // kLowSpeedWindow: a server that trickles a byte now and then would otherwise hold the
+    // download for ever. Such an attempt is a time-out, counted towards maxDownloadRetryTime
+    // like any other failed attempt, whatever trickled in (the bytes stay on disk).
+    static constexpr std::int64_t kLowSpeedLimit = 1024;
+    static constexpr std::chrono::milliseconds kLowSpeedWindow{30000};
+
+    // The staging folder of the unpack, inside the data directory. A package entry below a
+    // folder of that name is refused.
+    static constexpr const char* kStagingFolder = ".update-staging";
+    // The version file, relative to the data directory: moved into place after every other file
+    // of a package, and written by the job when all packages are applied.
+    static constexpr const char* kVersionFile = "res/version.txt";
 
     // Shared with the main thread and the scripts.
     static inline std::atomic<std::int32_t> m_DownloadCount{0};
@@ -116,12 +147,34 @@ class PackageJob {
     // The package's URL: base joined with the file name by one '/'.
     std::string PackageUrl(const std::string& packageName) const;
     std::filesystem::path ArchivePath(const std::string& packageName) const;
+    // Removes what an unpack that never finished (a killed run) left in the data directory;
+    // true when there was something.
+    static bool ClearStaging(const std::filesystem::path& dataDir);
 
   private:
+    struct Attempt;
+
     void Send(MessageId message, std::vector<ScriptValue> param = {}) const;
     void Sleep(std::chrono::milliseconds d) const;
+    // UpdatePackage step 4: the checksum against the announced one.
     bool Verify(const std::string& packageName, const std::string& checksum,
                 const std::string& md5Value, std::unique_ptr<std::fstream>& fs);
+    // UpdatePackage step 5: unpack the verified archive, then delete it.
+    bool Unpack(const std::string& packageName);
+    // The unpack: into the staging folder, flushed, then moved into place.
+    base::Status ApplyArchive(const std::filesystem::path& archive);
+    base::ZipLimits UnzipLimits() const;
+
+    // Download's steps, in order (the numbers of its comments).
+    void OpenLocalArchive(Attempt& a);
+    void CoverWithHasher(Attempt& a);
+    void ReportAttempt(const Attempt& a) const;
+    DownloadResult Succeed(Attempt& a, std::unique_ptr<std::fstream>& fsOut);
+    base::HttpClient::RangeResult Transfer(Attempt& a);
+    bool OnHead(Attempt& a, const base::HttpClient::RangeHead& head);
+    bool OnChunk(Attempt& a, const std::uint8_t* data, std::size_t size);
+    void WriteBlock(Attempt& a);
+    static std::string FailureOf(const Attempt& a, const base::HttpClient::RangeResult& result);
 
     Config config_;
     std::atomic<bool> aborted_{false};

@@ -15,6 +15,7 @@
 #include "core/event_manager.h"
 #include "device/device.h"
 #include "engine/runtime.h"
+#include "engine/time.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "update/loading_ui.h"
 #include "update/version_manager.h"
@@ -25,25 +26,26 @@ namespace {
 
 TerminalMirror* g_presenter = nullptr;
 
-device::DialogAnswer DeviceResolve(const device::DialogRequest& request,
-                                   const std::atomic<bool>& dismissed) {
+device::DialogResolution DeviceResolve(const device::DialogRequest& request,
+                                       const std::atomic<bool>& dismissed) {
     device::Device* d = device::Device::Current();
-    if (!d) return device::FitAnswer(device::DialogAnswer::Cancel, request.kind);
+    if (!d) return {device::FitAnswer(device::DialogAnswer::Cancel, request.kind), "default"};
     // The profile's "dialogs.delay" holds every answer back, as it does for native dialogs.
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(d->Profile().dialogDelay);
     while (!dismissed && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return d->Dialogs().Resolve(request, dismissed);
+    return d->Dialogs().ResolveWithSide(request, dismissed);
 }
 
-std::optional<device::DialogAnswer> DeviceScripted(const device::DialogRequest& request) {
+std::optional<device::DialogResolution> DeviceScripted(const device::DialogRequest& request) {
     device::Device* d = device::Device::Current();
     // A delayed answer is given by DeviceResolve on the mirror's worker.
     if (!d || d->Profile().dialogDelay > 0) return std::nullopt;
     std::atomic<bool> dismissed{false};
     auto answer = d->Dialogs().Scripted().Answer(request, dismissed);
-    if (answer) return device::FitAnswer(*answer, request.kind);
+    if (answer)
+        return device::DialogResolution{device::FitAnswer(*answer, request.kind), "profile"};
     return std::nullopt;
 }
 
@@ -116,6 +118,30 @@ void TerminalMirror::Subscribe(EventManager& events) {
 
 double TerminalMirror::Now() const {
     return options_.clock();
+}
+
+double TerminalMirror::AnswerNow() const {
+    if (options_.answerClock) return options_.answerClock();
+    if (engine::Runtime::Current()) return engine::Time::RealtimeSinceStartup();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double TerminalMirror::BackOff(int given) {
+    if (given <= 0) return 0;
+    return std::min(30.0, std::ldexp(1.0, std::min(given, 16) - 1));
+}
+
+bool TerminalMirror::Paced(const device::DialogResolution& answer) const {
+    if (answer.by != "profile" && answer.by != "default") return false;
+    // A profile that holds every answer back paces them by its own delay.
+    const device::Device* d = device::Device::Current();
+    return !(d && d->Profile().dialogDelay > 0);
+}
+
+void TerminalMirror::ProgressMade() {
+    automaticInARow_ = 0;
+    nextAutomaticAt_ = 0;
 }
 
 // ---- formatting ----
@@ -203,14 +229,20 @@ void TerminalMirror::EndLine() {
 
 void TerminalMirror::Status(const std::string& text) {
     lastPercent_ = -1;
+    phaseLogged_ = false;
     if (text.empty() || text == lastStatus_) return;
     lastStatus_ = text;
     EndLine();
     Write(text, false);
+    // The log file tells the update's story as the terminal does.
+    engine::Log::WriteToFile(engine::LogType::Log, text);
 }
 
 void TerminalMirror::Progress(const std::string& line, int percent, bool last) {
     const double now = Now();
+    // The log file gets where each phase starts and ends, not every redraw.
+    if (!phaseLogged_ || last) engine::Log::WriteToFile(engine::LogType::Log, line);
+    phaseLogged_ = true;
     if (inPlace_) {
         if (percent == lastPercent_ && !last && now - lastWrite_ < options_.redrawInterval) return;
         Write(line, true);
@@ -230,6 +262,17 @@ void TerminalMirror::OnMessage(const MessageStruct& msg) {
         return i < msg.param.size() ? msg.param[i].AsNumber().value_or(0.0) : 0.0;
     };
     switch (msg.e) {
+        case Message::Download:
+        case Message::DownloadSucc:
+        case Message::Unzip:
+        case Message::Finish:
+            // The update moves on: the pause between automatic answers starts over.
+            if (msg.e != Message::Download || number(0) > 0) ProgressMade();
+            break;
+        default:
+            break;
+    }
+    switch (msg.e) {
         case Message::Download: {
             const auto received = static_cast<std::int64_t>(number(0));
             const auto total = static_cast<std::int64_t>(number(1));
@@ -242,6 +285,7 @@ void TerminalMirror::OnMessage(const MessageStruct& msg) {
                 rateStart_ = now;
                 rateStartBytes_ = received;
                 lastPercent_ = -1;
+                phaseLogged_ = false;
             }
             lastReceived_ = received;
             lastStatus_ = "download";
@@ -262,6 +306,7 @@ void TerminalMirror::OnMessage(const MessageStruct& msg) {
             if (lastStatus_ != "unzip") {
                 EndLine();
                 lastPercent_ = -1;
+                phaseLogged_ = false;
             }
             lastStatus_ = "unzip";
             rateStartBytes_ = -1;
@@ -320,9 +365,15 @@ void TerminalMirror::OnDialogShown(ConfirmDialog& dialog) {
     }
     DismissPending();
     EndLine();
-    Write("[" + request.title + "] " + request.message, false);
+    const std::string line = "[" + request.title + "] " + request.message;
+    Write(line, false);
+    engine::Log::WriteToFile(engine::LogType::Log, line);
+    lastDialogText_ = request.message;
 
     auto pending = std::make_shared<Pending>();
+    pending->id = ++dialogs_;
+    if (device::Device* d = device::Device::Current())
+        d->Dialogs().RecordShown("ConfirmDialog", pending->id, request);
     pending->request = request;
     pending->dismissed = std::make_shared<std::atomic<bool>>(false);
     pending->oneButton = dialog.IsOneButton();
@@ -337,7 +388,7 @@ void TerminalMirror::OnDialogShown(ConfirmDialog& dialog) {
     Resolver resolve = options_.resolver;
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::thread worker([this, pending, request, resolve, done] {
-        const device::DialogAnswer answer = resolve(request, *pending->dismissed);
+        const device::DialogResolution answer = resolve(request, *pending->dismissed);
         {
             std::lock_guard lock(mutex_);
             if (!pending->dismissed->load()) pending->answer = answer;
@@ -360,14 +411,26 @@ void TerminalMirror::Poll() {
             return;
         }
         if (!pending_->answer) return;
+        if (Paced(*pending_->answer) && AnswerNow() < nextAutomaticAt_) return;
         ready = pending_;
         pending_.reset();
     }
+    if (Paced(*ready->answer)) {
+        ++automaticInARow_;
+        nextAutomaticAt_ = AnswerNow() + BackOff(automaticInARow_);
+    } else {
+        ProgressMade();
+    }
+    if (device::Device* d = device::Device::Current())
+        d->Dialogs().RecordAnswer("ConfirmDialog", ready->id, ready->request, *ready->answer);
     ConfirmDialog* dialog = ConfirmDialog::instance.Get();
-    const bool confirm = *ready->answer == device::DialogAnswer::Confirm ||
-                         (ready->oneButton && *ready->answer == device::DialogAnswer::Close);
-    Write(std::string("[answer] ") + (confirm ? dialog->okCaption() : dialog->cancelCaption()),
-          false);
+    const device::DialogAnswer answer = ready->answer->answer;
+    const bool confirm = answer == device::DialogAnswer::Confirm ||
+                         (ready->oneButton && answer == device::DialogAnswer::Close);
+    const std::string line =
+        std::string("[answer] ") + (confirm ? dialog->okCaption() : dialog->cancelCaption());
+    Write(line, false);
+    engine::Log::WriteToFile(engine::LogType::Log, line);
     if (confirm)
         dialog->PressOK();
     else if (ready->oneButton)

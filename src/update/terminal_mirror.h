@@ -13,6 +13,15 @@
 // one or closed in the meantime drops its pending answer; shown again with the same texts, it
 // keeps the question already asked.
 //
+// Answers nobody typed (the profile's scripted or default ones) come ever further apart while
+// the update makes no progress: after the first, each waits 1, 2, 4 ... up to 30 seconds of the
+// engine's clock (unless the profile holds every answer back by a delay of its own), so an
+// unattended device that confirms every failure does not hammer the servers. The terminal
+// prompt answers when the player does.
+//
+// Every dialog and answer goes into the device journal (class "ConfirmDialog", with the side
+// that answered) and, like the status lines, into the log file.
+//
 // Main thread only, apart from the answer threads.
 
 #include <atomic>
@@ -45,8 +54,8 @@ class TerminalMirror {
   public:
     using Clock = std::function<double()>;  // seconds, monotonic
     // Answers a dialog request off the main thread; the default asks the device.
-    using Resolver =
-        std::function<device::DialogAnswer(const device::DialogRequest&, const std::atomic<bool>&)>;
+    using Resolver = std::function<device::DialogResolution(const device::DialogRequest&,
+                                                            const std::atomic<bool>&)>;
 
     struct Options {
         std::FILE* out = stderr;
@@ -56,7 +65,12 @@ class TerminalMirror {
         Resolver resolver;  // default: device::Device::Current()->Dialogs().Resolve, else cancel
         // An answer known at once, without waiting (default: the device profile's scripted
         // answers); nullopt leaves the dialog to `resolver`.
-        std::function<std::optional<device::DialogAnswer>(const device::DialogRequest&)> immediate;
+        std::function<std::optional<device::DialogResolution>(const device::DialogRequest&)>
+            immediate;
+        // The clock of the pause between automatic answers, in seconds; default: the engine's
+        // real time since start-up (virtual under a fixed clock), the steady clock without a
+        // runtime.
+        Clock answerClock;
         int barWidth = 24;
         // Least seconds between two plain progress lines (the last one always shows).
         double plainInterval = 0.5;
@@ -97,13 +111,20 @@ class TerminalMirror {
 
     // What the mirror wrote, line by line as a plain log would show it (the tests read it).
     std::size_t LinesWritten() const { return lines_; }
+    // The stream it writes to and the text of the last dialog it showed there.
+    std::FILE* Out() const { return options_.out; }
+    const std::string& LastDialogText() const { return lastDialogText_; }
+
+    // The pause before the automatic answer that follows `given` automatic answers in a row.
+    static double BackOff(int given);
 
   private:
     struct Pending {
         std::uint64_t generation = 0;
+        std::uint64_t id = 0;  // the dialog's number in the journal
         device::DialogRequest request;
         std::shared_ptr<std::atomic<bool>> dismissed;
-        std::optional<device::DialogAnswer> answer;
+        std::optional<device::DialogResolution> answer;
         bool oneButton = false;
     };
 
@@ -111,6 +132,10 @@ class TerminalMirror {
     void Progress(const std::string& line, int percent, bool last);
     void Write(const std::string& line, bool inPlace);
     double Now() const;
+    double AnswerNow() const;
+    // True for answers nobody typed, which wait for the back-off.
+    bool Paced(const device::DialogResolution& answer) const;
+    void ProgressMade();
     void DismissPending();
     void JoinFinished(bool all);
 
@@ -121,6 +146,8 @@ class TerminalMirror {
     std::atomic<bool> lineOpen_{false};
     std::size_t lines_ = 0;
     int lastPercent_ = -1;
+    // The current phase's first progress line is in the log file.
+    bool phaseLogged_ = false;
     double lastWrite_ = -1e9;
     std::string lastStatus_;
     // Download rate: the first sample of the current package.
@@ -130,6 +157,12 @@ class TerminalMirror {
 
     base::WeakRef<EventManager> events_;
     EventHandler handler_;
+
+    std::string lastDialogText_;
+    std::uint64_t dialogs_ = 0;
+    // Automatic answers given since the update last made progress, and when the next may be.
+    int automaticInARow_ = 0;
+    double nextAutomaticAt_ = 0;
 
     std::mutex mutex_;
     std::uint64_t generation_ = 0;

@@ -5,6 +5,7 @@
 
 #include "base/files.h"
 #include "base/json.h"
+#include "base/text_clip.h"
 
 namespace shell {
 
@@ -74,12 +75,13 @@ std::optional<UpdateAnswer> UpdateAnswer::Parse(std::string_view body, std::stri
         PackageJob::Package p;
         p.file = e["file"].get<std::string>();
         if (!SafeFileName(p.file)) {
-            Fail(error, "a listed package's file name leaves the data directory: " + p.file);
+            Fail(error, "a listed package's file name leaves the data directory: " +
+                            base::ClipText(p.file));
             return std::nullopt;
         }
         const auto size = AsInteger(e["size"]);
         if (!size || *size < 0 || *size > std::numeric_limits<std::int32_t>::max()) {
-            Fail(error, "a listed package has a bad size: " + p.file);
+            Fail(error, "a listed package has a bad size: " + base::ClipText(p.file));
             return std::nullopt;
         }
         p.size = *size;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/text_clip.h"
 #include "core/app_facade.h"
 #include "core/event_manager.h"
 #include "core/game_manager.h"
@@ -59,11 +60,13 @@ std::string Lower(std::string s) {
 }
 
 // The failure text of a version GET: url, the stage's marker, the error, the status, the body.
+// Everything in it that the servers chose is cut to a line's length.
 std::string FailureText(const VersionRequest& request, const std::string& marker,
                         const std::string& error) {
     const std::optional<std::string> body = request.Body();
-    return request.url() + marker + error + " " + std::to_string(request.ResponseCode()) + " " +
-           (body ? *body : std::string("null"));
+    return base::ClipText(request.url()) + marker + base::ClipText(error) + " " +
+           std::to_string(request.ResponseCode()) + " " +
+           (body ? base::ClipText(*body) : std::string("null"));
 }
 
 }  // namespace
@@ -118,7 +121,8 @@ std::int32_t VersionManager::ParseVersionText(const std::string& text) {
     std::int32_t v = 0;
     auto [p, ec] = std::from_chars(text.data() + b, text.data() + e, v);
     if (ec != std::errc() || p != text.data() + e) {
-        Log::Warning("unreadable resource version \"" + text.substr(b, e - b) + "\", taken as 1");
+        Log::Warning("unreadable resource version \"" + base::ClipText(text.substr(b, e - b)) +
+                     "\", taken as 1");
         return 1;
     }
     return v;
@@ -187,7 +191,7 @@ engine::RoutineOf<bool> VersionManager::RequestCurClientVersion() {
     co_await loader;
     if (!loader->Current() || loader->Current()->empty()) {
         SendUpdateMessage(Message::CheckVersionFailed,
-                          {HostConfig::centerHost + " " + loader->error});
+                          {HostConfig::centerHost + " " + base::ClipText(loader->error)});
         co_return false;
     }
     loadServerListResponse = *loader->Current();
@@ -207,8 +211,9 @@ engine::RoutineOf<bool> VersionManager::RequestCurClientVersion() {
     } catch (const std::exception& e) {
         // An answer of the wrong shape ends the pass like a failed request, so the player can
         // retry.
-        Log::Error(std::string("Get server list failed: ") + e.what());
-        SendUpdateMessage(Message::CheckVersionFailed, {HostConfig::centerHost + " " + e.what()});
+        const std::string why = base::ClipText(e.what());
+        Log::Error("Get server list failed: " + why);
+        SendUpdateMessage(Message::CheckVersionFailed, {HostConfig::centerHost + " " + why});
         co_return false;
     }
 
@@ -217,23 +222,23 @@ engine::RoutineOf<bool> VersionManager::RequestCurClientVersion() {
         versionUrl = ReplaceAll(HttpText::UnEscapeURL(host), "gateway/json.php",
                                 "www/get_client_version.php");
     const std::string url = versionUrl + "?client=" + std::to_string(client);
-    Log::Info("[Get Client Version Request] " + url);
+    Log::Info("[Get Client Version Request] " + base::ClipText(url));
     std::shared_ptr<VersionRequest> request =
         VersionRequest::Get(url, std::chrono::milliseconds(kRequestTimeoutMs));
     co_await request;
     if (request->Failed()) {
-        Log::Error("Get info failed, server url:" + url);
+        Log::Error("Get info failed, server url:" + base::ClipText(url));
         SendUpdateMessage(Message::CheckVersionFailed,
                           {FailureText(*request, " 1 ", request->ErrorText())});
         co_return false;
     }
     const std::string answer = request->Body().value_or(std::string());
-    Log::Info("[Get Client Version Response] " + answer);
+    Log::Info("[Get Client Version Response] " + base::ClipText(answer));
     std::string storeUrl;
     std::string error;
     const std::optional<std::int32_t> min = UpdateAnswer::ParseClientMin(answer, &storeUrl, &error);
     if (!min) {
-        Log::Error("Get info failed, server url:" + url + " " + error);
+        Log::Error("Get info failed, server url:" + base::ClipText(url) + " " + error);
         SendUpdateMessage(Message::CheckVersionFailed, {FailureText(*request, " 1 ", error)});
         co_return false;
     }
@@ -252,7 +257,7 @@ engine::RoutineOf<bool> VersionManager::UpdateVersion() {
         ParseVersionText(LoadManager::LoadText(GetVersionTextPath(), LoadSource::Data));
     const std::int32_t packageVersion =
         ParseVersionText(LoadManager::LoadText(GetVersionTextPath(), LoadSource::Package));
-    Log::Info(std::to_string(dataVersion));
+    Log::Info("resource version in the data directory: " + std::to_string(dataVersion));
     VersionInfo::localPatchVer = std::max(dataVersion, packageVersion);
 
     const std::string serverUrl = urlConfig_.value("downLoadServerUrl", std::string());
@@ -265,18 +270,18 @@ engine::RoutineOf<bool> VersionManager::UpdateVersion() {
     co_await request;
     Log::Info(std::string(HostConfig::packageName) + " " + url);
     if (request->Failed()) {
-        Log::Error("Get info failed, server url:" + url);
+        Log::Error("Get info failed, server url:" + base::ClipText(url));
         SendUpdateMessage(Message::CheckVersionFailed,
                           {FailureText(*request, " updateVersion ", request->ErrorText())});
         co_return false;
     }
     const std::string body = request->Body().value_or(std::string());
-    Log::Info(body);
+    Log::Info("update answer: " + base::ClipText(body));
     std::string error;
     std::optional<UpdateAnswer> answer = UpdateAnswer::Parse(body, &error);
     if (!answer) {
         // Refused whole before anything acts on it: nothing in the data directory is touched.
-        Log::Error("Get info failed, server url:" + url + " " + error);
+        Log::Error("Get info failed, server url:" + base::ClipText(url) + " " + error);
         SendUpdateMessage(Message::CheckVersionFailed,
                           {FailureText(*request, " updateVersion ", error)});
         co_return false;
@@ -291,12 +296,15 @@ engine::RoutineOf<bool> VersionManager::UpdateVersion() {
     try {
         std::error_code ec;
         if (fs::is_directory(dataDir, ec)) {
+            // No package job runs now: a staging folder is what a killed unpack left behind.
+            if (PackageJob::ClearStaging(dataDir))
+                Log::Info("removed the staging folder of an unpack that never finished");
             std::vector<fs::path> archives;
             for (const fs::directory_entry& entry : fs::directory_iterator(dataDir)) {
                 if (entry.is_regular_file() && entry.path().extension() == ".zip")
                     archives.push_back(entry.path());
             }
-            Log::Info(std::to_string(archives.size()));
+            Log::Info("archives in the data directory: " + std::to_string(archives.size()));
             std::optional<std::size_t> lowest;
             for (const fs::path& archive : archives) {
                 // An archive is the interrupted download of a listed package only when it is that

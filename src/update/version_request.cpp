@@ -9,8 +9,18 @@ std::shared_ptr<VersionRequest> VersionRequest::Get(const std::string& url,
     return std::make_shared<VersionRequest>(url, timeout);
 }
 
+namespace {
+
+base::HttpClientSettings Settings() {
+    base::HttpClientSettings settings;
+    settings.maxResponseBytes = VersionRequest::kMaxAnswerBytes;
+    return settings;
+}
+
+}  // namespace
+
 VersionRequest::VersionRequest(const std::string& url, std::chrono::milliseconds timeout)
-    : url_(url) {
+    : url_(url), client_(Settings()) {
     base::HttpRequest request;
     request.method = base::HttpMethod::Get;
     request.url = url;

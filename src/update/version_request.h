@@ -4,6 +4,7 @@
 // component to move it on. Failed() is true for a network error or an HTTP error status.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,10 @@ namespace shell {
 
 class VersionRequest {
   public:
+    // The largest answer read: a client-version or update answer is a few kilobytes, so
+    // anything near this is no answer of the kind, and the rest is not read.
+    static constexpr std::size_t kMaxAnswerBytes = 1u << 20;
+
     // Starts the GET at once.
     static std::shared_ptr<VersionRequest> Get(const std::string& url,
                                                std::chrono::milliseconds timeout);

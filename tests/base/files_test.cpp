@@ -1,13 +1,24 @@
 #include "base/files.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <ostream>
 
 #include <algorithm>
 #include <filesystem>
 #include <thread>
 
 #include "support/test_support.h"
+
+// The crash stages print by name in test names and failures.
+namespace base {
+inline void PrintTo(AtomicWriteStage stage, std::ostream* os) {
+    *os << (stage == AtomicWriteStage::TempWritten  ? "TempWritten"
+            : stage == AtomicWriteStage::TempSynced ? "TempSynced"
+                                                    : "Renamed");
+}
+}  // namespace base
 
 namespace {
 
@@ -124,7 +135,8 @@ TEST_P(AtomicCrash, CrashBeforeRenameKeepsOldContent) {
 
 INSTANTIATE_TEST_SUITE_P(Stages, AtomicCrash,
                          ::testing::Values(AtomicWriteStage::TempWritten,
-                                           AtomicWriteStage::TempSynced));
+                                           AtomicWriteStage::TempSynced),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST(Files, CrashAfterRenameHasNewContent) {
     TempDir dir;

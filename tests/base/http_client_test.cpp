@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -99,6 +100,18 @@ class LocalServer {
                     }
                     for (int i = 0; i < 500 && !stopping_; ++i) std::this_thread::sleep_for(10ms);
                     return false;
+                });
+        });
+        // Ten bytes every 50 ms, about 200 bytes a second, until the file or the test ends.
+        server_.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(
+                kFile.size(), "application/zip",
+                [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    if (stopping_) return false;
+                    std::this_thread::sleep_for(50ms);
+                    sink.write(kFile.data() + offset,
+                               std::min<std::size_t>(10, kFile.size() - offset));
+                    return true;
                 });
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -467,6 +480,30 @@ TEST_F(HttpClientTest, RangedGetTimesOutWhenTheBodyStalls) {
     EXPECT_EQ(r.state, HttpRequestState::TimedOut) << r.errorMessage;
     EXPECT_EQ(got, 1000u);
     EXPECT_EQ(r.head.statusCode, 200);
+}
+
+TEST_F(HttpClientTest, RangedGetBelowTheLowSpeedLimitForAWholeWindowTimesOut) {
+    struct Case {
+        const char* path;
+        HttpRequestState state;
+        bool lowSpeed;
+    } cases[] = {{"/trickle", HttpRequestState::TimedOut, true},
+                 {"/file", HttpRequestState::Finished, false}};
+    for (const Case& c : cases) {
+        HttpClient::RangeRequest req;
+        req.url = server.Url(c.path);
+        req.lowSpeedLimit = 1024;
+        req.lowSpeedTime = 400ms;
+        std::size_t got = 0;
+        auto r = HttpClient::GetRange(req, nullptr, [&](const std::uint8_t*, std::size_t n) {
+            got += n;
+            return true;
+        });
+        EXPECT_EQ(r.state, c.state) << c.path << ": " << r.errorMessage;
+        EXPECT_EQ(r.lowSpeed, c.lowSpeed) << c.path;
+        // The trickle did deliver bytes: the silence time-out alone would never have ended it.
+        EXPECT_GT(got, 0u) << c.path;
+    }
 }
 
 TEST_F(HttpClientTest, RangedGetsRunSideBySideOnWorkerThreads) {

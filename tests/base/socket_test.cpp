@@ -2,11 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <netdb.h>
 #include <cerrno>
 #include <csignal>
 #include <string>
 #include <vector>
+
+// The address families print by name in test names and failures.
+namespace base {
+inline void PrintTo(AddressFamily family, std::ostream* os) {
+    *os << (family == AddressFamily::InterNetwork     ? "IPv4"
+            : family == AddressFamily::InterNetworkV6 ? "IPv6"
+                                                      : "Unspecified");
+}
+}  // namespace base
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "core/core_test_env.h"
 #include "core/game_manager.h"
 #include "engine/scene_manager.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ using coretest::ShellEnv;
 using enginetest::LogCapture;
 
 constexpr const char* kMarkerConfig = R"({"markerFileName": "lanternquiver"})";
+
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
 
 struct TestModeCase {
     const char* name;

@@ -11,10 +11,14 @@
 #include "core/host_config_lua.h"
 #include "core_test_env.h"
 #include "engine/package.h"
+#include "support/test_support.h"
 
 namespace {
 
 using coretest::ShellEnv;
+
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
 
 struct GatewayCase {
     const char* name;

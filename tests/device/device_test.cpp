@@ -4,6 +4,8 @@
 #include "device/device.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <sstream>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "device_test_util.h"
 #include "engine/behaviour.h"
 #include "engine/component_registry.h"
+#include "engine/engine_test_util.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
 
@@ -315,6 +318,32 @@ TEST(JournalFile, HoldsEveryEntryAsOneJsonObjectPerLine) {
     EXPECT_EQ(testsupport::ReadFile(phone.Dir() / "all.jsonl"), testsupport::ReadFile(file));
     EXPECT_FALSE(d.OpenJournalFile(phone.Dir() / "no" / "such" / "dir.jsonl", &error));
     EXPECT_NE(error.find("cannot open device journal"), std::string::npos);
+}
+
+TEST(JournalFile, AFileThatStopsTakingWritesIsSaidOnceAndGivenUp) {
+    Phone phone;
+    auto& d = phone.Device();
+    const auto file = phone.Dir() / "journal.jsonl";
+    std::string error;
+    ASSERT_TRUE(d.OpenJournalFile(file, &error)) << error;
+    d.OpenUrl("https://a.example");
+    enginetest::LogCapture log;
+    // From here the file may not grow (as when the disk fills up).
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = std::filesystem::file_size(file);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    for (int i = 0; i < 5; ++i) d.OpenUrl("https://b.example/" + std::to_string(i));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+    const auto warnings = log.Messages(engine::LogType::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("the device journal " + file.string() + " cannot be written"),
+              std::string::npos)
+        << warnings[0];
+    EXPECT_EQ(d.GetJournal().Find("Application", "OpenURL").size(), 6u) << "memory keeps all";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "device_test_util.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -55,6 +56,9 @@ TEST(Permissions, TheAnswerWaitsForTheProfileDelay) {
     EXPECT_EQ(box.Size(), 0u);
     EXPECT_EQ(phone.Device().GetJournal().Find("Permission", "Answer").size(), 0u);
 }
+
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
 
 struct PermissionCase {
     const char* name;

@@ -58,12 +58,31 @@ TEST(BrakmorTest, UsageErrorsExitWithStatusTwoAndOneLine) {
                                                {"--frames", "-3"},
                                                {"--platform", "windows-phone"},
                                                {"--log-level", "loud"},
-                                               {"--pref", "novalue"}}) {
+                                               {"--pref", "novalue"},
+                                               {"--home", ""},
+                                               {"--package", ""}}) {
         auto r = Brakmor(args);
         EXPECT_TRUE(r.Exited(2)) << args[0] << ": " << r.err;
         EXPECT_EQ(LineCount(r.err), 1u) << r.err;
     }
 }
+
+TEST(BrakmorTest, EveryNumericOptionSaysWhatItWantsInOneStyle) {
+    const std::regex style(R"(brakmor: --[a-z-]+: must be [^\n]+, got "[^"]*" \(see --help\)\n)");
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--frames", "abc"},
+                                               {"--fps", "abc"},
+                                               {"--fps", "20000"},
+                                               {"--fixed-dt", "abc"},
+                                               {"--fixed-dt", "0"}}) {
+        auto r = Brakmor(args);
+        EXPECT_TRUE(r.Exited(2)) << args[0] << " " << args[1];
+        EXPECT_TRUE(std::regex_match(r.err, style)) << r.err;
+    }
+}
+
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
 
 struct StartUpFailure {
     const char* name;
@@ -142,7 +161,19 @@ INSTANTIATE_TEST_SUITE_P(
                            return std::vector<std::string>{"--package", kDemoPackage.string(),
                                                            "--device", (d / "phone.json").string()};
                        },
-                       "internetReachability"}),
+                       "internetReachability"},
+        StartUpFailure{"EmptyPackageDirectory",
+                       [](const fs::path& d) {
+                           fs::create_directories(d / "empty");
+                           return std::vector<std::string>{"--package", (d / "empty").string()};
+                       },
+                       "is not an installed package: nothing in assets/data/"},
+        StartUpFailure{"JournalThatCannotBeWritten",
+                       [](const fs::path&) {
+                           return std::vector<std::string>{"--package", kDemoPackage.string(),
+                                                           "--device-journal", "/dev/full"};
+                       },
+                       "cannot write device journal /dev/full"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BrakmorTest, UnwritableHomeDirectoryEndsStartUp) {

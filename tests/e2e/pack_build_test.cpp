@@ -19,6 +19,7 @@
 #include "engine/scene_manager.h"
 #include "engine/text_asset.h"
 #include "pack_test_tree.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -141,6 +142,9 @@ TEST_F(PackBuildTest, TheSameTreeGivesTheSameBytesAndARebuildReplacesItsOwnOutpu
         << refused.err;
     EXPECT_TRUE(fs::exists(dir_ / "mine" / "keep.txt"));
 }
+
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
 
 struct BadTree {
     const char* name;

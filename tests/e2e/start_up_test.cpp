@@ -98,6 +98,9 @@ TEST_F(StartUpE2eTest, AnErrorInProcessIsLoggedWithATracebackWhileTheFrameLoopGo
 }
 
 TEST_F(StartUpE2eTest, AMissingMainLuaIsLoggedAndTheFrameLoopKeepsRunning) {
+    // A package with scripts, but no Main.lua among them (one with nothing in assets/data/ is
+    // no installed package and ends the start-up).
+    Script("Other.lua", "return 1");
     ProcessResult r = Run(20);
     ASSERT_TRUE(RanAllFrames(r, 20)) << r.err;
     EXPECT_NE(r.err.find("Main.lua"), std::string::npos) << r.err;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,15 @@ TEST_F(UpdateCheckTest, AnnouncedNewerResourcesAreDownloadedAppliedAndRecorded) 
 
     EXPECT_TRUE(Contains(o.err(), "local 1 server 2")) << o.All();
     EXPECT_TRUE(Contains(o.err(), "UpdatePackage  1to2.zip")) << o.All();
+    // The log file tells the update's milestones as the terminal shows them, and a line of our
+    // own is never a bare value.
+    const std::string log = testsupport::ReadFile(world.Home() / "logs" / "brakmor.log");
+    for (const char* milestone :
+         {"[I] Checking update\n", "[I] Downloading resources [", "[I] Downloaded\n",
+          "[I] MD5 check passed: 1to2.zip ", "[I] Preparing resources [", "[I] Update completed\n",
+          "[I] Update completed: resource version 2\n"})
+        EXPECT_TRUE(Contains(log, milestone)) << milestone << " in\n" << log;
+    EXPECT_FALSE(std::regex_search(log, std::regex(R"(\[I\] (true|false|-?\d+)\n)"))) << log;
     EXPECT_EQ(testsupport::ReadFile(world.Data() / "res" / "version.txt"), "2");
     EXPECT_EQ(testsupport::ReadFile(world.Data() / "res" / "filler.bin"),
               testsupport::ReadFile(s.next / "assets" / "data" / "res" / "filler.bin"));
@@ -300,5 +310,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BadAnswerCase{"ClientVersionNotJson", "client_version_answer=garbage"},
                       BadAnswerCase{"ClientVersionWithoutMin", "client_version_answer=no_min"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An update query answered with a mass of text that is no JSON: the log, the dialog and the quit
+// message carry a line's worth of it and say how long it was, and an answer larger than any
+// update answer can be is not read at all.
+TEST_F(UpdateCheckTest, AHugeAnswerThatIsNoJsonIsCutInTheLogTheDialogAndStderr) {
+    auto s = world.InstalledWithUpdate();
+    struct Case {
+        std::int64_t bytes;
+        const char* said;
+    } cases[] = {{200000, "...[cut, 200000 bytes in all]"},
+                 {4 << 20, "larger than the limit of 1048576 bytes"}};
+    for (const Case& c : cases) {
+        world.Fault("update_answer=huge_garbage&huge_bytes=" + std::to_string(c.bytes));
+        const Outcome o = world.Run(s.installed, world.DialogProfile("cancel"));
+        ExpectCancelledWith(o, c.said);
+        const std::string log = testsupport::ReadFile(world.Home() / "logs" / "brakmor.log");
+        EXPECT_LT(o.err().size() + o.out().size(), 20000u) << c.bytes;
+        EXPECT_LT(log.size(), 20000u) << c.bytes;
+        EXPECT_FALSE(Contains(log, std::string(1000, 'x'))) << c.bytes;
+    }
+}
 
 }  // namespace

@@ -59,6 +59,23 @@ TEST_P(ConfirmRetryTest, ConfirmStartsTheWholeCheckAgain) {
     // Each pass starts over from the client check.
     EXPECT_EQ(world.RequestsTo("/game/www/get_client_version.php"), 2u);
     EXPECT_FALSE(fs::exists(world.Data() / "res" / "version.txt"));
+    // The journal holds both dialogs, each answer and the side that gave it.
+    const auto shown = o.Entries("dialog", "ConfirmDialog", "Show");
+    const auto answered = o.Entries("dialog", "ConfirmDialog", "Answer");
+    ASSERT_EQ(shown.size(), 2u) << o.All();
+    ASSERT_EQ(answered.size(), 2u) << o.All();
+    EXPECT_EQ(answered[0]["args"][2], "profile");
+    EXPECT_EQ(answered[0]["result"], "confirm");
+    EXPECT_EQ(answered[1]["args"][2], "default");
+    EXPECT_EQ(answered[1]["result"], "cancel");
+    EXPECT_EQ(answered[1]["args"][0], shown[1]["result"]) << "the answer names its dialog";
+    EXPECT_LT(shown[1]["seq"].get<int>(), answered[1]["seq"].get<int>());
+    // The last dialog's text is on stderr once per time it was shown: the quit message and the
+    // log line point at it instead of repeating it.
+    const auto texts = o.DialogTexts();
+    ASSERT_EQ(texts.size(), 2u) << o.All();
+    EXPECT_EQ(Count(o.err(), texts.back()), texts[0] == texts[1] ? 2u : 1u) << o.All();
+    EXPECT_TRUE(Contains(o.err(), "brakmor: update cancelled at the dialog above\n")) << o.All();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,6 +119,9 @@ TEST(UpdateDialogTest, ARetryAfterTheServerRecoveredAppliesTheUpdate) {
     EXPECT_EQ(o.Sequence(), expected) << o.All();
     EXPECT_EQ(world.RequestsTo("/update/query.php"), 2u);
     EXPECT_EQ(testsupport::ReadFile(world.Data() / "res" / "version.txt"), "2");
+    const auto answered = o.Entries("dialog", "ConfirmDialog", "Answer");
+    ASSERT_EQ(answered.size(), 1u) << o.All();
+    EXPECT_EQ(answered[0]["args"][2], "terminal");
 }
 
 // The gateway holds the request past the client's 20 s time-out; then it is back.

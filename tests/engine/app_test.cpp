@@ -137,6 +137,9 @@ TEST(AppNamesTest, LanguageNumbersMatchTheEnginesEnumeration) {
     EXPECT_FALSE(App::ParsePlatform("symbian"));
 }
 
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
+
 struct BadProfile {
     const char* name;
     const char* json;

@@ -4,6 +4,7 @@
 
 #include "bundle_test_util.h"
 #include "engine_test_util.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -59,6 +60,9 @@ TEST(AssetBundleManifestTest, ACycleIsReportedAndItsClosingDependencyDropped) {
     EXPECT_EQ(m->GetAllDependencies("a.bundle"), (Names{"d.bundle", "c.bundle", "b.bundle"}));
     EXPECT_EQ(m->GetAllDependencies("b.bundle"), (Names{"d.bundle", "c.bundle"}));
 }
+
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
 
 struct BadManifest {
     const char* name;

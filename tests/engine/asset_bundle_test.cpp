@@ -26,6 +26,7 @@
 #include "engine/text_asset.h"
 #include "engine/time.h"
 #include "engine_test_util.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -230,6 +231,9 @@ TEST_F(AssetBundleTest, UnloadAssetDropsOneAssetAndTheBundleReadsItAfresh) {
     Object::DestroyImmediate(again);
     EXPECT_FALSE(h);
 }
+
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
 
 struct BadFile {
     const char* name;

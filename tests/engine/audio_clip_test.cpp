@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bundle_test_util.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -12,6 +13,9 @@ using namespace engine;
 using bundletest::PutU16;
 using bundletest::PutU32;
 using bundletest::Wav;
+
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
 
 struct Encoding {
     const char* name;

@@ -115,9 +115,11 @@ TEST_F(LogTest, StackTracesAreWrittenBelowTheMessageAndPartOfTheFoldKey) {
 }
 
 struct ThresholdCase {
+    const char* name;
     LogLevel level;
     std::vector<std::string> expected;
 };
+using testsupport::PrintTo;
 
 class LogThresholdTest : public LogTest, public ::testing::WithParamInterface<ThresholdCase> {};
 
@@ -140,10 +142,11 @@ TEST_P(LogThresholdTest, ConsoleShowsOnlyLevelsAtOrAboveTheThreshold) {
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, LogThresholdTest,
-    ::testing::Values(ThresholdCase{LogLevel::Info, {"[I] i", "[W] w", "[E] e", "[X] x"}},
-                      ThresholdCase{LogLevel::Warning, {"[W] w", "[E] e", "[X] x"}},
-                      ThresholdCase{LogLevel::Error, {"[E] e", "[X] x"}},
-                      ThresholdCase{LogLevel::Off, {}}));
+    ::testing::Values(ThresholdCase{"Info", LogLevel::Info, {"[I] i", "[W] w", "[E] e", "[X] x"}},
+                      ThresholdCase{"Warning", LogLevel::Warning, {"[W] w", "[E] e", "[X] x"}},
+                      ThresholdCase{"Error", LogLevel::Error, {"[E] e", "[X] x"}},
+                      ThresholdCase{"Off", LogLevel::Off, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LogLevelTest, ParsesTheCommandLineNames) {
     EXPECT_EQ(Log::ParseLevel("info"), LogLevel::Info);

@@ -5,6 +5,7 @@
 
 #include "engine/mesh.h"
 #include "engine/sprite_atlas.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ TEST(MaterialTest, ReadsPropertiesAndCopiesThem) {
     EXPECT_EQ(mat.GetFloat("_Alpha"), 0.5f);
     EXPECT_NE(copy.InstanceId(), mat.InstanceId());
 }
+
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
 
 struct BadForm {
     const char* name;

@@ -48,6 +48,9 @@ void WriteZip(const fs::path& file, const Files& files, bool withDirEntries = tr
     ASSERT_EQ(zip_close(zip), 0);
 }
 
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
+
 struct Form {
     const char* name;
     bool zip;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -11,6 +13,15 @@
 #include "base/files.h"
 #include "engine/log.h"
 #include "support/test_support.h"
+
+// The crash stages print by name in test names and failures.
+namespace base {
+inline void PrintTo(AtomicWriteStage stage, std::ostream* os) {
+    *os << (stage == AtomicWriteStage::TempWritten  ? "TempWritten"
+            : stage == AtomicWriteStage::TempSynced ? "TempSynced"
+                                                    : "Renamed");
+}
+}  // namespace base
 
 namespace {
 
@@ -180,7 +191,11 @@ TEST_P(SettingsCrashTest, OldStoreSurvivesACrashBeforeTheRename) {
 
 INSTANTIATE_TEST_SUITE_P(Stages, SettingsCrashTest,
                          ::testing::Values(base::AtomicWriteStage::TempWritten,
-                                           base::AtomicWriteStage::TempSynced));
+                                           base::AtomicWriteStage::TempSynced),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
+
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
 
 struct CorruptCase {
     const char* name;

@@ -19,6 +19,10 @@ struct Case {
     std::int32_t index;     // StrConstants::GetLocalDefaultLan
     const char* btnOk;
 };
+// A row prints as its platform and system language in test names and failures.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << engine::App::PlatformName(c.platform) << c.systemLanguage;
+}
 
 class DefaultLanguageTest : public ::testing::TestWithParam<Case> {};
 
@@ -49,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         // iOS refines plain Chinese by the constant tag "en": Traditional Chinese.
         Case{engine::Platform::IOS, "Chinese", 41, 2, "確定"},
         Case{engine::Platform::IOS, "ChineseSimplified", 40, 5, "确定"},
-        Case{engine::Platform::Linux, "Chinese", 6, 5, "确定"}));
+        Case{engine::Platform::Linux, "Chinese", 6, 5, "确定"}),
+    [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 }  // namespace

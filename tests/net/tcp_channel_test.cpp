@@ -11,6 +11,7 @@
 
 #include "engine/engine_test_util.h"
 #include "net_test_util.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -278,18 +279,56 @@ TEST(TcpChannelTest, AFrameLargerThanTheSocketTakesSeveralTicksAndStaysWhole) {
     EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size() << " bytes";
 }
 
-TEST(TcpChannelTest, AReadOfZeroBytesKeepsTheChannelAndTheTickStillWrites) {
+// A server that closes its side (FIN) ends the connection as a read error does: at once with
+// nothing sent, in the middle of a frame, and after a message the client took.
+// How the server ends a connection cleanly (a FIN), and what the client took before it.
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
+
+struct CleanCloseCase {
+    const char* name;
+    // What the server sends before it closes.
+    Bytes sent;
+    // Whether the test takes the whole payload before the server closes.
+    bool receiveFirst = false;
+};
+
+class TcpChannelCleanCloseTest : public ::testing::TestWithParam<CleanCloseCase> {};
+
+TEST_P(TcpChannelCleanCloseTest, IsTheEndOfTheStreamLoggedClosedAndRaisedOnce) {
+    const CleanCloseCase& c = GetParam();
     LoopbackPeer peer;
     Probe p;
     ASSERT_TRUE(p.ConnectTo("127.0.0.1", peer.Port()));
     ASSERT_TRUE(peer.Accept());
-    (void)peer.Conn().Shutdown(base::SocketShutdown::Send);  // the peer finishes sending
-    p.channel.Send(B("still here"));
-    for (int i = 0; i < 5; ++i) p.channel.Tick(0.0f);
-    EXPECT_TRUE(p.channel.IsConnected());
-    EXPECT_EQ(p.disconnects, 0);
-    EXPECT_EQ(peer.Read(14), RawFrame(B("still here")));
+    peer.Send(c.sent);
+    if (c.receiveFirst) {
+        EXPECT_EQ(p.ReceiveN(1), std::vector<Bytes>{B("welcome")});
+    }
+    enginetest::LogCapture log;
+    peer.Conn().Close();
+    p.channel.Send(B("not written"));
+    ASSERT_TRUE(WaitFor([&] {
+        p.channel.Tick(0.0f);
+        return p.channel.State() == State::STOPPED;
+    })) << "the channel still thinks it is connected";
+    EXPECT_FALSE(p.channel.IsConnected());
+    EXPECT_EQ(p.disconnects, 1);
+    EXPECT_EQ(
+        log.Messages(engine::LogType::Warning),
+        std::vector<std::string>{std::string("Tcp Receive Error: ") + TcpChannel::kEndOfStream});
+    EXPECT_EQ(log.Messages(engine::LogType::Log), std::vector<std::string>{"Socket Shutdown"});
+    for (int i = 0; i < 3; ++i) p.channel.Tick(1.0f);
+    EXPECT_EQ(p.disconnects, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Closes, TcpChannelCleanCloseTest,
+                         ::testing::Values(CleanCloseCase{"AtOnce", {}},
+                                           // The length and two bytes of a nine-byte payload.
+                                           CleanCloseCase{"MidFrame", Bytes{0, 0, 0, 9, 'c', 'u'}},
+                                           CleanCloseCase{"AfterAMessage", RawFrame(B("welcome")),
+                                                          true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TcpChannelTest, AResetConnectionLogsTheSocketErrorNameAndDisconnectsOnce) {
     LoopbackPeer peer;

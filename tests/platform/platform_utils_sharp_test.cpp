@@ -17,6 +17,10 @@ struct Case {
     bool hostCalls;
     bool quits;
 };
+// A row prints as its platform in test names and failures.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << engine::App::PlatformName(c.platform);
+}
 
 class PlatformUtilsSharpTest : public ::testing::TestWithParam<Case> {};
 
@@ -45,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Platforms, PlatformUtilsSharpTest,
                          ::testing::Values(Case{engine::Platform::Android, true, true},
                                            Case{engine::Platform::IOS, false, true},
                                            Case{engine::Platform::Editor, false, false},
-                                           Case{engine::Platform::Linux, false, false}));
+                                           Case{engine::Platform::Linux, false, false}),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 }  // namespace

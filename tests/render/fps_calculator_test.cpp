@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/fps_calculator.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -16,6 +17,9 @@ using shell::FPSCalculator;
 void Feed(FPSCalculator& meter, int frames, float deltaTime) {
     for (int i = 0; i < frames; ++i) meter.Tick(deltaTime);
 }
+
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
 
 struct WindowCase {
     const char* name;

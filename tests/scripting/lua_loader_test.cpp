@@ -6,6 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+#include <string>
+
 #include "bridge/lua_error.h"
 #include "scripting/scripting_fixture.h"
 
@@ -14,6 +18,7 @@ namespace {
 using shell::LuaLoader;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class LuaLoaderTest : public ::testing::Test {
   protected:
@@ -142,6 +147,49 @@ TEST_F(LuaLoaderVmTest, PackagedBytecodeRunsButTheSameChunkDownloadedIsRefused) 
     }
     EXPECT_THAT(lua.DoString<std::string>("local ok, err = pcall(require, 'compiled') return err"),
                 HasSubstr("refusing precompiled script"));
+}
+
+// Every way the VM compiles a chunk, from a script; one line per way: "way:LOADED" or the error.
+constexpr const char* kTryEveryLoader = R"LUA(
+local bc = string.dump(function() return 42 end)
+local out = {}
+local function note(way, fn, err) out[#out + 1] = way .. ":" .. (fn and "LOADED" or tostring(err)) end
+note("loadstring", loadstring(bc))
+note("load", load(bc))
+note("load-bt", load(bc, "chunk", "bt"))
+local given = false
+note("load-reader", load(function() if given then return nil end given = true return bc end))
+note("loadfile", loadfile("compiled.lua"))
+note("dofile", pcall(dofile, "compiled.lua") and "ran" or nil, "refused")
+note("text", loadstring("return 1"))
+return table.concat(out, "\n")
+)LUA";
+
+TEST_F(LuaLoaderVmTest, ADownloadedScriptCannotCompileBytecodeThroughTheVmsOwnLoaders) {
+    auto& lua = world.StartLua();
+    const std::string dumped =
+        lua.DoString<std::string>("return string.dump(function() return 42 end)");
+    world.DataFile("lua64/compiled.lua", dumped);
+    world.PackageFile("lua64/packaged.lua",
+                      "return loadstring(string.dump(function() return 7 end))()");
+    // Only the installed package is in the VM: its scripts may load bytecode.
+    EXPECT_EQ(world.manager().DoFile<int>("packaged.lua"), 7);
+
+    world.DataFile("lua64/smuggle.lua", kTryEveryLoader);
+    const std::string report = world.manager().DoFile<std::string>("smuggle.lua");
+    std::map<std::string, std::string> outcome;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);)
+        outcome[line.substr(0, line.find(':'))] = line.substr(line.find(':') + 1);
+    for (const char* way : {"loadstring", "load", "load-bt", "load-reader", "loadfile"}) {
+        ASSERT_TRUE(outcome.count(way)) << way << " in\n" << report;
+        EXPECT_NE(outcome[way], "LOADED") << way << "\n" << report;
+    }
+    EXPECT_THAT(outcome["loadstring"], HasSubstr("refusing a precompiled chunk"));
+    EXPECT_EQ(outcome["dofile"], "refused");
+    EXPECT_EQ(outcome["text"], "LOADED") << "text chunks still load";
+    // From then on the rule holds for the whole VM, the package's scripts included.
+    EXPECT_THROW(world.manager().DoFile<int>("packaged.lua"), bridge::LuaError);
 }
 
 TEST_F(LuaLoaderVmTest, RequireFindsModulesByDottedNames) {

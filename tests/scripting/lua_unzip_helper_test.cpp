@@ -11,6 +11,7 @@
 #include "core/event_def.h"
 #include "core/events_test_env.h"
 #include "core/thread_job_lua.h"
+#include "engine/app.h"
 #include "scripting/lua_unzip_helper_lua.h"
 #include "support/test_support.h"
 
@@ -161,6 +162,31 @@ TEST_F(LuaUnzipHelperTest, EntriesThatCouldLeaveTheReleasePathAreRefused) {
                               m.find("\"" + bad.name + "\"") != std::string::npos);
         EXPECT_TRUE(named);
     }
+    EXPECT_TRUE(progress.empty());
+}
+
+TEST_F(LuaUnzipHelperTest, AnArchiveBeyondTheCapsIsRefusedBeforeAnythingIsWritten) {
+    // 16 MiB of zeros in some 16 KiB: a bomb by the default ratio cap.
+    auto bomb = base::ZipWriter::CreateInMemory();
+    ASSERT_TRUE(
+        bomb->AddBytes("zeros.bin", std::string(16u << 20, '\0'), base::ZipCompression::Deflate));
+    EXPECT_FALSE(Sync(bomb->CloseToBytes().Value(), tmp / "bomb"));
+    EXPECT_TRUE(ErrorLogged("maxUnzipRatio"));
+    EXPECT_TRUE(Tree(tmp / "bomb").empty());
+
+    // The deployment settings of the running app set the caps.
+    WriteFile(tmp / "pkg/config/shell.json", R"({"maxUnzipEntries": 2})");
+    fs::create_directories(tmp / "pkg/assets/data");
+    engine::AppOptions options;
+    options.packagePath = tmp / "pkg";
+    options.home = tmp / "home";
+    options.logToFile = false;
+    engine::App app(options);
+    const auto three =
+        Zip({{Entry::File, "a", "1"}, {Entry::File, "b", "2"}, {Entry::File, "c", "3"}});
+    EXPECT_FALSE(Sync(three, tmp / "three"));
+    EXPECT_TRUE(ErrorLogged("more than the limit of 2 (maxUnzipEntries)"));
+    EXPECT_TRUE(Tree(tmp / "three").empty());
     EXPECT_TRUE(progress.empty());
 }
 

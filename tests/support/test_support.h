@@ -6,11 +6,23 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace testsupport {
+
+// gtest prints a parameterised suite's row (in ctest's test names and in failures) through
+// PrintTo, and without one as raw bytes. A row that carries a `name` prints as that name:
+// `using testsupport::PrintTo;` in the namespace of a test file's row structs lets them use it.
+template <class Row>
+requires requires(const Row& row) {
+    std::string_view(row.name);
+}
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
 
 // A fresh directory under $TMPDIR (or /tmp), removed with everything in it on destruction.
 class TempDir {

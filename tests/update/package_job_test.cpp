@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 
 #include "base/files.h"
 #include "base/md5.h"
+#include "base/zip_extractor.h"
 #include "base/zip_writer.h"
 #include "core/events_test_env.h"
 #include "engine/log.h"
@@ -42,6 +44,7 @@ enum class Answer {
     WrongStart,      // 206 whose Content-Range starts one byte after the asked offset
     NotSatisfiable,  // 416
     Hold,            // clears PackageJob::running, then sends nothing until released (or 20 s)
+    Trickle,         // ten bytes every 20 ms (500 bytes a second), then drops after 5 s
 };
 
 struct Script {
@@ -145,6 +148,19 @@ class PackageServer {
                                              return false;
                                          });
                 return;
+            case Answer::Trickle: {
+                const std::string part = body.substr(std::min(offset, body.size()));
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                res.set_content_provider(
+                    part.size(), "application/zip",
+                    [part, until](std::size_t off, std::size_t, httplib::DataSink& sink) {
+                        if (std::chrono::steady_clock::now() > until) return false;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        sink.write(part.data() + off, std::min<std::size_t>(10, part.size() - off));
+                        return true;
+                    });
+                return;
+            }
             case Answer::WrongStart:
                 offset += 1;
                 [[fallthrough]];
@@ -209,6 +225,31 @@ std::string MakePackage(const std::string& mainLua = "return 2") {
     auto bytes = zip->CloseToBytes();
     EXPECT_TRUE(bytes.IsOk());
     return std::string(bytes->begin(), bytes->end());
+}
+
+// An update package as brakmor-pack can make one: its own version file comes first in archive
+// order, then a script and a bundle.
+std::string PackageWithVersionFirst(const std::string& bundle) {
+    auto zip = base::ZipWriter::CreateInMemory();
+    EXPECT_TRUE(zip->AddBytes("res/version.txt", std::string("2"), base::ZipCompression::Store));
+    EXPECT_TRUE(
+        zip->AddBytes("lua64/Main.lua", std::string("return 2"), base::ZipCompression::Store));
+    EXPECT_TRUE(zip->AddBytes("ui/panel.bundle", bundle, base::ZipCompression::Store));
+    auto bytes = zip->CloseToBytes();
+    EXPECT_TRUE(bytes.IsOk());
+    return std::string(bytes->begin(), bytes->end());
+}
+
+// Every file below `root`, relative, sorted.
+std::vector<std::string> FilesBelow(const fs::path& root) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+         it.increment(ec))
+        if (!it->is_directory())
+            out.push_back(it->path().lexically_relative(root).generic_string());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 std::string Md5Of(const std::string& s) {
@@ -418,6 +459,9 @@ TEST_F(PackageJobTest, SixFailuresInARowEndThePackage) {
 }
 
 // Each answer below is a failed attempt; the retry then gets a correct answer.
+// Rows print as their names in test names and failures.
+using testsupport::PrintTo;
+
 struct BadAnswerCase {
     const char* name;
     Answer answer;
@@ -598,6 +642,106 @@ TEST_F(PackageJobTest, FullDiskDuringTheUnpackFailsThePackageAndTheNextPassAppli
     ASSERT_TRUE(RunOne(Md5Of(package_)));
     ExpectApplied();
 }
+
+TEST_F(PackageJobTest, ACorruptEntryLeavesTheOldVersionAndNoFileOfThePackage) {
+    testsupport::WriteFile(Data() / "res/version.txt", "1");
+    const std::string bundle = Noise(30000, 11);
+    const std::string good = PackageWithVersionFirst(bundle);
+    // One flipped bit in the bundle's data: the archive verifies (its MD5 is of these bytes),
+    // the entry's CRC does not.
+    std::string bad = good;
+    bad[bad.find(bundle) + 15000] ^= 0x20;
+    package_ = bad;
+    server_.Put("p1.zip", bad);
+    EXPECT_FALSE(RunOne(Md5Of(bad)));
+    EXPECT_EQ(Messages(), (std::vector<int>{int(Msg::DownloadSucc), int(Msg::UnzipFailed)}));
+    EXPECT_TRUE(LoggedError("unzip error ", "ui/panel.bundle"));
+    // The version the package carries did not get in ahead of the rest, and nothing else did.
+    EXPECT_EQ(ReadFile(Data() / "res/version.txt"), "1");
+    EXPECT_EQ(FilesBelow(Data()), std::vector<std::string>{"res/version.txt"});
+
+    // The next pass applies the good package whole.
+    package_ = good;
+    server_.Put("p1.zip", good);
+    ASSERT_TRUE(RunOne(Md5Of(good)));
+    EXPECT_EQ(ReadFile(Data() / "ui/panel.bundle"), bundle);
+    EXPECT_EQ(ReadFile(Data() / "res/version.txt"), "2");
+    EXPECT_EQ(FilesBelow(Data()),
+              (std::vector<std::string>{"lua64/Main.lua", "res/version.txt", "ui/panel.bundle"}));
+}
+
+TEST_F(PackageJobTest, ATricklingServerEndsTheAttemptAsATimeOutCountedLikeTheOthers) {
+    auto c = job_->config();
+    c.lowSpeedWindow = std::chrono::milliseconds(300);
+    job_->SetConfig(c);
+    // Five failures so far: the next failed attempt is the last one, even if bytes trickled in.
+    job_->downloadRetryTime = PackageJob::maxDownloadRetryTime;
+    server_.Then({Answer::Trickle, std::nullopt});
+    EXPECT_FALSE(RunOne(Md5Of(package_)));
+    EXPECT_EQ(server_.Ranges().size(), 1u);
+    EXPECT_EQ(Messages(), (std::vector<int>{int(Msg::DownloadFailed), int(Msg::ZipError)}));
+    EXPECT_TRUE(LoggedError("Less than 1024 bytes a second"));
+    ExpectRejected();
+}
+
+// An archive beyond a cap of the unpack is refused before any file of it is written; the
+// failure names the cap.
+struct CapCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> entries;
+    base::ZipCompression compression;
+    std::optional<base::ZipLimits> limits;  // unset: the defaults
+    const char* named;
+};
+
+class PackageJobCapTest : public PackageJobTest, public ::testing::WithParamInterface<CapCase> {};
+
+TEST_P(PackageJobCapTest, RefusesTheArchiveBeforeWritingAndNamesTheCap) {
+    const CapCase& c = GetParam();
+    auto zip = base::ZipWriter::CreateInMemory();
+    for (const auto& [name, data] : c.entries)
+        ASSERT_TRUE(zip->AddBytes(name, data, c.compression));
+    auto bytes = zip->CloseToBytes();
+    ASSERT_TRUE(bytes.IsOk());
+    package_.assign(bytes->begin(), bytes->end());
+    server_.Put("p1.zip", package_);
+    auto config = job_->config();
+    config.unzipLimits = c.limits;
+    job_->SetConfig(config);
+    EXPECT_FALSE(RunOne(Md5Of(package_)));
+    const std::vector<int> sent = Messages(true);
+    EXPECT_EQ(sent.back(), int(Msg::UnzipFailed));
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), int(Msg::Unzip)), 0) << "nothing was unpacked";
+    EXPECT_TRUE(LoggedError("unzip error ", c.named));
+    EXPECT_TRUE(FilesBelow(Data()).empty());
+}
+
+base::ZipLimits Limits(std::uint64_t maxBytes, std::uint64_t maxEntries) {
+    base::ZipLimits l;
+    l.maxBytes = maxBytes;
+    l.maxEntries = maxEntries;
+    return l;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caps, PackageJobCapTest,
+    ::testing::Values(CapCase{"MoreEntriesThanTheCap",
+                              {{"a", "1"}, {"b", "2"}, {"c", "3"}},
+                              base::ZipCompression::Store,
+                              Limits(1u << 20, 2),
+                              "maxUnzipEntries"},
+                      CapCase{"MoreBytesThanTheCap",
+                              {{"a", std::string(3000, 'a')}, {"b", std::string(3000, 'b')}},
+                              base::ZipCompression::Store,
+                              Limits(5000, 100),
+                              "maxUnzipBytes"},
+                      // 16 MiB of zeros in some 16 KiB: a bomb by the default ratio cap.
+                      CapCase{"ABombByTheDefaultRatio",
+                              {{"zeros.bin", std::string(16u << 20, '\0')}},
+                              base::ZipCompression::Deflate,
+                              std::nullopt,
+                              "maxUnzipRatio"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackageJobTest, FailedPackageKeepsEarlierOnesAndTheVersionFile) {
     testsupport::WriteFile(Data() / "res/version.txt", "1");

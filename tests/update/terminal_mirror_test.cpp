@@ -14,10 +14,12 @@
 #include <string>
 #include <thread>
 
+#include "base/json.h"
 #include "core/core_test_env.h"
 #include "device/device.h"
 #include "engine/log.h"
 #include "engine/scene_object.h"
+#include "engine/time.h"
 #include "engine/transform.h"
 #include "localization/str_constants.h"
 #include "ui/widgets/confirm_dialog.h"
@@ -206,11 +208,14 @@ class TerminalMirrorDialogTest : public ::testing::Test {
     }
     void TearDown() override { ConfirmDialog::Destroy(); }
 
-    // Polls until the dialog is answered (the answer thread has its own pace).
+    // Polls a frame at a time until the dialog is answered (the answer thread has its own pace,
+    // automatic answers the engine clock's).
     bool PollUntil(TerminalMirror& mirror, const std::function<bool()>& done) {
         for (int i = 0; i < 5000 && !done(); ++i) {
             mirror.Poll();
-            if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (done()) break;
+            env.Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
     }
@@ -330,6 +335,80 @@ TEST_F(TerminalMirrorProfileTest, TheDeviceProfileAnswersWhenNoResolverIsGiven) 
         "network failed", [this] { ++ok; }, [this] { ++cancel; });
     EXPECT_TRUE(PollUntil(mirror, [&] { return cancel > 0; }));
     EXPECT_EQ(ok, 1) << "the profile's default answer is cancel";
+}
+
+TEST_F(TerminalMirrorProfileTest, EveryDialogAndAnswerIsJournaledWithTheSideThatAnswered) {
+    device::Device phone(*env.app, device::DeviceOptions{false});
+    TerminalMirror::Options o = out.Options(false);
+    o.resolver = nullptr;
+    TerminalMirror mirror(o);
+    ConfirmDialog::Show(
+        "use mobile data?", [this] { ++ok; }, [this] { ++cancel; }, "OK", "Cancel", "Warning");
+    EXPECT_TRUE(PollUntil(mirror, [&] { return ok > 0; }));
+    ConfirmDialog::Show(
+        "network failed", [this] { ++ok; }, [this] { ++cancel; }, "OK", "Cancel", "Warning");
+    EXPECT_TRUE(PollUntil(mirror, [&] { return cancel > 0; }));
+    const auto entries = phone.GetJournal().Find("ConfirmDialog");
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].method, "Show");
+    EXPECT_EQ(entries[0].args, base::Json::array({"confirm", "Warning", "use mobile data?"}));
+    EXPECT_EQ(entries[1].method, "Answer");
+    EXPECT_EQ(entries[1].args, base::Json::array({entries[0].result, "Warning", "profile"}));
+    EXPECT_EQ(entries[1].result, "confirm");
+    EXPECT_EQ(entries[2].args[2], "network failed");
+    EXPECT_EQ(entries[3].args, base::Json::array({entries[2].result, "Warning", "default"}));
+    EXPECT_EQ(entries[3].result, "cancel");
+    EXPECT_NE(entries[0].result, entries[2].result);
+}
+
+// A phone left alone that confirms every dialog, against a failure that comes back as soon as
+// it is retried (a dead gateway).
+class TerminalMirrorUnattendedTest : public TerminalMirrorDialogTest {
+  protected:
+    TerminalMirrorUnattendedTest()
+        : TerminalMirrorDialogTest(coretest::ShellEnv::Options().Device(
+              R"({"dialogs": {"default": "confirm", "terminal": false}})")) {}
+};
+
+TEST_F(TerminalMirrorUnattendedTest, AutomaticAnswersComeFurtherAndFurtherApartUntilProgress) {
+    device::Device phone(*env.app, device::DeviceOptions{false});
+    TerminalMirror::Options o = out.Options(false);
+    o.resolver = nullptr;
+    TerminalMirror mirror(o);
+    mirror.AttachTo(*env.runtime);
+    std::vector<double> pressed;
+    bool failed = true;
+    // 20 seconds of the engine's clock, the failure shown again right after each retry.
+    auto run = [&](double seconds) {
+        const double until = engine::Time::RealtimeSinceStartup() + seconds;
+        while (engine::Time::RealtimeSinceStartup() < until) {
+            if (failed) {
+                failed = false;
+                ConfirmDialog::Show(
+                    "network failed",
+                    [&] {
+                        pressed.push_back(engine::Time::RealtimeSinceStartup());
+                        failed = true;
+                    },
+                    [] {});
+            }
+            env.Frames(1);
+            // Room for the answer's thread, so each answer is there by the next frame.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    run(20);
+    // At 0, 1, 3, 7 and 15 s: not one a frame.
+    ASSERT_GE(pressed.size(), 4u);
+    EXPECT_LE(pressed.size(), 6u);
+    for (std::size_t i = 2; i < pressed.size(); ++i)
+        EXPECT_GT(pressed[i] - pressed[i - 1], pressed[i - 1] - pressed[i - 2]) << i;
+
+    // Progress of the update starts the pauses over: the next failure is answered at once.
+    mirror.OnMessage(MessageStruct{Message::Download, {std::int64_t{20480}, std::int64_t{50000}}});
+    const std::size_t before = pressed.size();
+    run(3 * coretest::kDt);
+    EXPECT_EQ(pressed.size(), before + 1);
 }
 
 class TerminalMirrorDelayedProfileTest : public TerminalMirrorDialogTest {

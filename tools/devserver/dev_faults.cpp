@@ -42,9 +42,9 @@ const char* AnswerName(int kind) {
     return "normal";
 }
 
-constexpr const char* kUpdateAnswerNames[] = {"normal",        "garbage",      "no_current",
-                                              "no_resources",  "no_host",      "negative_size",
-                                              "escaping_name", "absolute_name"};
+constexpr const char* kUpdateAnswerNames[] = {"normal",        "garbage",       "no_current",
+                                              "no_resources",  "no_host",       "negative_size",
+                                              "escaping_name", "absolute_name", "huge_garbage"};
 constexpr const char* kClientVersionNames[] = {"normal", "garbage", "no_min", "min_as_text"};
 constexpr const char* kMd5Names[] = {"normal", "wrong", "upper"};
 

@@ -12,7 +12,8 @@ namespace devserver {
 
 // What the gateway sends instead of a proper answer.
 enum class AnswerKind : int { Normal = 0, Garbage = 1, WrongShape = 2, BadUtf8 = 3, Huge = 4 };
-// What the update query answers: proper, not JSON, one member missing, or one bad package.
+// What the update query answers: proper, not JSON, one member missing, one bad package, or
+// huge_bytes of text that is no JSON.
 enum class UpdateAnswerKind : int {
     Normal = 0,
     Garbage,
@@ -21,7 +22,8 @@ enum class UpdateAnswerKind : int {
     NoHost,
     NegativeSize,
     EscapingName,
-    AbsoluteName
+    AbsoluteName,
+    HugeGarbage
 };
 // What the client-version endpoint answers: proper, not JSON, without "MIN", "MIN" as text.
 enum class ClientVersionKind : int { Normal = 0, Garbage, NoMin, MinAsText };
@@ -36,7 +38,7 @@ struct DevFaults {
     // Nonzero: the gateway answers with this HTTP status (the body is still an answer).
     std::atomic<int> httpStatus{0};
     std::atomic<int> answerKind{static_cast<int>(AnswerKind::Normal)};
-    // Size of the AnswerKind::Huge body.
+    // Size of the AnswerKind::Huge and UpdateAnswerKind::HugeGarbage bodies.
     std::atomic<std::int64_t> hugeBytes{100ll * 1024 * 1024};
     // Every TCP frame written one byte per send call.
     std::atomic<bool> splitFrames{false};

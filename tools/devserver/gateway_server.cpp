@@ -1,5 +1,8 @@
 #include "gateway_server.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <httplib.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -270,9 +273,12 @@ GatewayServer::GatewayServer(DevFaults& faults, PushFn push, const TlsFiles* tls
     });
     // Answers are written in pieces (head, then body); without no-delay the body waits for the
     // client's delayed acknowledgement, some 40 ms per round trip. Accepted sockets inherit it.
+    // The library's default also sets SO_REUSEPORT, which lets a second server bind the same
+    // port and quietly take part of the traffic; SO_REUSEADDR alone only allows a restart
+    // while old connections linger.
     impl->server->set_socket_options([](socket_t sock) {
-        httplib::default_socket_options(sock);
         int one = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     });
     // Big answers go out in one piece; the default payload cap of the server is for requests.
@@ -289,13 +295,17 @@ bool GatewayServer::Start(const std::string& host, int port, std::string* error)
         return false;
     }
     int bound = -1;
+    errno = 0;
     if (port == 0) {
         bound = impl_->server->bind_to_any_port(host);
     } else if (impl_->server->bind_to_port(host, port)) {
         bound = port;
     }
     if (bound <= 0) {
-        if (error) *error = "cannot listen on " + host + ":" + std::to_string(port);
+        const int why = errno;
+        if (error)
+            *error = "cannot listen on " + host + ":" + std::to_string(port) +
+                     (why != 0 ? std::string(": ") + std::strerror(why) : std::string());
         return false;
     }
     impl_->port = bound;

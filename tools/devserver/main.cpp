@@ -11,7 +11,10 @@
 //   gateway-tls https://127.0.0.1:PORT/gateway/json.php   (with --tls-cert and --tls-key)
 //   ready
 //
-// Runs until SIGINT or SIGTERM (or until stdin closes, with --exit-on-eof).
+// Runs until SIGINT or SIGTERM (or until stdin closes, with --exit-on-eof). Every port is
+// bound exclusively: a second server on a port already taken fails at once. Exit statuses
+// follow brakmor's: 0 after a stop, 2 for a wrong command line, content directory or a port
+// it cannot listen on.
 
 #include <csignal>
 #include <cstdio>
@@ -41,6 +44,32 @@ void OnSignal(int) {
     gStop = 1;
 }
 
+// The library's own checks word their errors in their own way and its errors exit with codes of
+// its own; these say what the option wants, like brakmor's.
+CLI::Validator Port() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            try {
+                std::size_t used = 0;
+                const long v = std::stol(text, &used);
+                if (used == text.size() && v >= 0 && v <= 65535) return {};
+            } catch (...) {
+            }
+            return "must be a whole number from 0 to 65535, got \"" + text + "\"";
+        },
+        "PORT");
+}
+
+CLI::Validator ExistingDirectory() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            std::error_code ec;
+            if (std::filesystem::is_directory(text, ec)) return {};
+            return "must be an existing directory, got \"" + text + "\"";
+        },
+        "DIR");
+}
+
 std::string UrlHost(const std::string& host) {
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }
@@ -65,26 +94,37 @@ int main(int argc, char** argv) {
         "  curl 'http://127.0.0.1:PORT/control?http_status=500'   switch a fault while running"};
     app.add_option("--host", host, "Address to listen on (loopback; 127.0.0.1 or ::1)");
     app.add_option("--http-port", httpPort,
-                   "Port of the HTTP gateways and the control endpoint (0 = any)")
-        ->check(CLI::Range(0, 65535));
-    app.add_option("--tcp-port", tcpPort, "Port of the TCP game server (0 = any)")
-        ->check(CLI::Range(0, 65535));
+                   "Port of the HTTP gateways and the control endpoint (0 = any; default: one "
+                   "the OS picks)")
+        ->check(Port());
+    app.add_option("--tcp-port", tcpPort,
+                   "Port of the TCP game server (0 = any; default: one the OS picks)")
+        ->check(Port());
     app.add_option(
         "--fault", faultArgs,
         "A fault switch NAME=VALUE: delay_ms, hold_ms, http_status, answer "
         "(normal|garbage|wrongshape|badutf8|huge), huge_bytes, split_frames, close_mid_frame, "
         "bad_length, "
-        "throttle_bps, cut_after, ignore_range, md5 (normal|wrong|upper), query_status, "
-        "client_version_status, package_status, min_client, update_answer, client_version_answer");
+        "throttle_bps, cut_after, ignore_range, list_when_current, md5 (normal|wrong|upper), "
+        "query_status, client_version_status, package_status, min_client, update_answer, "
+        "client_version_answer (see docs/devserver.md)");
     app.add_option("--content", contentDir,
                    "Update content directory: update.json and the package archives it names")
-        ->check(CLI::ExistingDirectory);
+        ->check(ExistingDirectory());
     app.add_option("--tls-cert", tlsCert,
                    "PEM certificate: also serve the gateways over HTTPS on another port");
     app.add_option("--tls-key", tlsKey, "PEM private key of --tls-cert");
     app.add_flag("--exit-on-eof", exitOnEof,
                  "Stop when standard input closes (for a parent process)");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "brakmor-devserver: " << e.what() << " (see --help)\n";
+        return 2;
+    }
 
     devserver::DevFaults faults;
     for (const std::string& arg : faultArgs) {
@@ -113,14 +153,15 @@ int main(int argc, char** argv) {
     std::string error;
     if (!game.Start(*address, static_cast<std::uint16_t>(tcpPort), &error)) {
         std::cerr << "brakmor-devserver: " << error << "\n";
-        return 1;
+        return 2;
     }
     devserver::GatewayServer gateway(faults, [&game](int id, const std::string& body) {
         return game.Push(id, base::AsBytes(body));
     });
     if (!gateway.Start(host, httpPort, &error)) {
         std::cerr << "brakmor-devserver: " << error << "\n";
-        return 1;
+        game.Stop();
+        return 2;
     }
     std::unique_ptr<devserver::GatewayServer> tlsGateway;
     if (!tlsCert.empty() || !tlsKey.empty()) {
@@ -131,7 +172,9 @@ int main(int argc, char** argv) {
             &files);
         if (!tlsGateway->Start(host, 0, &error)) {
             std::cerr << "brakmor-devserver: " << error << "\n";
-            return 1;
+            gateway.Stop();
+            game.Stop();
+            return 2;
         }
     }
     const std::string base = "http://" + UrlHost(host) + ":" + std::to_string(gateway.Port());

@@ -89,6 +89,11 @@ std::optional<std::string> UpdateContent::QueryAnswer(int clientResVersion, cons
                                                       std::string* error) const {
     const auto kind = static_cast<UpdateAnswerKind>(faults.updateAnswer.load());
     if (kind == UpdateAnswerKind::Garbage) return std::string("<html>502 Bad Gateway</html>");
+    if (kind == UpdateAnswerKind::HugeGarbage) {
+        std::string body = "<html>";
+        body.resize(static_cast<std::size_t>(faults.hugeBytes.load()), 'x');
+        return body;
+    }
     const std::filesystem::path dir = Directory();
     const auto manifest = ReadManifest(dir, error);
     if (!manifest) return std::nullopt;

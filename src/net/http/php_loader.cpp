@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/base64.h"
+#include "base/text_clip.h"
 #include "core/app_facade.h"
 #include "core/host_config.h"
 #include "core/manager_name.h"
@@ -25,6 +26,9 @@ constexpr const char* kEndEvent = "EVENT_END_PHP_REQ";
 
 // A body as the test-mode log shows it: through the scripts' "FormatJsonString" when they
 // define one, then with secrets masked.
+// How much of an answer the test mode logs.
+constexpr std::size_t kLoggedAnswerBytes = 4096;
+
 std::string ForLog(HttpManager& manager, const std::string& text) {
     std::string shown = text;
     if (bridge::LuaState* lua = manager.Lua()) {
@@ -143,8 +147,11 @@ void PhpLoader::OnComplete(const base::HttpResult& result,
                     auto decoded = base::Base64Decode(text);
                     if (decoded) shown = HttpText::DecodeUtf8(base::AsText(*decoded));
                 }
+                // The test mode is for reading answers, so it keeps more than a line's worth;
+                // a huge answer still cannot flood the log.
                 engine::Log::Info("[Response](url:" + SecretMask::MaskQuery(requestVO->url) + ") " +
-                                  command + " " + ForLog(*manager, shown));
+                                  command + " " +
+                                  base::ClipText(ForLog(*manager, shown), kLoggedAnswerBytes));
             }
             manager->HandlePhpFinished(self);
             _result = std::move(text);

@@ -20,6 +20,7 @@
 #include "engine/object_template.h"
 #include "engine/package.h"
 #include "engine/sprite_atlas.h"
+#include "engine/text/font.h"
 
 namespace pack {
 
@@ -58,6 +59,10 @@ constexpr Kind kKinds[] = {
     {".mat.json", "material"},
     {".mesh.json", "mesh"},
     {".atlas.json", "atlas"},
+    {".font.json", "font"},
+    {".ttf", "font"},
+    {".otf", "font"},
+    {".ttc", "font"},
     {".png", "texture"},
     {".wav", "audio"},
     {".txt", "text"},
@@ -458,11 +463,11 @@ struct PackBuilder::Impl {
                         it != byPath.end() &&
                         std::find(reach.begin(), reach.end(), it->second) == reach.end())
                         reach.push_back(it->second);
-            auto hasTexture = [&](const std::string& ref) {
+            auto has = [&](const std::string& ref, const std::string& kind) {
                 const std::string want = Lower(ref);
                 for (const auto* r : reach)
                     for (const auto& a : r->assets) {
-                        if (a.kind != "texture") continue;
+                        if (a.kind != kind) continue;
                         const std::string n = Lower(a.name);
                         const std::string last =
                             n.substr(n.rfind('/') == std::string::npos ? 0 : n.rfind('/') + 1);
@@ -471,6 +476,15 @@ struct PackBuilder::Impl {
                 return false;
             };
             for (const auto& a : b.assets) {
+                if (a.kind == "font" && !engine::Font::LooksLikeFontFile(a.data)) {
+                    auto chain = engine::Font::ParseChain(a.name, base::AsText(a.data), Rel(a.file));
+                    if (chain)
+                        for (const auto& ref : (*chain)->ChainReferences())
+                            if (!has(ref, "font") || Lower(ref) == Lower(a.name))
+                                Fault(Rel(a.file) + ": font \"" + ref + "\" is in neither " +
+                                      b.path + " nor its dependencies");
+                    continue;
+                }
                 std::vector<std::pair<std::string, std::string>> refs;  // (what, name)
                 if (a.kind == "material") {
                     auto m = engine::Material::Parse(a.name, base::AsText(a.data), Rel(a.file));
@@ -486,7 +500,7 @@ struct PackBuilder::Impl {
                     if (atlas) refs.emplace_back("texture", (*atlas)->TextureReference());
                 }
                 for (const auto& [what, ref] : refs)
-                    if (!hasTexture(ref))
+                    if (!has(ref, "texture"))
                         Fault(Rel(a.file) + ": " + what + " \"" + ref + "\" is in neither " +
                               b.path + " nor its dependencies");
             }

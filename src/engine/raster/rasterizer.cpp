@@ -1,0 +1,344 @@
+#include "engine/raster/rasterizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/texture2d.h"
+
+namespace engine {
+
+namespace {
+
+struct ByteToFloat {
+    std::array<float, 256> v{};
+    constexpr ByteToFloat() {
+        for (int i = 0; i < 256; ++i) v[i] = static_cast<float>(i) / 255.0f;
+    }
+};
+constexpr ByteToFloat kUnit;
+
+inline std::uint8_t ToByte(float f) {
+    return static_cast<std::uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+inline int WrapIndex(int i, int n, TextureWrapMode mode) {
+    switch (mode) {
+        case TextureWrapMode::Clamp:
+            return i < 0 ? 0 : (i >= n ? n - 1 : i);
+        case TextureWrapMode::Mirror: {
+            const int period = 2 * n;
+            int m = i % period;
+            if (m < 0) m += period;
+            return m < n ? m : period - 1 - m;
+        }
+        case TextureWrapMode::Repeat:
+        default: {
+            int m = i % n;
+            return m < 0 ? m + n : m;
+        }
+    }
+}
+
+struct Sampler {
+    const std::uint8_t* data = nullptr;
+    int width = 1;
+    int height = 1;
+    TextureWrapMode wrap = TextureWrapMode::Repeat;
+    bool bilinear = false;
+
+    // u, v with (0,0) at the bottom-left of the texture.
+    inline void Sample(float u, float v, float out[4]) const {
+        const float fx = u * static_cast<float>(width);
+        const float fy = (1.0f - v) * static_cast<float>(height);
+        if (!bilinear) {
+            const int x = WrapIndex(static_cast<int>(std::floor(fx)), width, wrap);
+            const int y = WrapIndex(static_cast<int>(std::floor(fy)), height, wrap);
+            const std::uint8_t* p = data + (static_cast<std::size_t>(y) * width + x) * 4;
+            out[0] = kUnit.v[p[0]];
+            out[1] = kUnit.v[p[1]];
+            out[2] = kUnit.v[p[2]];
+            out[3] = kUnit.v[p[3]];
+            return;
+        }
+        const float sx = fx - 0.5f;
+        const float sy = fy - 0.5f;
+        const float flx = std::floor(sx);
+        const float fly = std::floor(sy);
+        const float tx = sx - flx;
+        const float ty = sy - fly;
+        const int ix = static_cast<int>(flx);
+        const int iy = static_cast<int>(fly);
+        int x0, x1, y0, y1;
+        if (ix >= 0 && ix + 1 < width) {
+            x0 = ix;
+            x1 = ix + 1;
+        } else {
+            x0 = WrapIndex(ix, width, wrap);
+            x1 = WrapIndex(ix + 1, width, wrap);
+        }
+        if (iy >= 0 && iy + 1 < height) {
+            y0 = iy;
+            y1 = iy + 1;
+        } else {
+            y0 = WrapIndex(iy, height, wrap);
+            y1 = WrapIndex(iy + 1, height, wrap);
+        }
+        const std::size_t w = static_cast<std::size_t>(width);
+        const std::uint8_t* p00 = data + (y0 * w + x0) * 4;
+        const std::uint8_t* p10 = data + (y0 * w + x1) * 4;
+        const std::uint8_t* p01 = data + (y1 * w + x0) * 4;
+        const std::uint8_t* p11 = data + (y1 * w + x1) * 4;
+        const float w00 = (1 - tx) * (1 - ty), w10 = tx * (1 - ty);
+        const float w01 = (1 - tx) * ty, w11 = tx * ty;
+        for (int c = 0; c < 4; ++c)
+            out[c] = kUnit.v[p00[c]] * w00 + kUnit.v[p10[c]] * w10 + kUnit.v[p01[c]] * w01 +
+                     kUnit.v[p11[c]] * w11;
+    }
+};
+
+// Pixel ranges (half-open) whose centres lie inside [lo, hi).
+inline int FirstCenter(float lo) { return static_cast<int>(std::ceil(lo - 0.5f)); }
+
+struct Attr {
+    float u, v, r, g, b, a;
+};
+
+struct Setup {
+    std::uint8_t* target = nullptr;
+    int width = 0;
+    int height = 0;
+    // Pixel bounds every triangle of the call stays in (screen, clip).
+    int col0 = 0, col1 = 0, row0 = 0, row1 = 0;
+    const Sampler* sampler = nullptr;
+    Color callColor;
+    bool softClip = false;
+    Rect clip;
+    Vector2 softness;
+    Rasterizer::Stats* stats = nullptr;
+};
+
+inline void Blend(std::uint8_t* d, float r, float g, float b, float a) {
+    if (a >= 0.999f) {
+        d[0] = ToByte(r);
+        d[1] = ToByte(g);
+        d[2] = ToByte(b);
+        d[3] = 255;
+        return;
+    }
+    const float inv = 1.0f - a;
+    if (d[3] == 255) {
+        d[0] = ToByte(r * a + kUnit.v[d[0]] * inv);
+        d[1] = ToByte(g * a + kUnit.v[d[1]] * inv);
+        d[2] = ToByte(b * a + kUnit.v[d[2]] * inv);
+        return;
+    }
+    const float da = kUnit.v[d[3]];
+    const float oa = a + da * inv;
+    if (oa <= 0) return;
+    const float k = da * inv;
+    d[0] = ToByte((r * a + kUnit.v[d[0]] * k) / oa);
+    d[1] = ToByte((g * a + kUnit.v[d[1]] * k) / oa);
+    d[2] = ToByte((b * a + kUnit.v[d[2]] * k) / oa);
+    d[3] = ToByte(oa);
+}
+
+inline float SoftFactor(const Setup& s, float xc, float yc) {
+    float f = 1;
+    if (s.softness.x > 0) {
+        const float dx = std::min(xc - s.clip.XMin(), s.clip.XMax() - xc);
+        f *= std::clamp(dx / s.softness.x, 0.0f, 1.0f);
+    }
+    if (s.softness.y > 0) {
+        const float dy = std::min(yc - s.clip.YMin(), s.clip.YMax() - yc);
+        f *= std::clamp(dy / s.softness.y, 0.0f, 1.0f);
+    }
+    return f;
+}
+
+template <bool kTextured, bool kVarying, bool kSoft>
+void Span(const Setup& s, int row, int c0, int c1, Attr a, const Attr& d) {
+    std::uint8_t* px =
+        s.target + (static_cast<std::size_t>(s.height - 1 - row) * s.width + c0) * 4;
+    const float yc = static_cast<float>(row) + 0.5f;
+    const Color k = s.callColor;
+    for (int c = c0; c < c1; ++c, px += 4) {
+        float t[4] = {1, 1, 1, 1};
+        if constexpr (kTextured) s.sampler->Sample(a.u, a.v, t);
+        float alpha = t[3] * a.a * k.a;
+        if constexpr (kSoft) alpha *= SoftFactor(s, static_cast<float>(c) + 0.5f, yc);
+        if (alpha > 0.0f)
+            Blend(px, t[0] * a.r * k.r, t[1] * a.g * k.g, t[2] * a.b * k.b, alpha);
+        if constexpr (kTextured) {
+            a.u += d.u;
+            a.v += d.v;
+        }
+        if constexpr (kVarying) {
+            a.r += d.r;
+            a.g += d.g;
+            a.b += d.b;
+            a.a += d.a;
+        }
+    }
+}
+
+using SpanFn = void (*)(const Setup&, int, int, int, Attr, const Attr&);
+
+SpanFn PickSpan(bool textured, bool varying, bool soft) {
+    static constexpr SpanFn kTable[8] = {
+        &Span<false, false, false>, &Span<false, false, true>, &Span<false, true, false>,
+        &Span<false, true, true>,   &Span<true, false, false>, &Span<true, false, true>,
+        &Span<true, true, false>,   &Span<true, true, true>,
+    };
+    return kTable[(textured ? 4 : 0) | (varying ? 2 : 0) | (soft ? 1 : 0)];
+}
+
+void Triangle(const Setup& s, const DrawVertex& p0, const DrawVertex& p1, const DrawVertex& p2,
+              bool textured) {
+    const float x0 = p0.position.x, y0 = p0.position.y;
+    const float x1 = p1.position.x, y1 = p1.position.y;
+    const float x2 = p2.position.x, y2 = p2.position.y;
+    if (!std::isfinite(x0 + y0 + x1 + y1 + x2 + y2)) return;
+    const float area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    if (std::fabs(area) < 1e-12f) return;
+    const float inv = 1.0f / area;
+    auto grad = [&](float f0, float f1, float f2, float& ddx, float& ddy) {
+        ddx = ((f1 - f0) * (y2 - y0) - (f2 - f0) * (y1 - y0)) * inv;
+        ddy = ((f2 - f0) * (x1 - x0) - (f1 - f0) * (x2 - x0)) * inv;
+    };
+    Attr base{p0.uv.x, p0.uv.y, p0.color.r, p0.color.g, p0.color.b, p0.color.a};
+    Attr dx{}, dy{};
+    grad(p0.uv.x, p1.uv.x, p2.uv.x, dx.u, dy.u);
+    grad(p0.uv.y, p1.uv.y, p2.uv.y, dx.v, dy.v);
+    const bool varying = !(p0.color == p1.color && p0.color == p2.color);
+    if (varying) {
+        grad(p0.color.r, p1.color.r, p2.color.r, dx.r, dy.r);
+        grad(p0.color.g, p1.color.g, p2.color.g, dx.g, dy.g);
+        grad(p0.color.b, p1.color.b, p2.color.b, dx.b, dy.b);
+        grad(p0.color.a, p1.color.a, p2.color.a, dx.a, dy.a);
+    }
+    const SpanFn span = PickSpan(textured, varying, s.softClip);
+
+    // Edges with their endpoints in one order (lower y first, then lower x), so an edge two
+    // triangles share gives both the same crossings.
+    struct Edge {
+        float xa, ya, xb, yb, slope;
+    };
+    Edge edges[3];
+    int edgeCount = 0;
+    auto addEdge = [&](float ax, float ay, float bx, float by) {
+        if (ay == by) return;
+        if (ay > by || (ay == by && ax > bx)) {
+            std::swap(ax, bx);
+            std::swap(ay, by);
+        }
+        edges[edgeCount++] = {ax, ay, bx, by, (bx - ax) / (by - ay)};
+    };
+    addEdge(x0, y0, x1, y1);
+    addEdge(x1, y1, x2, y2);
+    addEdge(x2, y2, x0, y0);
+
+    const float yMin = std::min({y0, y1, y2});
+    const float yMax = std::max({y0, y1, y2});
+    const int r0 = std::max(FirstCenter(yMin), s.row0);
+    const int r1 = std::min(FirstCenter(yMax), s.row1);
+    for (int row = r0; row < r1; ++row) {
+        const float yc = static_cast<float>(row) + 0.5f;
+        float xs[3];
+        int n = 0;
+        for (int e = 0; e < edgeCount; ++e) {
+            const Edge& E = edges[e];
+            if (yc >= E.ya && yc < E.yb) xs[n++] = E.xa + (yc - E.ya) * E.slope;
+        }
+        if (n < 2) continue;
+        const float xl = std::min(xs[0], xs[1]);
+        const float xr = std::max(xs[0], xs[1]);
+        const int c0 = std::max(FirstCenter(xl), s.col0);
+        const int c1 = std::min(FirstCenter(xr), s.col1);
+        if (c0 >= c1) continue;
+        const float px = static_cast<float>(c0) + 0.5f - x0;
+        const float py = yc - y0;
+        Attr a = base;
+        a.u += dx.u * px + dy.u * py;
+        a.v += dx.v * px + dy.v * py;
+        if (varying) {
+            a.r += dx.r * px + dy.r * py;
+            a.g += dx.g * px + dy.g * py;
+            a.b += dx.b * px + dy.b * py;
+            a.a += dx.a * px + dy.a * py;
+        }
+        span(s, row, c0, c1, a, dx);
+        s.stats->pixels += c1 - c0;
+    }
+}
+
+}  // namespace
+
+void Rasterizer::Clear(Texture2D& target, Color color) {
+    std::vector<std::uint8_t>& px = target.EditPixels();
+    const std::uint8_t c[4] = {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+        px[i] = c[0];
+        px[i + 1] = c[1];
+        px[i + 2] = c[2];
+        px[i + 3] = c[3];
+    }
+}
+
+Rasterizer::Stats Rasterizer::Draw(const DrawList& list, Texture2D& target) {
+    Stats total;
+    for (const DrawCall& call : list.Calls()) {
+        Stats s = Draw(call, target);
+        total.calls += s.calls;
+        total.triangles += s.triangles;
+        total.pixels += s.pixels;
+    }
+    return total;
+}
+
+Rasterizer::Stats Rasterizer::Draw(const DrawCall& call, Texture2D& target) {
+    Stats stats;
+    if (call.vertices.empty() || call.indices.size() < 3 || call.color.a <= 0) return stats;
+    Setup s;
+    s.target = target.EditPixels().data();
+    s.width = target.Width();
+    s.height = target.Height();
+    s.col0 = 0;
+    s.col1 = s.width;
+    s.row0 = 0;
+    s.row1 = s.height;
+    if (call.clip.enabled) {
+        const Rect& r = call.clip.rect;
+        s.col0 = std::max(s.col0, FirstCenter(r.XMin()));
+        s.col1 = std::min(s.col1, FirstCenter(r.XMax()));
+        s.row0 = std::max(s.row0, FirstCenter(r.YMin()));
+        s.row1 = std::min(s.row1, FirstCenter(r.YMax()));
+        s.softClip = call.clip.softness.x > 0 || call.clip.softness.y > 0;
+        s.clip = r;
+        s.softness = call.clip.softness;
+        if (s.col0 >= s.col1 || s.row0 >= s.row1) return stats;
+    }
+    Sampler sampler;
+    const Texture2D* tex = call.texture;
+    if (tex && !tex->Pixels().empty()) {
+        sampler.data = tex->Pixels().data();
+        sampler.width = tex->Width();
+        sampler.height = tex->Height();
+        sampler.wrap = tex->wrapMode;
+        sampler.bilinear = tex->filterMode != FilterMode::Point;
+    }
+    s.sampler = &sampler;
+    s.callColor = call.color;
+    s.stats = &stats;
+    stats.calls = 1;
+    const std::size_t n = call.vertices.size();
+    for (std::size_t i = 0; i + 2 < call.indices.size(); i += 3) {
+        const std::uint32_t a = call.indices[i], b = call.indices[i + 1], c = call.indices[i + 2];
+        if (a >= n || b >= n || c >= n) continue;
+        ++stats.triangles;
+        Triangle(s, call.vertices[a], call.vertices[b], call.vertices[c], sampler.data != nullptr);
+    }
+    return stats;
+}
+
+}  // namespace engine

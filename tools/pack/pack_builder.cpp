@@ -298,11 +298,36 @@ struct PackBuilder::Impl {
                     Fault(t.Error());
                 }
             }
+            if (rel.rfind("fonts/", 0) == 0 && !CheckFont(*bytes, "resources/" + rel)) continue;
             // Built-in resources are looked up by name as given: no lower-casing here.
             Put(std::string(engine::Package::kResourcesDir) + "/" + rel, *bytes,
                 "resources/" + rel);
             ++report.resources;
         }
+        for (const fs::path& f : options.fonts) {
+            auto bytes = Read(f);
+            if (!bytes) continue;
+            const std::string rel = "fonts/" + f.filename().string();
+            if (fs::exists(src / "resources" / rel)) {
+                Fault(f.string() + ": resources/" + rel + " is in the tree already");
+                continue;
+            }
+            if (!CheckFont(*bytes, f.string())) continue;
+            Put(std::string(engine::Package::kResourcesDir) + "/" + rel, *bytes, f.string());
+            ++report.resources;
+        }
+    }
+
+    // A built-in font must be a font file the engine reads.
+    bool CheckFont(const base::Bytes& bytes, const std::string& where) {
+        const std::string lower = Lower(where);
+        if (!EndsWith(lower, ".ttf") && !EndsWith(lower, ".otf") && !EndsWith(lower, ".ttc")) {
+            Fault(where + ": built-in fonts are .ttf, .otf or .ttc files");
+            return false;
+        }
+        auto font = engine::Font::Decode("check", bytes, where);
+        if (!font) Fault(font.Error());
+        return font.IsOk();
     }
 
     void CheckScene(std::string_view text, const std::string& where) {

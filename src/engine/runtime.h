@@ -106,7 +106,9 @@ class Runtime {
     const DrawSources& Drawing() const { return drawing_; }
     // Pictures the scripts asked for, written at the end of the frame (ScreenCapture).
     void QueueScreenshot(std::filesystem::path path) { screenshots_.push_back(std::move(path)); }
-    std::vector<std::filesystem::path> TakeQueuedScreenshots() { return std::exchange(screenshots_, {}); }
+    std::vector<std::filesystem::path> TakeQueuedScreenshots() {
+        return std::exchange(screenshots_, {});
+    }
 
     void SetExceptionReporter(ExceptionReporter reporter);
     // Hands an escaped exception to the reporter; the engine's steps call it from their catch.

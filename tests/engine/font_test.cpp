@@ -97,7 +97,8 @@ TEST(FontTest, GlyphsShareOneAtlasThatGrowsWithoutMovingThem) {
     auto coverageAt = [&](const GlyphInfo& g) {
         int sum = 0;
         for (int y = 0; y < g.height; ++y)
-            for (int x = 0; x < g.width; ++x) sum += atlas->GetPixel(g.atlasX + x, g.atlasY + y).a > 0.5f;
+            for (int x = 0; x < g.width; ++x)
+                sum += atlas->GetPixel(g.atlasX + x, g.atlasY + y).a > 0.5f;
         return sum;
     };
     const int inkA = coverageAt(first);

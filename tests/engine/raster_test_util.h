@@ -12,8 +12,8 @@
 
 #include "base/files.h"
 #include "engine/draw_list.h"
-#include "engine/texture2d.h"
 #include "engine/text/font.h"
+#include "engine/texture2d.h"
 
 namespace rastertest {
 

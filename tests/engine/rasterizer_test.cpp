@@ -39,7 +39,9 @@ std::unique_ptr<Texture2D> Checker(FilterMode filter = FilterMode::Point,
     return t;
 }
 
-Rgba Texel(int x, int y) { return {x * 60, y * 60, 200, 255}; }
+Rgba Texel(int x, int y) {
+    return {x * 60, y * 60, 200, 255};
+}
 
 TEST(RasterizerTest, FillCoversExactlyThePixelsWhoseCentresAreInside) {
     auto s = Screen();
@@ -100,13 +102,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BlendCase{"OpaqueReplaces", Color(0, 0, 1, 1), Color(1, 0, 0, 1), {255, 0, 0, 255}},
         BlendCase{"HalfRedOverBlue", Color(0, 0, 1, 1), Color(1, 0, 0, 0.5f), {128, 0, 128, 255}},
-        BlendCase{"QuarterWhiteOverBlack", Color(0, 0, 0, 1), Color(1, 1, 1, 0.25f),
-                  {64, 64, 64, 255}},
+        BlendCase{
+            "QuarterWhiteOverBlack", Color(0, 0, 0, 1), Color(1, 1, 1, 0.25f), {64, 64, 64, 255}},
         BlendCase{"HalfRedOverNothing", Color(0, 0, 0, 0), Color(1, 0, 0, 0.5f), {255, 0, 0, 128}},
-        BlendCase{"HalfGreenOverHalfRed", Color(1, 0, 0, 0.5f), Color(0, 1, 0, 0.5f),
+        BlendCase{"HalfGreenOverHalfRed",
+                  Color(1, 0, 0, 0.5f),
+                  Color(0, 1, 0, 0.5f),
                   // the target's alpha is 128/255: alpha 0.75, red 0.25/0.75, green 0.5/0.75
                   {85, 170, 0, 192}},
-        BlendCase{"TransparentLeavesIt", Color(0.2f, 0.4f, 0.6f, 1), Color(1, 1, 1, 0),
+        BlendCase{"TransparentLeavesIt",
+                  Color(0.2f, 0.4f, 0.6f, 1),
+                  Color(1, 1, 1, 0),
                   {51, 102, 153, 255}}),
     [](const ::testing::TestParamInfo<BlendCase>& i) { return i.param.name; });
 
@@ -240,8 +246,7 @@ TEST(RasterizerTest, VertexColoursInterpolateAcrossTheTriangle) {
                      {{0, kH}, {0, 0}, Color::Black()}};
     call.indices = {0, 1, 2, 2, 3, 0};
     Rasterizer::Draw(call, *s);
-    for (int x = 0; x < kW; x += 9)
-        EXPECT_NEAR(At(*s, x, 16)[0], (x + 0.5) / kW * 255, 1.0) << x;
+    for (int x = 0; x < kW; x += 9) EXPECT_NEAR(At(*s, x, 16)[0], (x + 0.5) / kW * 255, 1.0) << x;
 }
 
 TEST(RasterizerTest, BrokenGeometryIsSkippedAndTheRestDrawn) {

@@ -112,8 +112,8 @@ TEST(TestScreenTest, SixScriptsPanelsAndBlendingDrawAsExpected) {
 
     if (const char* dir = std::getenv("BRAKMOR_PICTURES")) {
         std::filesystem::create_directories(dir);
-        ASSERT_TRUE(base::WriteAll(std::filesystem::path(dir) / "test-screen.png",
-                                   screen.EncodePng()));
+        ASSERT_TRUE(
+            base::WriteAll(std::filesystem::path(dir) / "test-screen.png", screen.EncodePng()));
     }
 }
 

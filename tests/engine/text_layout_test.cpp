@@ -21,7 +21,9 @@ class TextLayoutTest : public ::testing::Test {
         delete font_;
         font_ = nullptr;
     }
-    void SetUp() override { ASSERT_NE(font_, nullptr) << "the fonts of install-deps.sh are missing"; }
+    void SetUp() override {
+        ASSERT_NE(font_, nullptr) << "the fonts of install-deps.sh are missing";
+    }
 
     TextSettings Box(float w, float h, float size = 20) const {
         TextSettings s;
@@ -30,7 +32,9 @@ class TextLayoutTest : public ::testing::Test {
         s.rect = Rect(0, 0, w, h);
         return s;
     }
-    float LineHeight(float size = 20) const { return font_->Metrics(static_cast<int>(size)).lineHeight; }
+    float LineHeight(float size = 20) const {
+        return font_->Metrics(static_cast<int>(size)).lineHeight;
+    }
 
     static Font* font_;
 };
@@ -42,9 +46,9 @@ struct AnchorCase {
 };
 
 std::string AnchorName(const ::testing::TestParamInfo<AnchorCase>& i) {
-    static const char* kNames[] = {"UpperLeft", "UpperCenter", "UpperRight",
+    static const char* kNames[] = {"UpperLeft",  "UpperCenter",  "UpperRight",
                                    "MiddleLeft", "MiddleCenter", "MiddleRight",
-                                   "LowerLeft", "LowerCenter", "LowerRight"};
+                                   "LowerLeft",  "LowerCenter",  "LowerRight"};
     return kNames[static_cast<int>(i.param.anchor)];
 }
 
@@ -65,14 +69,17 @@ TEST_P(TextAnchorTest, PlacesTheBlockAtItsAnchor) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Nine, TextAnchorTest,
-    ::testing::Values(AnchorCase{TextAnchor::UpperLeft, 0, 0}, AnchorCase{TextAnchor::UpperCenter, 0.5f, 0},
-                      AnchorCase{TextAnchor::UpperRight, 1, 0}, AnchorCase{TextAnchor::MiddleLeft, 0, 0.5f},
-                      AnchorCase{TextAnchor::MiddleCenter, 0.5f, 0.5f},
-                      AnchorCase{TextAnchor::MiddleRight, 1, 0.5f}, AnchorCase{TextAnchor::LowerLeft, 0, 1},
-                      AnchorCase{TextAnchor::LowerCenter, 0.5f, 1}, AnchorCase{TextAnchor::LowerRight, 1, 1}),
-    AnchorName);
+INSTANTIATE_TEST_SUITE_P(Nine, TextAnchorTest,
+                         ::testing::Values(AnchorCase{TextAnchor::UpperLeft, 0, 0},
+                                           AnchorCase{TextAnchor::UpperCenter, 0.5f, 0},
+                                           AnchorCase{TextAnchor::UpperRight, 1, 0},
+                                           AnchorCase{TextAnchor::MiddleLeft, 0, 0.5f},
+                                           AnchorCase{TextAnchor::MiddleCenter, 0.5f, 0.5f},
+                                           AnchorCase{TextAnchor::MiddleRight, 1, 0.5f},
+                                           AnchorCase{TextAnchor::LowerLeft, 0, 1},
+                                           AnchorCase{TextAnchor::LowerCenter, 0.5f, 1},
+                                           AnchorCase{TextAnchor::LowerRight, 1, 1}),
+                         AnchorName);
 
 TEST_F(TextLayoutTest, WrapsAtBlanksCjkAndInsideWordsTooLongForALine) {
     const TextSettings s = Box(120, 1000);
@@ -200,17 +207,39 @@ const Color kGreen(0, 1, 0, 0.5f);
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextMarkupTest,
     ::testing::Values(
-        MarkupCase{"RichColour", "a<color=#ff0000>bc</color>d", true, false, {kBase, kRed, kRed, kBase}},
-        MarkupCase{"RichColourWithAlpha", "<color=#00ff0080>x</color>", true, false, {Color(0, 1, 0, 0.5f)}},
-        MarkupCase{"RichNamedNested", "<color=red>a<color=lime>b</color>c</color>", true, false,
+        MarkupCase{
+            "RichColour", "a<color=#ff0000>bc</color>d", true, false, {kBase, kRed, kRed, kBase}},
+        MarkupCase{"RichColourWithAlpha",
+                   "<color=#00ff0080>x</color>",
+                   true,
+                   false,
+                   {Color(0, 1, 0, 0.5f)}},
+        MarkupCase{"RichNamedNested",
+                   "<color=red>a<color=lime>b</color>c</color>",
+                   true,
+                   false,
                    {kRed, kGreen, kRed}},
         MarkupCase{"RichBoldAndSize", "<b>a</b><size=30>b</size>", true, false, {kBase, kBase}},
         MarkupCase{"EncodingColour", "[ff0000]ab[-]c", false, true, {kRed, kRed, kBase}},
-        MarkupCase{"EncodingNested", "[ff0000]a[00ff00]b[-]c[-]d", false, true, {kRed, kGreen, kRed, kBase}},
-        MarkupCase{"UnknownTagsAreText", "<blink>a", true, false,
+        MarkupCase{"EncodingNested",
+                   "[ff0000]a[00ff00]b[-]c[-]d",
+                   false,
+                   true,
+                   {kRed, kGreen, kRed, kBase}},
+        MarkupCase{"UnknownTagsAreText",
+                   "<blink>a",
+                   true,
+                   false,
                    {kBase, kBase, kBase, kBase, kBase, kBase, kBase, kBase}},
-        MarkupCase{"MalformedColourIsText", "[ff00]a", false, true, {kBase, kBase, kBase, kBase, kBase, kBase, kBase}},
-        MarkupCase{"MarkupOffDrawsTheTags", "[ff0000]a", false, false,
+        MarkupCase{"MalformedColourIsText",
+                   "[ff00]a",
+                   false,
+                   true,
+                   {kBase, kBase, kBase, kBase, kBase, kBase, kBase}},
+        MarkupCase{"MarkupOffDrawsTheTags",
+                   "[ff0000]a",
+                   false,
+                   false,
                    {kBase, kBase, kBase, kBase, kBase, kBase, kBase, kBase, kBase}}),
     [](const ::testing::TestParamInfo<MarkupCase>& i) { return i.param.name; });
 
@@ -279,11 +308,13 @@ TEST_F(TextLayoutTest, AMegabyteOfTextIsABoundedLayoutWithALogLine) {
     EXPECT_EQ(l.characters.size(), TextLayout::kMaxCharacters);
     const auto warnings = log.Messages(LogType::Warning);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "Text of 1048576 bytes is laid out only up to its first 65536 characters");
+    EXPECT_EQ(warnings[0],
+              "Text of 1048576 bytes is laid out only up to its first 65536 characters");
 }
 
 TEST_F(TextLayoutTest, BadBytesAndNoFontAreHarmless) {
-    EXPECT_EQ(TextGenerator::Decode("a\xff\xc3(b\xe4\xb8\xad"), (std::u32string{U'a', 0xFFFD, 0xFFFD, U'(', U'b', U'中'}));
+    EXPECT_EQ(TextGenerator::Decode("a\xff\xc3(b\xe4\xb8\xad"),
+              (std::u32string{U'a', 0xFFFD, 0xFFFD, U'(', U'b', U'中'}));
     TextSettings s = Box(100, 100);
     s.font = nullptr;
     const TextLayout none = TextGenerator::Layout("text", s);

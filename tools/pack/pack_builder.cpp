@@ -502,7 +502,8 @@ struct PackBuilder::Impl {
             };
             for (const auto& a : b.assets) {
                 if (a.kind == "font" && !engine::Font::LooksLikeFontFile(a.data)) {
-                    auto chain = engine::Font::ParseChain(a.name, base::AsText(a.data), Rel(a.file));
+                    auto chain =
+                        engine::Font::ParseChain(a.name, base::AsText(a.data), Rel(a.file));
                     if (chain)
                         for (const auto& ref : (*chain)->ChainReferences())
                             if (!has(ref, "font") || Lower(ref) == Lower(a.name))

@@ -15,12 +15,14 @@ constexpr float kLabelPadding = 2;
 constexpr float kButtonPadding = 6;
 constexpr float kSpacing = 4;
 
-Color Mul(Color a, Color b) { return Color(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a); }
+Color Mul(Color a, Color b) {
+    return Color(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
+}
 
 struct Group {
-    Rect area;         // room of the group, GUI coordinates
-    Vector2 origin;    // where fixed-rectangle calls count from
-    Vector2 cursor;    // next automatic position
+    Rect area;       // room of the group, GUI coordinates
+    Vector2 origin;  // where fixed-rectangle calls count from
+    Vector2 cursor;  // next automatic position
     bool horizontal = false;
     bool scroll = false;
     float extent = 0;  // across the direction: the tallest (horizontal) or widest (vertical)
@@ -34,8 +36,8 @@ class Painter {
 
     void Run(const std::vector<GuiCommand>& commands) {
         Group screen;
-        screen.area = Rect(0, 0, static_cast<float>(target_.width),
-                           static_cast<float>(target_.height));
+        screen.area =
+            Rect(0, 0, static_cast<float>(target_.width), static_cast<float>(target_.height));
         stack_.push_back(screen);
         for (const GuiCommand& c : commands) Command(c);
     }
@@ -96,11 +98,13 @@ class Painter {
             const FontMetrics m = font_->Metrics(style.EffectiveFontSize());
             if (m.lineHeight > 0) lineHeight = m.lineHeight;
         }
-        if (!font_ || c.text.empty()) return {horizontal ? 2 * padding : room, lineHeight + 2 * padding};
+        if (!font_ || c.text.empty())
+            return {horizontal ? 2 * padding : room, lineHeight + 2 * padding};
         TextSettings s = Settings(style, Rect(0, 0, room, 10000), padding, Color::White());
         if (horizontal) {
             const float w = TextGenerator::PreferredWidth(c.text, s) + 2 * padding;
-            return {w, std::max(lineHeight, TextGenerator::PreferredHeight(c.text, s)) + 2 * padding};
+            return {w,
+                    std::max(lineHeight, TextGenerator::PreferredHeight(c.text, s)) + 2 * padding};
         }
         s.rect.width = std::max(0.0f, room - 2 * padding);
         const float h = style.wordWrap ? TextGenerator::PreferredHeight(c.text, s) : lineHeight;
@@ -144,8 +148,8 @@ class Painter {
         switch (c.kind) {
             case K::BeginArea: {
                 Group a;
-                a.area = Rect(g.origin.x + c.rect.x, g.origin.y + c.rect.y, c.rect.width,
-                              c.rect.height);
+                a.area =
+                    Rect(g.origin.x + c.rect.x, g.origin.y + c.rect.y, c.rect.width, c.rect.height);
                 a.origin = a.area.Position();
                 a.clip = Intersect(clip, ToScreen(a.area));
                 stack_.push_back(a);
@@ -155,13 +159,15 @@ class Painter {
                 // The rest of the group's room, moved by the scroll position.
                 Group v;
                 const float top = g.origin.y + g.cursor.y;
-                v.area = Rect(g.origin.x + g.cursor.x, top, std::max(0.0f, g.area.XMax() - g.origin.x - g.cursor.x),
+                v.area = Rect(g.origin.x + g.cursor.x, top,
+                              std::max(0.0f, g.area.XMax() - g.origin.x - g.cursor.x),
                               std::max(0.0f, g.area.YMax() - top));
                 v.origin = {v.area.x - c.rect.x, v.area.y - c.rect.y};
                 v.area = Rect(v.origin.x, v.origin.y, v.area.width, 1e6f);
-                v.clip = Intersect(clip, ToScreen(Rect(g.origin.x + g.cursor.x, top,
-                                                       std::max(0.0f, g.area.XMax() - g.origin.x - g.cursor.x),
-                                                       std::max(0.0f, g.area.YMax() - top))));
+                v.clip = Intersect(
+                    clip, ToScreen(Rect(g.origin.x + g.cursor.x, top,
+                                        std::max(0.0f, g.area.XMax() - g.origin.x - g.cursor.x),
+                                        std::max(0.0f, g.area.YMax() - top))));
                 v.scroll = true;
                 stack_.push_back(v);
                 return;
@@ -187,9 +193,8 @@ class Painter {
                 stack_.pop_back();
                 if (c.kind == K::EndHorizontal || c.kind == K::EndVertical) {
                     // The group takes its used size in its parent.
-                    const Vector2 used = done.horizontal
-                                             ? Vector2{done.cursor.x, done.extent}
-                                             : Vector2{done.extent, done.cursor.y};
+                    const Vector2 used = done.horizontal ? Vector2{done.cursor.x, done.extent}
+                                                         : Vector2{done.extent, done.cursor.y};
                     Place(used);
                 }
                 return;
@@ -227,7 +232,8 @@ class Painter {
             case K::Button:
                 Fill(r, Mul(Color(0.55f, 0.55f, 0.55f, 0.9f), c.color), clip);
                 Fill(Rect(r.x + 1, r.y + 1, r.width - 2, r.height - 2),
-                     Mul(c.value ? Color(0.2f, 0.2f, 0.2f, 0.95f) : Color(0.32f, 0.32f, 0.32f, 0.95f),
+                     Mul(c.value ? Color(0.2f, 0.2f, 0.2f, 0.95f)
+                                 : Color(0.32f, 0.32f, 0.32f, 0.95f),
                          c.color),
                      clip);
                 Text(c.text, style, r, kLabelPadding, c.color, clip);

@@ -98,7 +98,9 @@ struct Sampler {
 };
 
 // Pixel ranges (half-open) whose centres lie inside [lo, hi).
-inline int FirstCenter(float lo) { return static_cast<int>(std::ceil(lo - 0.5f)); }
+inline int FirstCenter(float lo) {
+    return static_cast<int>(std::ceil(lo - 0.5f));
+}
 
 struct Attr {
     float u, v, r, g, b, a;
@@ -158,8 +160,7 @@ inline float SoftFactor(const Setup& s, float xc, float yc) {
 
 template <bool kTextured, bool kVarying, bool kSoft>
 void Span(const Setup& s, int row, int c0, int c1, Attr a, const Attr& d) {
-    std::uint8_t* px =
-        s.target + (static_cast<std::size_t>(s.height - 1 - row) * s.width + c0) * 4;
+    std::uint8_t* px = s.target + (static_cast<std::size_t>(s.height - 1 - row) * s.width + c0) * 4;
     const float yc = static_cast<float>(row) + 0.5f;
     const Color k = s.callColor;
     for (int c = c0; c < c1; ++c, px += 4) {
@@ -167,8 +168,7 @@ void Span(const Setup& s, int row, int c0, int c1, Attr a, const Attr& d) {
         if constexpr (kTextured) s.sampler->Sample(a.u, a.v, t);
         float alpha = t[3] * a.a * k.a;
         if constexpr (kSoft) alpha *= SoftFactor(s, static_cast<float>(c) + 0.5f, yc);
-        if (alpha > 0.0f)
-            Blend(px, t[0] * a.r * k.r, t[1] * a.g * k.g, t[2] * a.b * k.b, alpha);
+        if (alpha > 0.0f) Blend(px, t[0] * a.r * k.r, t[1] * a.g * k.g, t[2] * a.b * k.b, alpha);
         if constexpr (kTextured) {
             a.u += d.u;
             a.v += d.v;

@@ -39,7 +39,8 @@ std::string ScreenCapture::CheckTarget(const fs::path& path) {
     if (fs::is_directory(path, ec)) return path.string() + " is a directory";
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     if (!fs::is_directory(folder, ec)) return "its folder " + folder.string() + " does not exist";
-    if (::access(folder.c_str(), W_OK) != 0) return "its folder " + folder.string() + " is not writable";
+    if (::access(folder.c_str(), W_OK) != 0)
+        return "its folder " + folder.string() + " is not writable";
     if (fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0)
         return path.string() + " is not writable";
     return {};

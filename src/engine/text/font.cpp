@@ -27,9 +27,9 @@ class FontFace {
         if (FT_Init_FreeType(&face->library_) != 0)
             return R::Fail(source + ": the font engine could not start");
         if (face->data_.empty()) return R::Fail(source + ": not a font (the file is empty)");
-        const FT_Error e = FT_New_Memory_Face(face->library_, face->data_.data(),
-                                              static_cast<FT_Long>(face->data_.size()), 0,
-                                              &face->face_);
+        const FT_Error e =
+            FT_New_Memory_Face(face->library_, face->data_.data(),
+                               static_cast<FT_Long>(face->data_.size()), 0, &face->face_);
         if (e != 0) {
             face->face_ = nullptr;
             return R::Fail(source + ": not a font (" + ErrorText(e) + ")");
@@ -287,7 +287,8 @@ GlyphInfo* Font::Render(const Placement& p, int pixelSize, FontStyle style, bool
 bool Font::Pack(int w, int h, int& x, int& y) {
     if (w > kMaxAtlasSide || h > kMaxAtlasSide) return false;
     if (!atlas_) {
-        atlas_ = std::make_unique<Texture2D>(Name() + " (glyphs)", kFirstAtlasSide, kFirstAtlasSide);
+        atlas_ =
+            std::make_unique<Texture2D>(Name() + " (glyphs)", kFirstAtlasSide, kFirstAtlasSide);
         atlas_->filterMode = FilterMode::Bilinear;
         atlas_->wrapMode = TextureWrapMode::Clamp;
         side_ = 0;
@@ -314,7 +315,8 @@ bool Font::Pack(int w, int h, int& x, int& y) {
 
 void Font::Grow(int side) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side * 4, 0);
-    for (std::size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
     if (side_ > 0) {
         const std::vector<std::uint8_t>& old = atlas_->Pixels();
         for (int row = 0; row < side_; ++row)
@@ -334,7 +336,8 @@ void Font::StartAfresh() {
     glyphs_.clear();
     shelfX_ = shelfY_ = shelfHeight_ = 0;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side_) * side_ * 4, 0);
-    for (std::size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
     atlas_->SetPixels32(std::move(pixels));
     ++generation_;
     ++resets_;

@@ -41,16 +41,16 @@ struct FontMetrics {
 // One rendered glyph: its box relative to the pen on the baseline, its advance, and where its
 // coverage lies in the atlas (pixels from the atlas's top-left corner; empty for blanks).
 struct GlyphInfo {
-    float left = 0;     // pixels from the pen to the box's left side
-    float top = 0;      // pixels from the baseline up to the box's top
-    int width = 0;      // box size in pixels
+    float left = 0;  // pixels from the pen to the box's left side
+    float top = 0;   // pixels from the baseline up to the box's top
+    int width = 0;   // box size in pixels
     int height = 0;
     float advance = 0;  // pixels the pen moves
     int atlasX = 0;
     int atlasY = 0;
-    std::uint8_t face = 0;   // which face of the chain drew it (kerning pairs stay in one face)
-    std::uint32_t index = 0; // the glyph's index in that face
-    bool missing = false;    // drawn with the missing-glyph box
+    std::uint8_t face = 0;    // which face of the chain drew it (kerning pairs stay in one face)
+    std::uint32_t index = 0;  // the glyph's index in that face
+    bool missing = false;     // drawn with the missing-glyph box
 };
 
 class Font : public Asset {

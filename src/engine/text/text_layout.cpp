@@ -25,8 +25,12 @@ bool IsCjk(char32_t c) {
            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
            (c >= 0x20000 && c <= 0x2FFFF);
 }
-bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000 || c == 0xA0; }
-bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F; }
+bool IsSpace(char32_t c) {
+    return c == U' ' || c == U'\t' || c == 0x3000 || c == 0xA0;
+}
+bool IsControl(char32_t c) {
+    return c < 0x20 || c == 0x7F;
+}
 
 int HexDigit(char32_t c) {
     if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
@@ -58,16 +62,26 @@ std::optional<Color> NamedColor(std::u32string_view name) {
         Color color;
     };
     static constexpr Named kNames[] = {
-        {U"black", {0, 0, 0, -1}},       {U"white", {1, 1, 1, -1}},
-        {U"red", {1, 0, 0, -1}},         {U"green", {0, 0.5f, 0, -1}},
-        {U"lime", {0, 1, 0, -1}},        {U"blue", {0, 0, 1, -1}},
-        {U"yellow", {1, 0.92f, 0.016f, -1}}, {U"cyan", {0, 1, 1, -1}},
-        {U"aqua", {0, 1, 1, -1}},        {U"magenta", {1, 0, 1, -1}},
-        {U"fuchsia", {1, 0, 1, -1}},     {U"grey", {0.5f, 0.5f, 0.5f, -1}},
-        {U"gray", {0.5f, 0.5f, 0.5f, -1}}, {U"orange", {1, 0.65f, 0, -1}},
-        {U"purple", {0.5f, 0, 0.5f, -1}}, {U"brown", {0.65f, 0.16f, 0.16f, -1}},
-        {U"navy", {0, 0, 0.5f, -1}},     {U"teal", {0, 0.5f, 0.5f, -1}},
-        {U"olive", {0.5f, 0.5f, 0, -1}}, {U"maroon", {0.5f, 0, 0, -1}},
+        {U"black", {0, 0, 0, -1}},
+        {U"white", {1, 1, 1, -1}},
+        {U"red", {1, 0, 0, -1}},
+        {U"green", {0, 0.5f, 0, -1}},
+        {U"lime", {0, 1, 0, -1}},
+        {U"blue", {0, 0, 1, -1}},
+        {U"yellow", {1, 0.92f, 0.016f, -1}},
+        {U"cyan", {0, 1, 1, -1}},
+        {U"aqua", {0, 1, 1, -1}},
+        {U"magenta", {1, 0, 1, -1}},
+        {U"fuchsia", {1, 0, 1, -1}},
+        {U"grey", {0.5f, 0.5f, 0.5f, -1}},
+        {U"gray", {0.5f, 0.5f, 0.5f, -1}},
+        {U"orange", {1, 0.65f, 0, -1}},
+        {U"purple", {0.5f, 0, 0.5f, -1}},
+        {U"brown", {0.65f, 0.16f, 0.16f, -1}},
+        {U"navy", {0, 0, 0.5f, -1}},
+        {U"teal", {0, 0.5f, 0.5f, -1}},
+        {U"olive", {0.5f, 0.5f, 0, -1}},
+        {U"maroon", {0.5f, 0, 0, -1}},
         {U"silver", {0.75f, 0.75f, 0.75f, -1}},
     };
     for (const auto& n : kNames)
@@ -114,9 +128,9 @@ std::vector<Mark> ParseMarkup(const std::u32string& t, const TextSettings& s, fl
                     std::u32string_view v = body.substr(6);
                     if (v.size() >= 2 && v.front() == U'"' && v.back() == U'"')
                         v = v.substr(1, v.size() - 2);
-                    std::optional<Color> c =
-                        !v.empty() && v.front() == U'#' ? ParseHex(v.substr(1), true)
-                                                        : NamedColor(v);
+                    std::optional<Color> c = !v.empty() && v.front() == U'#'
+                                                 ? ParseHex(v.substr(1), true)
+                                                 : NamedColor(v);
                     if (c) colors.push_back(Apply(*c, colors.back()));
                     ok = c.has_value();
                 } else if (body == U"/color" && colors.size() > 1) {
@@ -198,10 +212,10 @@ void AppendUtf8(std::string& out, char32_t c) {
 // Everything one layout pass needs about a code point.
 struct Shaped {
     const GlyphInfo* glyph = nullptr;
-    GlyphInfo copy;       // the glyph as it was placed (the atlas may move on later)
-    float advance = 0;    // units, letter spacing included
-    float kern = 0;       // units, against the previous drawn character
-    float lineHeight = 0; // units
+    GlyphInfo copy;        // the glyph as it was placed (the atlas may move on later)
+    float advance = 0;     // units, letter spacing included
+    float kern = 0;        // units, against the previous drawn character
+    float lineHeight = 0;  // units
     float ascender = 0;
     int px = 0;
     bool newline = false;
@@ -348,11 +362,11 @@ class Pass {
         const int total = static_cast<int>(t_.size());
         out.characters.assign(t_.size(), TextCharacter{});
         for (int i = 0; i < total; ++i) out.characters[i].tag = marks_[i].tag;
-        const float baseLine = Metrics(*s_.font, std::clamp(static_cast<int>(std::lround(size_ * scale_)),
-                                                            Font::kMinPixelSize,
-                                                            Font::kMaxPixelSize))
-                                   .lineHeight /
-                               scale_;
+        const float baseLine =
+            Metrics(*s_.font, std::clamp(static_cast<int>(std::lround(size_ * scale_)),
+                                         Font::kMinPixelSize, Font::kMaxPixelSize))
+                .lineHeight /
+            scale_;
         const float baseAscender = metrics_.ascender / scale_;
 
         // Line boxes first (widths and heights), then what fits, then positions.
@@ -402,8 +416,10 @@ class Pass {
         if (s_.rect.height > 0 && printedH > s_.rect.height + kEpsilon) out.fits = false;
 
         Rect box = s_.rect;
-        if (s_.fit == TextFit::ResizeFreely) box = Rect(box.x, box.YMax() - printedH, printedW, printedH);
-        if (s_.fit == TextFit::ResizeHeight) box = Rect(box.x, box.YMax() - printedH, box.width, printedH);
+        if (s_.fit == TextFit::ResizeFreely)
+            box = Rect(box.x, box.YMax() - printedH, printedW, printedH);
+        if (s_.fit == TextFit::ResizeHeight)
+            box = Rect(box.x, box.YMax() - printedH, box.width, printedH);
         out.rect = box;
 
         const int anchor = static_cast<int>(s_.alignment);
@@ -477,7 +493,8 @@ Prepared Prepare(std::string_view text, const TextSettings& s) {
     if (p.text.size() > TextLayout::kMaxCharacters) {
         p.text.resize(TextLayout::kMaxCharacters);
         p.cut = true;
-        Log::Warning("Text of " + std::to_string(text.size()) + " bytes is laid out only up to its first " +
+        Log::Warning("Text of " + std::to_string(text.size()) +
+                     " bytes is laid out only up to its first " +
                      std::to_string(TextLayout::kMaxCharacters) + " characters");
     }
     p.marks = ParseMarkup(p.text, s, s.fontSize > 0 ? s.fontSize : 1);
@@ -486,7 +503,8 @@ Prepared Prepare(std::string_view text, const TextSettings& s) {
 
 TextLayout LayoutPrepared(const Prepared& p, const TextSettings& s) {
     const bool freely = s.fit == TextFit::ResizeFreely;
-    const bool wrap = !freely && s.horizontalOverflow == HorizontalWrapMode::Wrap && s.rect.width > 0;
+    const bool wrap =
+        !freely && s.horizontalOverflow == HorizontalWrapMode::Wrap && s.rect.width > 0;
     const bool truncate = !freely && s.fit != TextFit::ResizeHeight &&
                           s.verticalOverflow == VerticalWrapMode::Truncate;
     auto at = [&](float size) {
@@ -631,11 +649,16 @@ void TextLayout::AppendTo(DrawCall& call, const std::function<Vector2(Vector2)>&
     call.indices.reserve(call.indices.size() + quads.size() * 6);
     for (const TextQuad& q : quads) {
         const auto base = static_cast<std::uint32_t>(call.vertices.size());
-        call.vertices.push_back({toScreen({q.rect.XMin(), q.rect.YMax()}), {q.uv.XMin(), q.uv.YMax()}, q.color});
-        call.vertices.push_back({toScreen({q.rect.XMax(), q.rect.YMax()}), {q.uv.XMax(), q.uv.YMax()}, q.color});
-        call.vertices.push_back({toScreen({q.rect.XMax(), q.rect.YMin()}), {q.uv.XMax(), q.uv.YMin()}, q.color});
-        call.vertices.push_back({toScreen({q.rect.XMin(), q.rect.YMin()}), {q.uv.XMin(), q.uv.YMin()}, q.color});
-        call.indices.insert(call.indices.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
+        call.vertices.push_back(
+            {toScreen({q.rect.XMin(), q.rect.YMax()}), {q.uv.XMin(), q.uv.YMax()}, q.color});
+        call.vertices.push_back(
+            {toScreen({q.rect.XMax(), q.rect.YMax()}), {q.uv.XMax(), q.uv.YMax()}, q.color});
+        call.vertices.push_back(
+            {toScreen({q.rect.XMax(), q.rect.YMin()}), {q.uv.XMax(), q.uv.YMin()}, q.color});
+        call.vertices.push_back(
+            {toScreen({q.rect.XMin(), q.rect.YMin()}), {q.uv.XMin(), q.uv.YMin()}, q.color});
+        call.indices.insert(call.indices.end(),
+                            {base, base + 1, base + 2, base + 2, base + 3, base});
     }
 }
 

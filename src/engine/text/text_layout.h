@@ -79,11 +79,11 @@ struct TextQuad {
 
 // One code point of the source text.
 struct TextCharacter {
-    Vector2 cursor;      // pen position on the baseline before the character
-    float advance = 0;   // 0 for tag characters and line breaks
-    int line = -1;       // -1 when not laid out (cut by truncation or the character limit)
-    int quad = -1;       // index into quads, -1 for blanks, tags and cut characters
-    bool tag = false;    // part of a markup tag
+    Vector2 cursor;     // pen position on the baseline before the character
+    float advance = 0;  // 0 for tag characters and line breaks
+    int line = -1;      // -1 when not laid out (cut by truncation or the character limit)
+    int quad = -1;      // index into quads, -1 for blanks, tags and cut characters
+    bool tag = false;   // part of a markup tag
 };
 
 struct TextLine {
@@ -92,7 +92,7 @@ struct TextLine {
     float top = 0;           // y of the line's top
     float baseline = 0;
     float height = 0;
-    float width = 0;         // drawn width (trailing blanks excluded)
+    float width = 0;  // drawn width (trailing blanks excluded)
 };
 
 // The stream vertex of a character: position in the box's units, atlas uv, colour.
@@ -146,7 +146,8 @@ class TextGenerator {
     // true when all of it fits. Markup stays in the result.
     static bool Wrap(std::string_view text, const TextSettings& settings, std::string* wrapped);
     // UTF-8 to code points; bad bytes become U+FFFD. At most `limit` code points.
-    static std::u32string Decode(std::string_view text, std::size_t limit = TextLayout::kMaxCharacters);
+    static std::u32string Decode(std::string_view text,
+                                 std::size_t limit = TextLayout::kMaxCharacters);
 };
 
 }  // namespace engine

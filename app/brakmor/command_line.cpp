@@ -86,9 +86,11 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
                    "set a settings store value before start, KEY=VALUE (an int, a float or a "
                    "string by its look); repeatable");
     app.add_option("--screenshot", cl.screenshot,
-                   "write a PNG picture of the screen (the device profile's size) to this file");
+                   "write a PNG picture of the screen (the device profile's size) to this file")
+        ->type_name("PATH");
     app.add_option("--screenshot-frame", cl.screenshotFrame,
                    "the frame the --screenshot picture shows, counted from 1 (default: the last)")
+        ->type_name("N")
         ->check(CLI::PositiveNumber);
     app.footer(
         "Examples:\n"

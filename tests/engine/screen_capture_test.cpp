@@ -161,9 +161,8 @@ TEST_F(ScreenCaptureTest, ADirectoryOrAMissingFolderIsAClearFault) {
     LogCapture log;
     EXPECT_FALSE(ScreenCapture::Write(*runtime_, dir_.Path()));
     ASSERT_EQ(log.Messages(LogType::Error).size(), 1u);
-    EXPECT_EQ(log.Messages(LogType::Error)[0],
-              "Screenshot not written to " + dir_.Path().string() + ": " + dir_.Path().string() +
-                  " is a directory");
+    EXPECT_EQ(log.Messages(LogType::Error)[0], "Screenshot not written to " + dir_.Path().string() +
+                                                   ": " + dir_.Path().string() + " is a directory");
     // A script asking for a directory: the same line, and the next frame runs.
     fs::create_directories(fs::path(app_->PersistentDataPath()) / "taken.png");
     overlay_->shot = "taken.png";

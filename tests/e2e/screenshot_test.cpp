@@ -30,9 +30,12 @@ class ScreenshotTest : public ::testing::Test {
     }
 
     testsupport::ProcessResult Run(std::vector<std::string> args) {
-        std::vector<std::string> argv{e2e::kBrakmor,         "--home",
-                                      (dir_ / "home").string(), "--device",
-                                      (dir_ / "phone.json").string(), "--fixed-dt",
+        std::vector<std::string> argv{e2e::kBrakmor,
+                                      "--home",
+                                      (dir_ / "home").string(),
+                                      "--device",
+                                      (dir_ / "phone.json").string(),
+                                      "--fixed-dt",
                                       "0.02"};
         argv.insert(argv.end(), args.begin(), args.end());
         ProcessOptions o;
@@ -59,7 +62,8 @@ TEST_F(ScreenshotTest, ARelativePathIsFromTheCurrentDirectoryAndHasTheProfilesSi
     ASSERT_TRUE(picture) << picture.Error();
     EXPECT_EQ((*picture)->Width(), 96);
     EXPECT_EQ((*picture)->Height(), 64);
-    EXPECT_NE(r.err.find("Screenshot written to " + fs::canonical(shot).string()), std::string::npos)
+    EXPECT_NE(r.err.find("Screenshot written to " + fs::canonical(shot).string()),
+              std::string::npos)
         << r.err;
 }
 
@@ -102,10 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--frames", "3", "--screenshot", "late.png", "--screenshot-frame", "9"},
                 1,
                 "No screenshot written: the run ended after 3 frames, before frame 9"},
-        BadShot{"FrameWithoutAPath", {"--frames", "3", "--screenshot-frame", "2"}, 2,
+        BadShot{"FrameWithoutAPath",
+                {"--frames", "3", "--screenshot-frame", "2"},
+                2,
                 "--screenshot-frame needs --screenshot"},
-        BadShot{"FrameZero", {"--frames", "3", "--screenshot", "a.png", "--screenshot-frame", "0"},
-                2, "--screenshot-frame"}),
+        BadShot{"FrameZero",
+                {"--frames", "3", "--screenshot", "a.png", "--screenshot-frame", "0"},
+                2,
+                "--screenshot-frame"}),
     [](const ::testing::TestParamInfo<BadShot>& i) { return i.param.name; });
 
 }  // namespace

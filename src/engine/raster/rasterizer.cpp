@@ -22,6 +22,17 @@ inline std::uint8_t ToByte(float f) {
     return static_cast<std::uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
+// floor and ceil without a library call (callers clamp what they feed in far inside the int
+// range).
+inline int FloorInt(float v) {
+    const int i = static_cast<int>(v);
+    return i - (v < static_cast<float>(i));
+}
+inline int CeilInt(float v) {
+    const int i = static_cast<int>(v);
+    return i + (v > static_cast<float>(i));
+}
+
 inline int WrapIndex(int i, int n, TextureWrapMode mode) {
     switch (mode) {
         case TextureWrapMode::Clamp:
@@ -52,8 +63,8 @@ struct Sampler {
         const float fx = u * static_cast<float>(width);
         const float fy = (1.0f - v) * static_cast<float>(height);
         if (!bilinear) {
-            const int x = WrapIndex(static_cast<int>(std::floor(fx)), width, wrap);
-            const int y = WrapIndex(static_cast<int>(std::floor(fy)), height, wrap);
+            const int x = WrapIndex(FloorInt(std::clamp(fx, -1.0e7f, 1.0e7f)), width, wrap);
+            const int y = WrapIndex(FloorInt(std::clamp(fy, -1.0e7f, 1.0e7f)), height, wrap);
             const std::uint8_t* p = data + (static_cast<std::size_t>(y) * width + x) * 4;
             out[0] = kUnit.v[p[0]];
             out[1] = kUnit.v[p[1]];
@@ -61,10 +72,10 @@ struct Sampler {
             out[3] = kUnit.v[p[3]];
             return;
         }
-        const float sx = fx - 0.5f;
-        const float sy = fy - 0.5f;
-        const float flx = std::floor(sx);
-        const float fly = std::floor(sy);
+        const float sx = std::clamp(fx - 0.5f, -1.0e7f, 1.0e7f);
+        const float sy = std::clamp(fy - 0.5f, -1.0e7f, 1.0e7f);
+        const float flx = static_cast<float>(FloorInt(sx));
+        const float fly = static_cast<float>(FloorInt(sy));
         const float tx = sx - flx;
         const float ty = sy - fly;
         const int ix = static_cast<int>(flx);
@@ -99,12 +110,14 @@ struct Sampler {
 
 // Pixel ranges (half-open) whose centres lie inside [lo, hi).
 inline int FirstCenter(float lo) {
-    return static_cast<int>(std::ceil(lo - 0.5f));
+    return CeilInt(std::clamp(lo, -1.0e7f, 1.0e7f) - 0.5f);
 }
 
 struct Attr {
     float u, v, r, g, b, a;
 };
+
+struct FastTexture;
 
 struct Setup {
     std::uint8_t* target = nullptr;
@@ -118,6 +131,8 @@ struct Setup {
     Rect clip;
     Vector2 softness;
     Rasterizer::Stats* stats = nullptr;
+    // Set when the call's texture suits the fast path.
+    const FastTexture* fast = nullptr;
 };
 
 inline void Blend(std::uint8_t* d, float r, float g, float b, float a) {
@@ -193,6 +208,135 @@ SpanFn PickSpan(bool textured, bool varying, bool soft) {
     return kTable[(textured ? 4 : 0) | (varying ? 2 : 0) | (soft ? 1 : 0)];
 }
 
+// The fast path for what most of a frame is made of (sprites and glyphs: a texture under one
+// colour, clamped or repeating with power-of-two sides, no soft clip): fixed-point texel
+// coordinates and two colour channels per 32-bit operation. It rounds like the float path to
+// within one step of 255.
+struct FastTexture {
+    const std::uint32_t* texels = nullptr;
+    int width = 1, height = 1;
+    bool repeat = false;  // else clamp
+    bool bilinear = false;
+};
+
+inline int ClampIndex(std::int64_t i, int n) {
+    return i < 0 ? 0 : (i >= n ? n - 1 : static_cast<int>(i));
+}
+
+// Lerp of two pixels' (red, blue) or (green, alpha) lanes by f/256, rounded.
+inline std::uint32_t Lerp2(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+    return (((a * (256 - f) + b * f + 0x00800080u) >> 8) & 0x00FF00FFu);
+}
+
+template <bool kBilinear, bool kRepeat, bool kModulate, bool kRowConst>
+void FastSpanT(std::uint32_t* dst, int count, std::int64_t X, std::int64_t Y, std::int64_t dX,
+               std::int64_t dY, const FastTexture& t, const std::uint32_t m[4]) {
+    const int w = t.width, h = t.height;
+    // Texture rows (and the mix between them) once per span when the span runs along a row
+    // of the texture, as it does for every quad drawn upright.
+    const auto rowOf = [&](std::int64_t iy) {
+        if constexpr (kRepeat)
+            return static_cast<int>(iy & (h - 1));
+        else
+            return ClampIndex(iy, h);
+    };
+    const std::uint32_t* rowA = t.texels + static_cast<std::size_t>(rowOf(Y >> 16)) * w;
+    const std::uint32_t* rowB = t.texels + static_cast<std::size_t>(rowOf((Y >> 16) + 1)) * w;
+    const std::uint32_t fyRow = static_cast<std::uint32_t>((Y >> 8) & 0xFF);
+    for (int i = 0; i < count; ++i, ++dst, X += dX, Y += dY) {
+        std::uint32_t texel;
+        if constexpr (kBilinear) {
+            const std::int64_t ix = X >> 16;
+            const std::uint32_t fx = static_cast<std::uint32_t>((X >> 8) & 0xFF);
+            std::uint32_t fy;
+            int x0, x1;
+            if constexpr (kRepeat) {
+                x0 = static_cast<int>(ix & (w - 1));
+                x1 = static_cast<int>((ix + 1) & (w - 1));
+            } else {
+                x0 = ClampIndex(ix, w);
+                x1 = ClampIndex(ix + 1, w);
+            }
+            const std::uint32_t* r0;
+            const std::uint32_t* r1;
+            if constexpr (kRowConst) {
+                r0 = rowA;
+                r1 = rowB;
+                fy = fyRow;
+            } else {
+                const std::int64_t iy = Y >> 16;
+                fy = static_cast<std::uint32_t>((Y >> 8) & 0xFF);
+                r0 = t.texels + static_cast<std::size_t>(rowOf(iy)) * w;
+                r1 = t.texels + static_cast<std::size_t>(rowOf(iy + 1)) * w;
+            }
+            const std::uint32_t p00 = r0[x0], p10 = r0[x1], p01 = r1[x0], p11 = r1[x1];
+            // Inside a flat area (most of a UI sprite) the mix is the texel itself.
+            if (p00 == p10 && p00 == p01 && p00 == p11) {
+                texel = p00;
+            } else {
+                const std::uint32_t rbTop = Lerp2(p00 & 0x00FF00FFu, p10 & 0x00FF00FFu, fx);
+                const std::uint32_t agTop =
+                    Lerp2((p00 >> 8) & 0x00FF00FFu, (p10 >> 8) & 0x00FF00FFu, fx);
+                const std::uint32_t rbBot = Lerp2(p01 & 0x00FF00FFu, p11 & 0x00FF00FFu, fx);
+                const std::uint32_t agBot =
+                    Lerp2((p01 >> 8) & 0x00FF00FFu, (p11 >> 8) & 0x00FF00FFu, fx);
+                texel = Lerp2(rbTop, rbBot, fy) | (Lerp2(agTop, agBot, fy) << 8);
+            }
+        } else {
+            const std::int64_t ix = X >> 16;
+            int x;
+            if constexpr (kRepeat)
+                x = static_cast<int>(ix & (w - 1));
+            else
+                x = ClampIndex(ix, w);
+            if constexpr (kRowConst)
+                texel = rowA[x];
+            else
+                texel = t.texels[static_cast<std::size_t>(rowOf(Y >> 16)) * w + x];
+        }
+        std::uint32_t r = texel & 0xFF, g = (texel >> 8) & 0xFF, b = (texel >> 16) & 0xFF,
+                      a = texel >> 24;
+        if constexpr (kModulate) {
+            r = (r * m[0] + 128) >> 8;
+            g = (g * m[1] + 128) >> 8;
+            b = (b * m[2] + 128) >> 8;
+            a = (a * m[3] + 128) >> 8;
+        }
+        if (a == 0) continue;
+        if (a == 255) {
+            *dst = r | (g << 8) | (b << 16) | 0xFF000000u;
+            continue;
+        }
+        const std::uint32_t d = *dst;
+        if ((d >> 24) != 255) {
+            auto* bytes = reinterpret_cast<std::uint8_t*>(dst);
+            Blend(bytes, kUnit.v[r], kUnit.v[g], kUnit.v[b], kUnit.v[a]);
+            continue;
+        }
+        // d × (255 − a) + s × a, divided by 255, two lanes at a time.
+        const std::uint32_t inv = 255 - a;
+        std::uint32_t rb = (d & 0x00FF00FFu) * inv + (r | (b << 16)) * a + 0x00800080u;
+        std::uint32_t gg = ((d >> 8) & 0xFFu) * inv + g * a + 0x80u;
+        rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        gg = ((gg + (gg >> 8)) >> 8) & 0xFFu;
+        *dst = rb | (gg << 8) | 0xFF000000u;
+    }
+}
+
+using FastSpanFn = void (*)(std::uint32_t*, int, std::int64_t, std::int64_t, std::int64_t,
+                            std::int64_t, const FastTexture&, const std::uint32_t*);
+
+template <bool kRowConst>
+FastSpanFn PickFastSpan(bool bilinear, bool repeat, bool modulate) {
+    static constexpr FastSpanFn kTable[8] = {
+        &FastSpanT<false, false, false, kRowConst>, &FastSpanT<false, false, true, kRowConst>,
+        &FastSpanT<false, true, false, kRowConst>,  &FastSpanT<false, true, true, kRowConst>,
+        &FastSpanT<true, false, false, kRowConst>,  &FastSpanT<true, false, true, kRowConst>,
+        &FastSpanT<true, true, false, kRowConst>,   &FastSpanT<true, true, true, kRowConst>,
+    };
+    return kTable[(bilinear ? 4 : 0) | (repeat ? 2 : 0) | (modulate ? 1 : 0)];
+}
+
 void Triangle(const Setup& s, const DrawVertex& p0, const DrawVertex& p1, const DrawVertex& p2,
               bool textured) {
     const float x0 = p0.position.x, y0 = p0.position.y;
@@ -218,6 +362,22 @@ void Triangle(const Setup& s, const DrawVertex& p0, const DrawVertex& p1, const 
         grad(p0.color.a, p1.color.a, p2.color.a, dx.a, dy.a);
     }
     const SpanFn span = PickSpan(textured, varying, s.softClip);
+    // The fast path's constant colour on a 0..256 scale.
+    const bool useFast = textured && !varying && !s.softClip && s.fast != nullptr;
+    FastSpanFn fastSpan = nullptr;
+    std::uint32_t mod[4] = {256, 256, 256, 256};
+    if (useFast) {
+        const float k[4] = {p0.color.r * s.callColor.r, p0.color.g * s.callColor.g,
+                            p0.color.b * s.callColor.b, p0.color.a * s.callColor.a};
+        bool modulate = false;
+        for (int c = 0; c < 4; ++c) {
+            mod[c] = static_cast<std::uint32_t>(std::lround(std::clamp(k[c], 0.0f, 1.0f) * 256.0f));
+            modulate = modulate || mod[c] != 256;
+        }
+        // Upright texture mapping: v does not change along a row.
+        fastSpan = dx.v == 0 ? PickFastSpan<true>(s.fast->bilinear, s.fast->repeat, modulate)
+                             : PickFastSpan<false>(s.fast->bilinear, s.fast->repeat, modulate);
+    }
 
     // Edges with their endpoints in one order (lower y first, then lower x), so an edge two
     // triangles share gives both the same crossings.
@@ -267,7 +427,24 @@ void Triangle(const Setup& s, const DrawVertex& p0, const DrawVertex& p1, const 
             a.b += dx.b * px + dy.b * py;
             a.a += dx.a * px + dy.a * py;
         }
-        span(s, row, c0, c1, a, dx);
+        if (fastSpan) {
+            // Texel space: x = u × width, y = (1 − v) × height, less half a texel when
+            // bilinear (texel centres), in 16.16 fixed point.
+            const float half = s.fast->bilinear ? 0.5f : 0.0f;
+            const float fw = static_cast<float>(s.fast->width);
+            const float fh = static_cast<float>(s.fast->height);
+            const auto fixed = [](float v) {
+                const double d = std::clamp(static_cast<double>(v) * 65536.0, -4.0e15, 4.0e15);
+                const auto i = static_cast<std::int64_t>(d);
+                return i - (d < static_cast<double>(i));
+            };
+            std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(s.target) +
+                                 static_cast<std::size_t>(s.height - 1 - row) * s.width + c0;
+            fastSpan(dst, c1 - c0, fixed(a.u * fw - half), fixed((1.0f - a.v) * fh - half),
+                     fixed(dx.u * fw), fixed(-dx.v * fh), *s.fast, mod);
+        } else {
+            span(s, row, c0, c1, a, dx);
+        }
         s.stats->pixels += c1 - c0;
     }
 }
@@ -328,6 +505,21 @@ Rasterizer::Stats Rasterizer::Draw(const DrawCall& call, Texture2D& target) {
         sampler.bilinear = tex->filterMode != FilterMode::Point;
     }
     s.sampler = &sampler;
+    FastTexture fast;
+    if (sampler.data) {
+        const auto pow2 = [](int n) { return (n & (n - 1)) == 0; };
+        const bool clamp = sampler.wrap == TextureWrapMode::Clamp;
+        const bool repeat =
+            sampler.wrap == TextureWrapMode::Repeat && pow2(sampler.width) && pow2(sampler.height);
+        if (clamp || repeat) {
+            fast.texels = reinterpret_cast<const std::uint32_t*>(sampler.data);
+            fast.width = sampler.width;
+            fast.height = sampler.height;
+            fast.repeat = repeat;
+            fast.bilinear = sampler.bilinear;
+            s.fast = &fast;
+        }
+    }
     s.callColor = call.color;
     s.stats = &stats;
     stats.calls = 1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -106,6 +107,10 @@ TEST_F(ScreenCaptureTest, TheGuiPassIsDrawnWithItsStylesFontSizes) {
     EXPECT_EQ(At(*picture, 205, 55), (rastertest::Rgba{0, 0, 0, 255}));
     // The button's face is drawn behind its caption.
     EXPECT_NE(At(*picture, 15, 200 - 125), (rastertest::Rgba{0, 0, 0, 255}));
+    if (const char* keep = std::getenv("BRAKMOR_PICTURES")) {
+        fs::create_directories(keep);
+        EXPECT_TRUE(base::WriteAll(fs::path(keep) / "gui-overlay.png", picture->EncodePng()));
+    }
 }
 
 TEST_F(ScreenCaptureTest, ScriptCaptureLandsBelowThePersistentDataAtTheEndOfTheFrame) {

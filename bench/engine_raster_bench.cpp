@@ -35,7 +35,8 @@ std::unique_ptr<Texture2D> SpriteAtlas() {
         for (int x = 0; x < 64; ++x) {
             const bool rim = x < 12 || y < 12 || x >= 52 || y >= 52;
             const bool edge = x == 0 || y == 0 || x == 63 || y == 63;
-            t->SetPixel(x, y, rim ? Color(0.8f, 0.7f, 0.4f, edge ? 0.5f : 1) : Color(0.3f, 0.3f, 0.4f, 1));
+            t->SetPixel(
+                x, y, rim ? Color(0.8f, 0.7f, 0.4f, edge ? 0.5f : 1) : Color(0.3f, 0.3f, 0.4f, 1));
         }
     t->filterMode = FilterMode::Bilinear;
     t->wrapMode = TextureWrapMode::Clamp;
@@ -75,7 +76,8 @@ void BM_RasterizeUiFrame(benchmark::State& state) {
         DrawCall& call = list.Add();
         call.texture = atlas.get();
         call.color = i % 2 ? Color(1, 1, 1, 0.8f) : Color::White();
-        NineSlice(call, Rect(next(1280 - 128), next(720 - 80), 128, 80), 12, 12.0f / 64, Color::White());
+        NineSlice(call, Rect(next(1280 - 128), next(720 - 80), 128, 80), 12, 12.0f / 64,
+                  Color::White());
     }
     for (int i = 0; i < 50; ++i) {
         TextSettings s;
@@ -93,9 +95,9 @@ void BM_RasterizeUiFrame(benchmark::State& state) {
         pixels = Rasterizer::Draw(list, screen).pixels;
         benchmark::DoNotOptimize(screen.Pixels().data());
     }
-    state.counters["ms_per_frame"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 1e-3,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["pixels_blended"] = static_cast<double>(pixels);
 }
 BENCHMARK(BM_RasterizeUiFrame)->Unit(benchmark::kMillisecond);
@@ -107,8 +109,8 @@ void BM_LayoutTenThousandCharacters(benchmark::State& state) {
         return;
     }
     std::string text;
-    const char* words[] = {"update ", "resources ", "download ", "the ", "client ", "version, ",
-                           "please ", "check ", "network\n"};
+    const char* words[] = {"update ",   "resources ", "download ", "the ",     "client ",
+                           "version, ", "please ",    "check ",    "network\n"};
     for (int i = 0; text.size() < 10000; ++i) text += words[i % 9];
     text.resize(10000);
     TextSettings s;
@@ -123,9 +125,9 @@ void BM_LayoutTenThousandCharacters(benchmark::State& state) {
         quads = l.quads.size();
         benchmark::DoNotOptimize(l.quads.data());
     }
-    state.counters["ms_per_layout"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 1e-3,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_layout"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["quads"] = static_cast<double>(quads);
 }
 BENCHMARK(BM_LayoutTenThousandCharacters)->Unit(benchmark::kMillisecond);

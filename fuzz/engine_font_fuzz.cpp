@@ -12,11 +12,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     base::Bytes bytes(data, data + size);
-    auto decoded = engine::Font::LooksLikeFontFile(bytes)
-                       ? engine::Font::Decode("fuzz", std::move(bytes), "fuzz.ttf")
-                       : engine::Font::ParseChain(
-                             "fuzz", std::string(reinterpret_cast<const char*>(data), size),
-                             "fuzz.font.json");
+    auto decoded =
+        engine::Font::LooksLikeFontFile(bytes)
+            ? engine::Font::Decode("fuzz", std::move(bytes), "fuzz.ttf")
+            : engine::Font::ParseChain(
+                  "fuzz", std::string(reinterpret_cast<const char*>(data), size), "fuzz.font.json");
     if (!decoded) {
         if (decoded.Error().empty()) std::abort();
         return 0;

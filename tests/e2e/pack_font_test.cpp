@@ -40,8 +40,8 @@ TEST(PackFontTest, BundleFontsLoadAndFontOptionAddsBuiltInFonts) {
     ASSERT_TRUE(r.Exited(0)) << r.out << r.err;
     EXPECT_TRUE(fs::exists(dir / "out" / "resources" / "fonts" / "DejaVuSans.ttf"));
 
-    engine::AssetBundle* b =
-        engine::AssetBundle::LoadFromFile((dir / "out" / "assets" / "data" / "ui" / "common.bundle").string());
+    engine::AssetBundle* b = engine::AssetBundle::LoadFromFile(
+        (dir / "out" / "assets" / "data" / "ui" / "common.bundle").string());
     ASSERT_NE(b, nullptr);
     auto* ui = b->LoadAsset<engine::Font>("fonts/ui");
     ASSERT_NE(ui, nullptr);
@@ -84,9 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "bundles/ui/ui.font.json: font \"nowhere\" is in neither ui/common.bundle"},
         BadFontTree{"NotAFontBuiltIn", [](Tree& t) { t["resources/fonts/ui.ttf"] = "x"; }, "",
                     "resources/fonts/ui.ttf: not a font"},
-        BadFontTree{"BuiltInThatIsNoFontFile",
-                    [](Tree& t) { t["resources/fonts/ui.txt"] = "x"; }, "",
-                    "resources/fonts/ui.txt: built-in fonts are .ttf, .otf or .ttc files"},
+        BadFontTree{"BuiltInThatIsNoFontFile", [](Tree& t) { t["resources/fonts/ui.txt"] = "x"; },
+                    "", "resources/fonts/ui.txt: built-in fonts are .ttf, .otf or .ttc files"},
         BadFontTree{"FontOptionNotAFont", [](Tree&) {}, "junk.ttf", "junk.ttf: not a font"}),
     [](const auto& info) { return std::string(info.param.name); });
 

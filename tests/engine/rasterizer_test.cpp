@@ -75,6 +75,27 @@ TEST(RasterizerTest, TrianglesSharingAnEdgeDrawEachPixelOnce) {
         }
     // Centres inside x 3.3..44.2 (x = 3..43) and y 2.7..24.3 (y = 3..23).
     EXPECT_EQ(drawn, 41 * 21);
+
+    // A tilted quad (no upright shortcut): its diagonal and its slanted sides.
+    auto tilted = Screen();
+    DrawCall diamond;
+    diamond.color = Color(1, 1, 1, 0.5f);
+    diamond.vertices = {{{31.3f, 1.2f}, {0, 0}, Color::White()},
+                        {{58.7f, 16.1f}, {0, 0}, Color::White()},
+                        {{30.6f, 30.9f}, {0, 0}, Color::White()},
+                        {{4.1f, 15.4f}, {0, 0}, Color::White()}};
+    diamond.indices = {0, 1, 2, 2, 3, 0};
+    Rasterizer::Draw(diamond, *tilted);
+    drawn = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const Rgba p = At(*tilted, x, y);
+            if (p[0] == 0) continue;
+            ++drawn;
+            ASSERT_EQ(p, (Rgba{128, 128, 128, 255})) << x << "," << y;
+        }
+    // About the quad's area (half the product of its diagonals), each pixel once.
+    EXPECT_NEAR(drawn, 0.5 * ((58.7 - 4.1) * (30.9 - 1.2)), 40);
 }
 
 struct BlendCase {

@@ -337,8 +337,10 @@ FastSpanFn PickFastSpan(bool bilinear, bool repeat, bool modulate) {
     return kTable[(bilinear ? 4 : 0) | (repeat ? 2 : 0) | (modulate ? 1 : 0)];
 }
 
+// `box`, when given, is an upright rectangle the triangle is half of: its whole pixel rows are
+// drawn at once with the triangle's attribute planes (the same pixels both halves would draw).
 void Triangle(const Setup& s, const DrawVertex& p0, const DrawVertex& p1, const DrawVertex& p2,
-              bool textured) {
+              bool textured, const Rect* box = nullptr) {
     const float x0 = p0.position.x, y0 = p0.position.y;
     const float x1 = p1.position.x, y1 = p1.position.y;
     const float x2 = p2.position.x, y2 = p2.position.y;
@@ -402,19 +404,29 @@ void Triangle(const Setup& s, const DrawVertex& p0, const DrawVertex& p1, const 
     const float yMax = std::max({y0, y1, y2});
     const int r0 = std::max(FirstCenter(yMin), s.row0);
     const int r1 = std::min(FirstCenter(yMax), s.row1);
-    for (int row = r0; row < r1; ++row) {
+    const int boxRow0 = box ? std::max(FirstCenter(box->YMin()), s.row0) : 0;
+    const int boxRow1 = box ? std::min(FirstCenter(box->YMax()), s.row1) : 0;
+    const int boxCol0 = box ? std::max(FirstCenter(box->XMin()), s.col0) : 0;
+    const int boxCol1 = box ? std::min(FirstCenter(box->XMax()), s.col1) : 0;
+    for (int row = box ? boxRow0 : r0; row < (box ? boxRow1 : r1); ++row) {
         const float yc = static_cast<float>(row) + 0.5f;
-        float xs[3];
-        int n = 0;
-        for (int e = 0; e < edgeCount; ++e) {
-            const Edge& E = edges[e];
-            if (yc >= E.ya && yc < E.yb) xs[n++] = E.xa + (yc - E.ya) * E.slope;
+        int c0, c1;
+        if (box) {
+            c0 = boxCol0;
+            c1 = boxCol1;
+        } else {
+            float xs[3];
+            int n = 0;
+            for (int e = 0; e < edgeCount; ++e) {
+                const Edge& E = edges[e];
+                if (yc >= E.ya && yc < E.yb) xs[n++] = E.xa + (yc - E.ya) * E.slope;
+            }
+            if (n < 2) continue;
+            const float xl = std::min(xs[0], xs[1]);
+            const float xr = std::max(xs[0], xs[1]);
+            c0 = std::max(FirstCenter(xl), s.col0);
+            c1 = std::min(FirstCenter(xr), s.col1);
         }
-        if (n < 2) continue;
-        const float xl = std::min(xs[0], xs[1]);
-        const float xr = std::max(xs[0], xs[1]);
-        const int c0 = std::max(FirstCenter(xl), s.col0);
-        const int c1 = std::min(FirstCenter(xr), s.col1);
         if (c0 >= c1) continue;
         const float px = static_cast<float>(c0) + 0.5f - x0;
         const float py = yc - y0;
@@ -524,10 +536,39 @@ Rasterizer::Stats Rasterizer::Draw(const DrawCall& call, Texture2D& target) {
     s.stats = &stats;
     stats.calls = 1;
     const std::size_t n = call.vertices.size();
-    for (std::size_t i = 0; i + 2 < call.indices.size(); i += 3) {
-        const std::uint32_t a = call.indices[i], b = call.indices[i + 1], c = call.indices[i + 2];
+    const auto& idx = call.indices;
+    for (std::size_t i = 0; i + 2 < idx.size(); i += 3) {
+        const std::uint32_t a = idx[i], b = idx[i + 1], c = idx[i + 2];
         if (a >= n || b >= n || c >= n) continue;
         ++stats.triangles;
+        // Two triangles (a b c) (c d a) of an upright rectangle whose attributes are one plane
+        // (opposite corners add up alike) are drawn as the rectangle.
+        if (i + 5 < idx.size() && idx[i + 3] == c && idx[i + 5] == a && idx[i + 4] < n) {
+            const DrawVertex& A = call.vertices[a];
+            const DrawVertex& B = call.vertices[b];
+            const DrawVertex& C = call.vertices[c];
+            const DrawVertex& D = call.vertices[idx[i + 4]];
+            const bool upright = (A.position.y == B.position.y && B.position.x == C.position.x &&
+                                  C.position.y == D.position.y && D.position.x == A.position.x) ||
+                                 (A.position.x == B.position.x && B.position.y == C.position.y &&
+                                  C.position.x == D.position.x && D.position.y == A.position.y);
+            const auto planar = [](float pa, float pb, float pc, float pd) {
+                return pa + pc == pb + pd;
+            };
+            if (upright && A.color == B.color && A.color == C.color && A.color == D.color &&
+                planar(A.uv.x, B.uv.x, C.uv.x, D.uv.x) && planar(A.uv.y, B.uv.y, C.uv.y, D.uv.y)) {
+                const float x0 = std::min(A.position.x, C.position.x);
+                const float y0 = std::min(A.position.y, C.position.y);
+                const Rect box(x0, y0, std::max(A.position.x, C.position.x) - x0,
+                               std::max(A.position.y, C.position.y) - y0);
+                if (box.width > 0 && box.height > 0 && std::isfinite(box.width + box.height)) {
+                    ++stats.triangles;
+                    Triangle(s, A, B, C, sampler.data != nullptr, &box);
+                    i += 3;
+                    continue;
+                }
+            }
+        }
         Triangle(s, call.vertices[a], call.vertices[b], call.vertices[c], sampler.data != nullptr);
     }
     return stats;

@@ -13,6 +13,7 @@ find_package(OpenSSL REQUIRED)
 find_package(CURL REQUIRED)
 find_package(Protobuf REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
+find_package(Freetype REQUIRED)
 
 # The Lua C modules: Debian's static archives. Their .pc files would pull in stock Lua 5.1,
 # so they are found by file name and linked against LuaJIT instead.

@@ -11,6 +11,13 @@ for f in "$build"/bin/*_fuzz; do
   mkdir -p "$corpus"
   seeds="fuzz/corpus/$name"
   [ -d "$seeds" ] || seeds=""
+  extra=()
+  if [ "$name" = engine_font_fuzz ]; then
+    # A whole real font (too big for the repository) from the Debian package as a seed.
+    font=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+    [ -f "$font" ] && cp -n "$font" "$corpus/"
+    extra=(-max_len=400000)
+  fi
   echo "== $name (${seconds}s)"
-  "$f" -max_total_time="$seconds" -print_final_stats=1 "$corpus" $seeds
+  "$f" -max_total_time="$seconds" -print_final_stats=1 "${extra[@]}" "$corpus" $seeds
 done

@@ -10,6 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev ca-certificates openssl
   libzip-dev zipcmp zipmerge ziptool zip unzip
   nlohmann-json3-dev libfmt-dev libcpp-httplib-dev libcli11-dev libstb-dev
+  libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   curl python3

@@ -109,6 +109,13 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
     app.add_option("--pref", cl.prefs,
                    "set a settings store value before start, KEY=VALUE (an int, a float or a "
                    "string by its look); repeatable");
+    app.add_option("--screenshot", cl.screenshot,
+                   "write a PNG picture of the screen (the device profile's size) to this file")
+        ->type_name("PATH");
+    app.add_option("--screenshot-frame", cl.screenshotFrame,
+                   "the frame the --screenshot picture shows, counted from 1 (default: the last)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
     app.footer(
         "Examples:\n"
         "  brakmor                                  run the demo package in real time (its "
@@ -119,15 +126,19 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
         "                                           and its dialog ends the run (status 3)\n"
         "  brakmor --package game.zip --home /tmp/h --device phone.json\n"
         "  brakmor --platform ios --log-level warning --pref default_lan=5\n"
+        "  brakmor --fixed-dt 0.02 --frames 120 --screenshot shot.png --screenshot-frame 60\n"
         "\n"
         "Ctrl-C quits cleanly (quit hooks run, settings saved); a second Ctrl-C exits at once.\n"
         "Headless, the loading screen is mirrored on the terminal (status, progress bar), and\n"
         "its confirm dialogs are asked there when standard input is a terminal, otherwise\n"
         "answered from the device profile's dialog answers (default: cancel).\n"
         "\n"
-        "Exit status: 0 after a quit, 1 when the program stops on an error, 2 when start-up\n"
-        "fails or the command line is wrong, 3 when the player cancels an update dialog (the\n"
-        "dialog's text is printed on stderr as the reason).");
+        "--screenshot draws what the screen shows (canvases, panels, the GUI overlay) with the\n"
+        "software rasterizer; a relative path is taken from the current directory.\n"
+        "\n"
+        "Exit status: 0 after a quit, 1 when the program stops on an error or the screenshot\n"
+        "could not be written, 2 when start-up fails or the command line is wrong, 3 when the\n"
+        "player cancels an update dialog (the dialog's text is printed on stderr as the reason).");
 
     try {
         app.parse(argc, argv);
@@ -139,6 +150,10 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
         outcome.exitCode = 0;
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "brakmor: %s (see --help)\n", e.what());
+        outcome.exitCode = 2;
+    }
+    if (!outcome.exitCode && cl.screenshotFrame >= 0 && cl.screenshot.empty()) {
+        std::fputs("brakmor: --screenshot-frame needs --screenshot (see --help)\n", stderr);
         outcome.exitCode = 2;
     }
     for (const std::string& pref : cl.prefs) {

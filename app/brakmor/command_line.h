@@ -21,7 +21,9 @@ struct CommandLine {
     int fps = 60;
     std::string logLevel = "info";
     bool battleTest = false;
-    std::vector<std::string> prefs;  // KEY=VALUE
+    std::vector<std::string> prefs;     // KEY=VALUE
+    std::filesystem::path screenshot;   // empty: no picture
+    std::int64_t screenshotFrame = -1;  // negative: the last frame
 };
 
 struct ParseOutcome {

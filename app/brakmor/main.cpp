@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "boot/start_up.h"
@@ -16,6 +17,7 @@
 #include "device/device.h"
 #include "engine/app.h"
 #include "engine/log.h"
+#include "engine/raster/screen_capture.h"
 #include "engine/runtime.h"
 #include "update/default_confirm_dialog.h"
 #include "update/loading_ui.h"
@@ -100,6 +102,14 @@ int main(int argc, char** argv) {
     options.battleTest = cl.battleTest;
 
     try {
+        // A picture that could not be written at the end is a start-up fault, not a late one.
+        const std::filesystem::path screenshot =
+            cl.screenshot.empty() ? cl.screenshot : std::filesystem::absolute(cl.screenshot);
+        if (!screenshot.empty()) {
+            if (std::string why = engine::ScreenCapture::CheckTarget(screenshot); !why.empty())
+                throw engine::StartUpError("cannot write the screenshot " + screenshot.string() +
+                                           ": " + why);
+        }
         engine::App app(options);
         // Without its resource folder nothing can start: the scripts live there.
         if (app.Package().List("assets/data", true).empty())
@@ -146,7 +156,27 @@ int main(int argc, char** argv) {
         app.LoadFirstScene(runtime);
         // The engine's bare first scene carries no dialog; the update's prompts need one.
         if (app.Package().FirstScene().empty()) shell::DefaultConfirmDialog::Install();
+        bool screenshotTaken = false;
+        bool screenshotFailed = false;
+        if (!screenshot.empty() && cl.screenshotFrame > 0) {
+            runtime.AddFrameEndListener([&] {
+                if (screenshotTaken || runtime.GetClock().FrameCount() != cl.screenshotFrame)
+                    return;
+                screenshotTaken = true;
+                screenshotFailed = !engine::ScreenCapture::Write(runtime, screenshot);
+            });
+        }
         std::int64_t frames = runtime.Run(cl.frames);
+        if (!screenshot.empty() && !screenshotTaken) {
+            if (cl.screenshotFrame > 0) {
+                engine::Log::Error("No screenshot written: the run ended after " +
+                                   std::to_string(frames) + " frames, before frame " +
+                                   std::to_string(cl.screenshotFrame));
+                screenshotFailed = true;
+            } else {
+                screenshotFailed = !engine::ScreenCapture::Write(runtime, screenshot);
+            }
+        }
         // Quit hooks (OnApplicationQuit) run here when --frames ended the run; after a quit
         // they already ran and this only tears the scenes down.
         runtime.Shutdown();
@@ -163,7 +193,7 @@ int main(int argc, char** argv) {
                              shell::LoadingUI::quitReason.c_str());
             return shell::LoadingUI::kCancelExitStatus;
         }
-        return 0;
+        return screenshotFailed ? 1 : 0;
     } catch (const engine::StartUpError& e) {
         engine::Log::Flush();
         std::fprintf(stderr, "brakmor: %s\n", e.what());

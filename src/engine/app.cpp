@@ -16,6 +16,7 @@
 #include "engine/scene.h"
 #include "engine/scene_manager.h"
 #include "engine/scene_object.h"
+#include "engine/text/font.h"
 #include "engine/transform.h"
 
 namespace engine {
@@ -342,6 +343,38 @@ std::shared_ptr<const ObjectTemplate> App::LoadTemplate(std::string_view name) {
     auto tmpl = std::move(parsed).Value();
     templates_.emplace(std::string(name), tmpl);
     return tmpl;
+}
+
+Font* App::BuiltInFont() {
+    if (builtInFontRead_) return builtInFont_.get();
+    builtInFontRead_ = true;
+    std::unique_ptr<Font> chain;
+    for (const std::string& entry : package_->List(kFontsDir)) {
+        std::string lower = entry;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!lower.ends_with(".ttf") && !lower.ends_with(".otf") && !lower.ends_with(".ttc"))
+            continue;
+        auto bytes = package_->ReadFile(entry);
+        if (!bytes) {
+            Log::Error("Font cannot be read: " + package_->Describe(entry));
+            continue;
+        }
+        auto font = Font::Decode(entry.substr(entry.rfind('/') + 1), std::move(*bytes),
+                                 package_->Describe(entry));
+        if (!font) {
+            Log::Error(font.Error());
+            continue;
+        }
+        if (!chain)
+            chain = std::move(*font);
+        else
+            chain->AddFallback(**font);
+    }
+    if (!chain)
+        Log::Warning("The package carries no font in " + package_->Describe(kFontsDir) +
+                     ": text is not drawn");
+    builtInFont_ = std::move(chain);
+    return builtInFont_.get();
 }
 
 void App::AttachTo(Runtime& runtime) {

@@ -29,6 +29,7 @@
 
 namespace engine {
 
+class Font;
 class ObjectTemplate;
 class Runtime;
 class SceneObject;
@@ -188,6 +189,12 @@ class App {
     // nullptr, with one error line naming the file and the fault, when missing or malformed.
     std::shared_ptr<const ObjectTemplate> LoadTemplate(std::string_view name);
 
+    // The package's built-in font: every font file in resources/fonts/ (.ttf, .otf, .ttc),
+    // chained in file-name order, read once. What the GUI overlay and text without a font of
+    // their own draw with; nullptr, logged once, when the package carries none.
+    static constexpr const char* kFontsDir = "resources/fonts";
+    Font* BuiltInFont();
+
     // Connects the App to a frame loop: input advances at each frame start, the package's
     // built-in scenes become loadable by name, and a quit asked for before the loop existed
     // is passed on. The frame-start listener refers to the App, so the App must outlive the
@@ -220,6 +227,8 @@ class App {
     std::atomic<bool> quitRequested_{false};
     StartComponentInstaller startInstaller_;
     std::map<std::string, std::shared_ptr<const ObjectTemplate>, std::less<>> templates_;
+    std::unique_ptr<Font> builtInFont_;
+    bool builtInFontRead_ = false;
     std::mutex hooksMutex_;
     std::map<HookId, Hook> unloadHooks_;
     HookId nextHook_ = 1;

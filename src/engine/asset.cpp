@@ -27,7 +27,7 @@ struct TypeNameEntry {
     AssetType type;
     const char* name;
 };
-constexpr std::array<TypeNameEntry, 11> kTypeNames{{
+constexpr std::array<TypeNameEntry, 12> kTypeNames{{
     {AssetType::Any, "Object"},
     {AssetType::TextAsset, "TextAsset"},
     {AssetType::Texture2D, "Texture2D"},
@@ -39,6 +39,7 @@ constexpr std::array<TypeNameEntry, 11> kTypeNames{{
     {AssetType::Sprite, "Sprite"},
     {AssetType::Scene, "SceneAsset"},
     {AssetType::AssetBundleManifest, "AssetBundleManifest"},
+    {AssetType::Font, "Font"},
 }};
 
 }  // namespace

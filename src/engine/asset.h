@@ -34,6 +34,7 @@ enum class AssetType {
     Sprite,
     Scene,
     AssetBundleManifest,
+    Font,
 };
 
 class Asset : public Object {
@@ -59,8 +60,8 @@ class Asset : public Object {
     virtual std::vector<std::string> ResolveReferences(const Resolver&) { return {}; }
 
     // The engine's class names ("TextAsset", "Texture2D", "AudioClip", "GameObject", "Material",
-    // "Mesh", "SpriteAtlas", "SceneAsset", "AssetBundleManifest", "Object" for Any), which the
-    // scripts pass to typed loads.
+    // "Mesh", "SpriteAtlas", "SceneAsset", "AssetBundleManifest", "Font", "Object" for Any), which
+    // the scripts pass to typed loads.
     static const char* TypeName(AssetType type);
     static std::optional<AssetType> ParseTypeName(std::string_view name);
 

@@ -8,6 +8,7 @@
 #include "engine/mesh.h"
 #include "engine/object_template.h"
 #include "engine/sprite_atlas.h"
+#include "engine/text/font.h"
 #include "engine/text_asset.h"
 #include "engine/texture2d.h"
 
@@ -51,6 +52,11 @@ base::Result<AssetDecoder::Decoded> AssetDecoder::Decode(const BundleAssetInfo& 
             return Wrap(Mesh::Parse(info.name, text, source));
         case AssetType::SpriteAtlas:
             return Wrap(SpriteAtlas::Parse(info.name, text, source));
+        case AssetType::Font:
+            if (Font::LooksLikeFontFile(data))
+                return Wrap(Font::Decode(info.name, std::move(data), source));
+            // Not a font file: a chain description, or junk that says what was expected.
+            return Wrap(Font::ParseChain(info.name, text, source));
         case AssetType::ObjectTemplate: {
             auto t = ObjectTemplate::Parse(text, source);
             if (!t) return R::Fail(t.Error());

@@ -27,7 +27,7 @@ struct KindEntry {
     const char* kind;
     AssetType type;
 };
-constexpr std::array<KindEntry, 10> kKinds{{
+constexpr std::array<KindEntry, 11> kKinds{{
     {"text", AssetType::TextAsset},
     {"bytes", AssetType::TextAsset},
     {"texture", AssetType::Texture2D},
@@ -38,6 +38,7 @@ constexpr std::array<KindEntry, 10> kKinds{{
     {"mesh", AssetType::Mesh},
     {"atlas", AssetType::SpriteAtlas},
     {"manifest", AssetType::AssetBundleManifest},
+    {"font", AssetType::Font},
 }};
 
 // An index bigger than this is not one the pack tool wrote.

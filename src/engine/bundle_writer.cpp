@@ -1,5 +1,7 @@
 #include "engine/bundle_writer.h"
 
+#include "engine/text/font.h"
+
 #include <algorithm>
 
 #include "base/files.h"
@@ -21,7 +23,16 @@ std::string BundleWriter::DefaultExtension(std::string_view kind) {
 
 void BundleWriter::Add(std::string assetName, std::string kind, base::Bytes data,
                        std::string entry) {
-    if (entry.empty()) entry = "assets/" + assetName + DefaultExtension(kind);
+    if (entry.empty()) {
+        std::string extension = DefaultExtension(kind);
+        // A font entry keeps the extension of what it holds: a font file or a chain.
+        if (kind == "font" && data.size() >= 4)
+            extension = base::AsText(data).substr(0, 4) == "OTTO"   ? ".otf"
+                        : base::AsText(data).substr(0, 4) == "ttcf" ? ".ttc"
+                        : Font::LooksLikeFontFile(data)             ? ".ttf"
+                                                                    : ".font.json";
+        entry = "assets/" + assetName + extension;
+    }
     for (auto& a : assets_) {
         if (a.name == assetName) {
             a = Item{std::move(assetName), std::move(kind), std::move(entry), std::move(data)};

@@ -23,8 +23,9 @@ class BundleWriter {
     explicit BundleWriter(std::string name = {});
 
     // `kind` is an index type ("text", "bytes", "texture", "audio", "template", "scene",
-    // "material", "mesh", "atlas", "manifest"); the data entry defaults to
-    // "assets/<name><extension of the kind>". Adding a name again replaces the asset.
+    // "material", "mesh", "atlas", "manifest", "font"); the data entry defaults to
+    // "assets/<name><extension of the kind>" (a font's: .ttf, .otf, .ttc or .font.json by its
+    // bytes). Adding a name again replaces the asset.
     void Add(std::string assetName, std::string kind, base::Bytes data, std::string entry = {});
     void Add(std::string assetName, std::string kind, std::string_view data,
              std::string entry = {}) {

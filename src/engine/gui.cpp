@@ -15,9 +15,10 @@ GuiRecorder* Rec() {
 }
 
 void Put(K kind, const Rect& r, const std::string& text, bool layout, bool value = false,
-         float amount = 0) {
+         float amount = 0, const GuiStyle* style = nullptr) {
     if (GuiRecorder* g = Rec()) {
         GuiCommand c;
+        if (style) c.style = *style;
         c.kind = kind;
         c.rect = r;
         c.text = text;
@@ -44,6 +45,28 @@ bool Gui::Button(const Rect& r, const std::string& text) {
     GuiRecorder* g = Rec();
     bool pressed = g && g->Pressed(r, text, false);
     Put(K::Button, r, text, false, pressed);
+    return pressed;
+}
+
+void Gui::Label(const Rect& r, const std::string& text, const GuiStyle& style) {
+    Put(K::Label, r, text, false, false, 0, &style);
+}
+void Gui::Box(const Rect& r, const std::string& text, const GuiStyle& style) {
+    Put(K::Box, r, text, false, false, 0, &style);
+}
+bool Gui::Button(const Rect& r, const std::string& text, const GuiStyle& style) {
+    GuiRecorder* g = Rec();
+    bool pressed = g && g->Pressed(r, text, false);
+    Put(K::Button, r, text, false, pressed, 0, &style);
+    return pressed;
+}
+void Gui::LabelLayout(const std::string& text, const GuiStyle& style) {
+    Put(K::Label, {}, text, true, false, 0, &style);
+}
+bool Gui::ButtonLayout(const std::string& text, const GuiStyle& style) {
+    GuiRecorder* g = Rec();
+    bool pressed = g && g->Pressed({}, text, true);
+    Put(K::Button, {}, text, true, pressed, 0, &style);
     return pressed;
 }
 

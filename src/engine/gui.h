@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/color.h"
+#include "engine/gui_style.h"
 #include "engine/rect.h"
 #include "engine/vector2.h"
 
@@ -16,6 +17,10 @@ class Gui {
     static void Label(const Rect& r, const std::string& text);
     static void Box(const Rect& r, const std::string& text = {});
     static bool Button(const Rect& r, const std::string& text);
+    // The same drawn with a style of the caller's (its font size, text colour, alignment).
+    static void Label(const Rect& r, const std::string& text, const GuiStyle& style);
+    static void Box(const Rect& r, const std::string& text, const GuiStyle& style);
+    static bool Button(const Rect& r, const std::string& text, const GuiStyle& style);
     static bool Toggle(const Rect& r, bool value, const std::string& text);
     // A rectangle filled with the current colour (a backdrop).
     static void DrawRect(const Rect& r);
@@ -24,6 +29,8 @@ class Gui {
 
     static void LabelLayout(const std::string& text);
     static bool ButtonLayout(const std::string& text);
+    static void LabelLayout(const std::string& text, const GuiStyle& style);
+    static bool ButtonLayout(const std::string& text, const GuiStyle& style);
     static void BeginArea(const Rect& r);
     static void EndArea();
     static Vector2 BeginScrollView(Vector2 position);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/color.h"
+#include "engine/gui_style.h"
 #include "engine/rect.h"
 #include "engine/vector2.h"
 
@@ -40,6 +41,8 @@ struct GuiCommand {
     bool value = false;   // Button: pressed in this pass; Toggle: the state drawn
     float amount = 0;     // Space: pixels
     bool layout = false;  // placed by automatic layout
+    // The caller's style for a label, box or button; the skin's for its kind when not set.
+    std::optional<GuiStyle> style;
 };
 
 class GuiRecorder {

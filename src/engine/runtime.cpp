@@ -1,8 +1,11 @@
 #include "engine/runtime.h"
 
+#include "engine/app.h"
 #include "engine/gui_recorder.h"
 #include "engine/host_message_queue.h"
 #include "engine/log.h"
+#include "engine/raster/gui_draw_source.h"
+#include "engine/raster/screen_capture.h"
 #include "engine/routine_scheduler.h"
 #include "engine/scene_manager.h"
 #include "engine/scene_object.h"
@@ -38,6 +41,11 @@ Runtime::Runtime(RuntimeOptions options)
     world_->SetScheduler(routines_.get());
     gui_ = std::make_unique<GuiRecorder>();
     messages_ = std::make_unique<HostMessageQueue>();
+    drawing_.Add(DrawSources::kOverlay, [this](DrawList& out, const DrawTarget& target) {
+        App* app = App::Current();
+        GuiDrawSource::Draw(gui_->Commands(), out, target, app ? app->BuiltInFont() : nullptr);
+    });
+    AddFrameEndListener([this] { ScreenCapture::WriteQueued(*this); });
 }
 
 Runtime::~Runtime() {

@@ -17,10 +17,12 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/clock.h"
@@ -99,7 +101,14 @@ class Runtime {
     RoutineScheduler& Routines() { return *routines_; }
     GuiRecorder& Gui() { return *gui_; }
     // Where this runtime's pictures come from (see draw_list.h).
+    // Every runtime draws its GUI pass as an overlay source (DrawSources::kOverlay).
     DrawSources& Drawing() { return drawing_; }
+    const DrawSources& Drawing() const { return drawing_; }
+    // Pictures the scripts asked for, written at the end of the frame (ScreenCapture).
+    void QueueScreenshot(std::filesystem::path path) { screenshots_.push_back(std::move(path)); }
+    std::vector<std::filesystem::path> TakeQueuedScreenshots() {
+        return std::exchange(screenshots_, {});
+    }
 
     void SetExceptionReporter(ExceptionReporter reporter);
     // Hands an escaped exception to the reporter; the engine's steps call it from their catch.
@@ -128,6 +137,7 @@ class Runtime {
     ExceptionReporter reporter_;
     std::vector<FrameListener> frameStart_;
     std::vector<FrameListener> frameEnd_;
+    std::vector<std::filesystem::path> screenshots_;
     std::atomic<bool> quitRequested_{false};
     bool quitDone_ = false;
     bool shutDown_ = false;

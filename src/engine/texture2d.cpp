@@ -39,7 +39,7 @@ base::Result<std::unique_ptr<Texture2D>> Texture2D::DecodePng(std::string name, 
         return R::Fail(source + ": bad PNG image (" + stbi_failure_reason() + ")");
     if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
         return R::Fail(source + ": PNG image of " + std::to_string(w) + "x" + std::to_string(h) +
-                       " pixels is out of range");
+                       " pixels is out of range (sides up to " + std::to_string(kMaxSide) + ")");
     stbi_uc* data = stbi_load_from_memory(png.data(), len, &w, &h, &comp, 4);
     if (!data) return R::Fail(source + ": bad PNG image (" + stbi_failure_reason() + ")");
     auto tex = std::make_unique<Texture2D>(std::move(name), w, h);

@@ -22,7 +22,7 @@ class Texture2D : public Asset {
     static constexpr AssetType kAssetType = AssetType::Texture2D;
 
     // Largest side accepted from a file, so a hostile header cannot ask for gigabytes.
-    static constexpr int kMaxSide = 16384;
+    static constexpr int kMaxSide = 8192;
 
     // A transparent black texture of the given size (sides clamped to 1..kMaxSide).
     Texture2D(std::string name, int width, int height);
@@ -38,6 +38,8 @@ class Texture2D : public Asset {
     int Height() const { return height_; }
     // width × height × 4 bytes, RGBA.
     const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
+    // The same pixels for writing in place (the rasterizer, glyph atlases); the size stays.
+    std::vector<std::uint8_t>& EditPixels() { return pixels_; }
     // (0,0) is the top-left pixel; coordinates outside are clamped.
     Color GetPixel(int x, int y) const;
     void SetPixel(int x, int y, Color c);

@@ -19,7 +19,8 @@ void ShowFPS::OnGUI() {
     const engine::Color previous = engine::Gui::GetColor();
     engine::Gui::SetColor(m_Style.normalTextColor);
     engine::Gui::Label(engine::Rect(10, 120, 1000, 40),
-                       "平均帧率:" + std::to_string(FPSCalculator::Instance().MediumFps()));
+                       "平均帧率:" + std::to_string(FPSCalculator::Instance().MediumFps()),
+                       m_Style);
     engine::Gui::SetColor(previous);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/behaviour.h"
 #include "engine/class_description.h"
 #include "engine/color.h"
+#include "engine/gui_style.h"
 
 namespace shell {
 
@@ -15,10 +16,7 @@ class ShowFPS : public engine::Behaviour {
     }
 
     // The text style of the label.
-    struct Style {
-        engine::Color normalTextColor;
-        int fontSize = 0;
-    };
+    using Style = engine::GuiStyle;
 
     void Start() override;
     void OnGUI() override;

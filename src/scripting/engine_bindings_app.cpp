@@ -4,6 +4,7 @@
 #include "bridge/bridge.h"
 #include "engine/app.h"
 #include "engine/log.h"
+#include "engine/raster/screen_capture.h"
 #include "engine/runtime.h"
 #include "engine/time.h"
 #include "scripting/engine_bindings.h"
@@ -151,6 +152,17 @@ void RegisterScreen(bridge::LuaState& lua) {
         .Constant("SystemSetting", engine::Screen::kSystemSetting);
 }
 
+void RegisterScreenCapture(bridge::LuaState& lua) {
+    struct ScreenCapture {};
+    bridge::Class<ScreenCapture>(lua, "ScreenCapture")
+        .Static(
+            "CaptureScreenshot",
+            [](std::string filename, int superSize) {
+                engine::ScreenCapture::CaptureScreenshot(filename, superSize);
+            },
+            bridge::Defaults(1));
+}
+
 void RegisterPlayerPrefs(bridge::LuaState& lua) {
     struct PlayerPrefs {};
     bridge::Class<PlayerPrefs>(lua, "PlayerPrefs")
@@ -197,6 +209,7 @@ void RegisterEngineAppLua(bridge::LuaState& lua) {
     RegisterTime(lua);
     RegisterApplication(lua);
     RegisterScreen(lua);
+    RegisterScreenCapture(lua);
     RegisterPlayerPrefs(lua);
     RegisterDebug(lua);
 }

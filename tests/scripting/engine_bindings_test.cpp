@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/timer_manager.h"
 #include "engine/rect_transform.h"
 #include "scripting/lua_behaviour.h"
@@ -158,6 +160,18 @@ TEST_F(EngineBindingsTest, ApplicationAndScreenDescribeTheDevice) {
     EXPECT_FALSE(Run<bool>("return Util.NetAvailable"));
     Run<void>("Application.Quit()");
     EXPECT_TRUE(world.app().QuitRequested());
+}
+
+TEST_F(EngineBindingsTest, ScreenCaptureWritesBelowThePersistentDataAtTheFrameEnd) {
+    world.app().Screen().SetResolution(32, 16);
+    Run<void>("ScreenCapture.CaptureScreenshot('shots/menu.png')");
+    const std::filesystem::path shot =
+        std::filesystem::path(world.app().PersistentDataPath()) / "shots" / "menu.png";
+    EXPECT_FALSE(std::filesystem::exists(shot));
+    world.Frames(1);
+    EXPECT_TRUE(std::filesystem::exists(shot));
+    // A name outside the data directory is refused; the script goes on.
+    EXPECT_EQ(Run<int>("ScreenCapture.CaptureScreenshot('/etc/shot.png'); return 7"), 7);
 }
 
 TEST_F(EngineBindingsTest, DebugLogsAnyValueAtItsLevel) {

@@ -1,6 +1,6 @@
 // brakmor-pack: builds installed packages and update packages (docs/packaging.md).
 //
-//   brakmor-pack build SOURCE_DIR OUT_DIR [--res-version N] [--bridge DIR]
+//   brakmor-pack build SOURCE_DIR OUT_DIR [--res-version N] [--bridge DIR] [--font FILE]...
 //   brakmor-pack patch OLD NEW OUT.zip
 //
 // Exit status 0 on success, 1 when the input is bad (each fault on its own line on stderr),
@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
             ->check(CLI::Range(1, 1 << 30));
     build->add_option("--bridge", bridge,
                       "folder of the bridge's support scripts, copied to lua64/bridge/");
+    std::vector<std::string> fonts;
+    build->add_option("--font", fonts,
+                      "a font file (.ttf, .otf, .ttc) added to the built-in fonts "
+                      "(resources/fonts/); repeatable");
 
     std::string oldDir, newDir, zip;
     auto* patch =
@@ -47,6 +51,7 @@ int main(int argc, char** argv) {
         pack::BuildOptions options;
         if (*versionOpt) options.resVersion = resVersion;
         options.bridgeDir = bridge;
+        for (const auto& f : fonts) options.fonts.emplace_back(f);
         auto report = pack::PackBuilder(source, out, options).Build();
         if (!report) {
             std::cerr << report.Error() << "\n";

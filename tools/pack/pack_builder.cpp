@@ -20,6 +20,7 @@
 #include "engine/object_template.h"
 #include "engine/package.h"
 #include "engine/sprite_atlas.h"
+#include "engine/text/font.h"
 
 namespace pack {
 
@@ -58,6 +59,10 @@ constexpr Kind kKinds[] = {
     {".mat.json", "material"},
     {".mesh.json", "mesh"},
     {".atlas.json", "atlas"},
+    {".font.json", "font"},
+    {".ttf", "font"},
+    {".otf", "font"},
+    {".ttc", "font"},
     {".png", "texture"},
     {".wav", "audio"},
     {".txt", "text"},
@@ -293,11 +298,36 @@ struct PackBuilder::Impl {
                     Fault(t.Error());
                 }
             }
+            if (rel.rfind("fonts/", 0) == 0 && !CheckFont(*bytes, "resources/" + rel)) continue;
             // Built-in resources are looked up by name as given: no lower-casing here.
             Put(std::string(engine::Package::kResourcesDir) + "/" + rel, *bytes,
                 "resources/" + rel);
             ++report.resources;
         }
+        for (const fs::path& f : options.fonts) {
+            auto bytes = Read(f);
+            if (!bytes) continue;
+            const std::string rel = "fonts/" + f.filename().string();
+            if (fs::exists(src / "resources" / rel)) {
+                Fault(f.string() + ": resources/" + rel + " is in the tree already");
+                continue;
+            }
+            if (!CheckFont(*bytes, f.string())) continue;
+            Put(std::string(engine::Package::kResourcesDir) + "/" + rel, *bytes, f.string());
+            ++report.resources;
+        }
+    }
+
+    // A built-in font must be a font file the engine reads.
+    bool CheckFont(const base::Bytes& bytes, const std::string& where) {
+        const std::string lower = Lower(where);
+        if (!EndsWith(lower, ".ttf") && !EndsWith(lower, ".otf") && !EndsWith(lower, ".ttc")) {
+            Fault(where + ": built-in fonts are .ttf, .otf or .ttc files");
+            return false;
+        }
+        auto font = engine::Font::Decode("check", bytes, where);
+        if (!font) Fault(font.Error());
+        return font.IsOk();
     }
 
     void CheckScene(std::string_view text, const std::string& where) {
@@ -458,11 +488,11 @@ struct PackBuilder::Impl {
                         it != byPath.end() &&
                         std::find(reach.begin(), reach.end(), it->second) == reach.end())
                         reach.push_back(it->second);
-            auto hasTexture = [&](const std::string& ref) {
+            auto has = [&](const std::string& ref, const std::string& kind) {
                 const std::string want = Lower(ref);
                 for (const auto* r : reach)
                     for (const auto& a : r->assets) {
-                        if (a.kind != "texture") continue;
+                        if (a.kind != kind) continue;
                         const std::string n = Lower(a.name);
                         const std::string last =
                             n.substr(n.rfind('/') == std::string::npos ? 0 : n.rfind('/') + 1);
@@ -471,6 +501,16 @@ struct PackBuilder::Impl {
                 return false;
             };
             for (const auto& a : b.assets) {
+                if (a.kind == "font" && !engine::Font::LooksLikeFontFile(a.data)) {
+                    auto chain =
+                        engine::Font::ParseChain(a.name, base::AsText(a.data), Rel(a.file));
+                    if (chain)
+                        for (const auto& ref : (*chain)->ChainReferences())
+                            if (!has(ref, "font") || Lower(ref) == Lower(a.name))
+                                Fault(Rel(a.file) + ": font \"" + ref + "\" is in neither " +
+                                      b.path + " nor its dependencies");
+                    continue;
+                }
                 std::vector<std::pair<std::string, std::string>> refs;  // (what, name)
                 if (a.kind == "material") {
                     auto m = engine::Material::Parse(a.name, base::AsText(a.data), Rel(a.file));
@@ -486,7 +526,7 @@ struct PackBuilder::Impl {
                     if (atlas) refs.emplace_back("texture", (*atlas)->TextureReference());
                 }
                 for (const auto& [what, ref] : refs)
-                    if (!hasTexture(ref))
+                    if (!has(ref, "texture"))
                         Fault(Rel(a.file) + ": " + what + " \"" + ref + "\" is in neither " +
                               b.path + " nor its dependencies");
             }

@@ -19,6 +19,9 @@ struct BuildOptions {
     std::optional<int> resVersion;
     // A folder of the bridge's support scripts, copied to assets/data/lua64/bridge/.
     std::filesystem::path bridgeDir;
+    // Font files (TrueType, OpenType, collections) added to the built-in fonts,
+    // resources/fonts/<file name>, as if the tree held them there.
+    std::vector<std::filesystem::path> fonts;
 };
 
 struct BuildReport {

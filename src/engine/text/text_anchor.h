@@ -1,0 +1,21 @@
+#pragma once
+// The small text enums that styles and settings share, apart from the layout itself.
+
+namespace engine {
+
+enum class FontStyle { Normal = 0, Bold = 1, Italic = 2, BoldAndItalic = 3 };
+
+// The nine anchors, in the engine's order.
+enum class TextAnchor {
+    UpperLeft = 0,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
+};
+
+}  // namespace engine

@@ -104,6 +104,10 @@ class Device {
     // language's.
     std::string LocalLanguage() const;
     bool HasNotch() const { return profile_.notch; }
+    // The desktop's current and installed user-interface culture names ("en-US"; may be
+    // empty).
+    const std::string& UiCulture() const { return profile_.uiCulture; }
+    const std::string& InstalledUiCulture() const { return profile_.installedUiCulture; }
     // The activity of the game, to pass to host calls.
     const HostObject& CurrentActivity() const { return activity_; }
 

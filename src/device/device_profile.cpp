@@ -185,6 +185,8 @@ DeviceProfile DeviceProfile::Parse(const base::Json& profile, std::string_view w
     r.String("deviceId", d.deviceId);
     r.String("localLanguage", d.localLanguage);
     r.Bool("notch", d.notch);
+    r.String("uiCulture", d.uiCulture);
+    r.String("installedUiCulture", d.installedUiCulture);
     r.String("advertisingId", d.advertisingId);
     r.Bool("adTrackingEnabled", d.adTrackingEnabled);
     r.String("advertisingIdError", d.advertisingIdError);

@@ -65,6 +65,9 @@ class DeviceProfile {
     // The host's getLocalLanguage answer; empty means derived from the system language.
     std::string localLanguage;
     bool notch = false;
+    // The desktop's user-interface cultures (the development editor's language source).
+    std::string uiCulture = "en-US";
+    std::string installedUiCulture = "en-US";
     std::string advertisingId = "00000000-0000-0000-0000-000000000000";
     bool adTrackingEnabled = true;
     std::string advertisingIdError;

@@ -11,9 +11,26 @@ namespace {
 using shell::SecretMask;
 
 TEST(SecretMaskTest, SecretNamesAreRecognisedWithoutCaseOrSeparators) {
-    for (const char* name : {"sessionid", "sessionId", "SESSION_ID", "token", "accessToken",
-                             "refresh_token", "password", "loginPassword", "pwd", "sign",
-                             "Signature", "secret", "client_secret", "auth"}) {
+    for (const char* name : {"sessionid",
+                             "sessionId",
+                             "SESSION_ID",
+                             "token",
+                             "accessToken",
+                             "refresh_token",
+                             "password",
+                             "loginPassword",
+                             "pwd",
+                             "sign",
+                             "Signature",
+                             "secret",
+                             "client_secret",
+                             "auth",
+                             "purchaseToken",
+                             "identityToken",
+                             "authorizationCode",
+                             "receipt",
+                             "receiptData",
+                             "inAppDataSignature"}) {
         EXPECT_TRUE(SecretMask::IsSecretKey(name)) << name;
     }
     for (const char* name :

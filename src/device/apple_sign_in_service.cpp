@@ -22,7 +22,7 @@ void AppleSignInService::LoginWithAppleId(bool fullName, bool email, const std::
                    base::Json::array({fullName, email, nonce, state}));
     const ServiceAnswer a = login_.Next();
     device_.Deliver(
-        a, AnswerThread::Ui,
+        a, AnswerThread::Host,
         [this, a, fullName, email, state, onSuccess = std::move(onSuccess),
          onError = std::move(onError)] {
             device_.Record("answer", kClass, "LoginWithAppleId", base::Json::array(), a.ToJson());

@@ -234,17 +234,22 @@ void Device::Deliver(const ServiceAnswer& answer, AnswerThread thread, std::func
         return;
     }
     auto run = [this, thread, action = std::move(action)]() mutable {
-        switch (thread) {
-            case AnswerThread::Main:
-                action();
-                return;
-            case AnswerThread::Host:
-                hostThread_.Post(std::move(action));
-                return;
-            case AnswerThread::Ui:
-                uiThread_.Post(std::move(action));
-                return;
+        if (thread == AnswerThread::Main) {
+            action();
+            return;
         }
+        {
+            std::lock_guard lock(inFlightMutex_);
+            ++inFlight_;
+        }
+        // Counted down however the action ends, also when the thread drops it at shutdown.
+        std::shared_ptr<void> done(nullptr, [this](void*) {
+            std::lock_guard lock(inFlightMutex_);
+            --inFlight_;
+            inFlightDone_.notify_all();
+        });
+        auto task = [done, action = std::move(action)]() mutable { action(); };
+        (thread == AnswerThread::Host ? hostThread_ : uiThread_).Post(std::move(task));
     };
     if (answer.delayFrames > 0)
         RunAfterFrames(answer.delayFrames, std::move(run));
@@ -275,6 +280,10 @@ void Device::ScheduleAt(double due, std::function<void()> action) {
 
 void Device::OnFrameStart(engine::Runtime& runtime) {
     const engine::Clock& clock = runtime.GetClock();
+    if (clock.Mode() == engine::ClockMode::Fixed) {
+        std::unique_lock lock(inFlightMutex_);
+        inFlightDone_.wait_for(lock, std::chrono::seconds(2), [this] { return inFlight_ == 0; });
+    }
     journal_.SetFrame(clock.FrameCount());
     std::vector<std::function<void()>> due;
     {

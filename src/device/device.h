@@ -16,11 +16,15 @@
 //   - a journal of all of it (GetJournal(), OpenJournalFile).
 //
 // Answers arriving on the device's threads are the caller's to move to the main thread, as on
-// a real phone. Timed things (the timeline, delayed host messages, the advertising identifier)
+// a real phone. Under the virtual clock (--fixed-dt) each frame start first waits (briefly,
+// bounded) for the service answers handed to the device's threads to be done, so an answer
+// due in one frame reaches the shell in the next one whatever the machine's load: runs repeat
+// exactly. Timed things (the timeline, delayed host messages, the advertising identifier)
 // run on the main thread at frame starts once AttachTo has connected a frame loop; their
 // seconds are the frame clock's real time (virtual under --fixed-dt, so runs repeat exactly).
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -203,6 +207,10 @@ class Device {
     std::multimap<double, std::function<void()>> scheduled_;
     std::multimap<std::int64_t, std::function<void()>> scheduledFrames_;
     double now_ = 0;  // frame clock real time at the last frame start (under scheduleMutex_)
+    // Service answers posted to the device's threads and not yet done.
+    std::mutex inFlightMutex_;
+    std::condition_variable inFlightDone_;
+    int inFlight_ = 0;
     std::int64_t frame_ = 0;  // the frame that started last (under scheduleMutex_)
 };
 

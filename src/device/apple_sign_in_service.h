@@ -1,9 +1,9 @@
 #pragma once
 // Sign in with Apple on the stand-in phone. The answer to a log-in arrives on a device thread
-// ("host"), as the real SDK's arrives off the game's thread, and waits in the SDK's queue until the app's per-frame
-// Update hands it over on the app's thread. The profile's "appleSignIn" key says whether the
-// platform supports it ("supported", default: only on iOS) and scripts the log-in ("login":
-// success with the credential's "user", "identityToken", "authorizationCode", "email",
+// ("host"), as the real SDK's arrives off the game's thread, and waits in the SDK's queue until the
+// app's per-frame Update hands it over on the app's thread. The profile's "appleSignIn" key says
+// whether the platform supports it ("supported", default: only on iOS) and scripts the log-in
+// ("login": success with the credential's "user", "identityToken", "authorizationCode", "email",
 // "fullName", "realUserStatus", "state" and "kind" ("appleId", "password" or "none" for no
 // credential); the player cancelling ("Canceled"); a failure with "codeName" and its message).
 

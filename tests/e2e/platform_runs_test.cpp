@@ -3,11 +3,20 @@
 // the scripts on the next start once; the start-up component calls the analytics, attribution
 // and social services in order; personal data reaches the log only in the test mode.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "device/purchase_ledger.h"
 #include "e2e/platform_world.h"
 
 namespace {
@@ -68,6 +77,108 @@ TEST(PlatformRunsTest, APurchaseTheScriptsDidNotConfirmComesBackOnTheNextStart) 
     EXPECT_EQ(second.Flow(), (std::vector<std::string>{"verify " + order, "done"}));
     PlatformRunResult third = world.Run(kBilling, "{}");
     EXPECT_EQ(third.Flow(), std::vector<std::string>{"done"});
+}
+
+// A brakmor run in the background, stderr to a file, killed with SIGKILL at the end.
+class Background {
+  public:
+    Background(std::vector<std::string> args, const std::filesystem::path& errFile)
+        : errFile_(errFile) {
+        args.insert(args.begin(), e2e::kBrakmor);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(err, STDERR_FILENO);
+            ::dup2(null, STDOUT_FILENO);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Background() { Kill(); }
+    // Polls stderr for `text` for up to about 30 s.
+    bool WaitFor(const std::string& text) const {
+        for (int i = 0; i < 3000; ++i) {
+            std::error_code ec;
+            if (std::filesystem::exists(errFile_, ec) &&
+                testsupport::ReadFile(errFile_).find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    void Kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    std::filesystem::path errFile_;
+    pid_t pid_ = -1;
+};
+
+TEST(PlatformRunsTest, AKillWhileTheStoreSavesLosesNoPurchaseAndTheNextStartHandsThemOver) {
+    PlatformWorld world;
+    // Buys in every frame and confirms every second purchase: the ledger is saved all the time.
+    const std::string buyer = std::string(e2e::kPlatformPrelude) + R"(
+        function Body()
+            local n = 0
+            IAPHelper.RegisterIAPLuaOnlineNewHandler(function(json)
+                local p = cjson.decode(json)
+                n = n + 1
+                if n % 2 == 0 then IAPHelper.ConfirmPurchaseEx(p.productId, p.purchaseToken) end
+            end)
+            IAPHelper.InitPriceItems('["gem_100"]')
+            while true do
+                IAPHelper.BuyItemEx("gem_100", "k", "a")
+                coroutine.step()
+            end
+        end
+    )";
+    const auto ledgerFile = world.Package().Home() / "device" / "billing-ledger.json";
+    std::size_t handedOver = 0;
+    for (int round = 0; round < 5; ++round) {
+        world.Package().Script("Main.lua", buyer);
+        {
+            Background run({"--package", world.Package().Root().string(), "--home",
+                            world.Package().Home().string(), "--fixed-dt", "0.02"},
+                           world.Package().Dir() / "err.txt");
+            ASSERT_TRUE(run.WaitFor("IAPManagerAndroid puchase gem_100"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(7 * round + 3));
+            run.Kill();
+        }
+        // Whatever moment the kill hit, the ledger reads back whole.
+        std::set<std::string> pending;
+        {
+            device::PurchaseLedger ledger(ledgerFile);
+            for (const auto& p : ledger.Pending()) pending.insert(p.orderId);
+        }
+        ASSERT_FALSE(std::filesystem::exists(ledgerFile.string() + ".bad")) << "round " << round;
+        // The next start hands every unconfirmed purchase over once.
+        PlatformRunResult next = world.Run(R"(
+            IAPHelper.RegisterIAPLuaOnlineNewHandler(function(json)
+                local p = cjson.decode(json)
+                say("verify", p.orderId)
+                IAPHelper.ConfirmPurchaseEx(p.productId, p.purchaseToken)
+            end)
+            IAPHelper.InitPriceItems('["gem_100"]')
+            coroutine.step(10)
+        )",
+                                           "{}");
+        std::set<std::string> delivered;
+        std::vector<std::string> lines = next.Flow();
+        for (const auto& line : lines)
+            if (line.rfind("verify ", 0) == 0) delivered.insert(line.substr(7));
+        EXPECT_EQ(delivered, pending) << "round " << round;
+        EXPECT_EQ(lines.size(), pending.size() + 1) << "each once";
+        handedOver += delivered.size();
+    }
+    EXPECT_GT(handedOver, 0u) << "the kills always came between purchases and confirmations";
 }
 
 TEST(PlatformRunsTest, StartUpCallsAnalyticsAttributionAndSocialInOrder) {

@@ -183,3 +183,29 @@ TEST(Ledger, AnUnreadableLedgerIsSetAsideAndTheStoreStartsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+// The examples of docs/device-profile.md ("Services") are profiles the device accepts.
+TEST(ServiceProfile, TheDocumentedExamplesAreAccepted) {
+    const std::string doc = testsupport::ReadFile(std::filesystem::path(BRAKMOR_SOURCE_DIR) /
+                                                  "docs" / "device-profile.md");
+    const auto section = doc.find("One example per service");
+    ASSERT_NE(section, std::string::npos);
+    const auto begin = doc.find("```json\n", section);
+    const auto end = doc.find("```", begin + 8);
+    ASSERT_NE(end, std::string::npos);
+    std::size_t checked = 0;
+    std::string::size_type at = begin + 8;
+    while (at < end) {
+        const auto eol = doc.find('\n', at);
+        const std::string line = doc.substr(at, eol - at);
+        at = eol + 1;
+        if (line.empty()) continue;
+        EXPECT_NO_THROW(Phone phone(line)) << line;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 12u) << "one example per service";
+}
+
+}  // namespace

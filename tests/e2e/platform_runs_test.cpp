@@ -240,3 +240,50 @@ TEST(PlatformRunsTest, PersonalDataReachesTheLogOnlyInTheTestMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlatformRunsTest, TheDemoBattleTestShowsTheServicesAndAProfileChangesTheOutcome) {
+    struct Case {
+        const char* profile;  // in demo/profiles; empty: the default phone
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"",
+         {"Google sign-in: signed in as 104000000000000000001", "price of gem_pack_small: $0.99",
+          "purchase: bought gem_pack_small (order GPA.", "rewarded ad: watched, reward granted",
+          "showcase done"}},
+        {"everything-refused.json",
+         {"Google sign-in: not signed in", "purchase: not bought (store answer 7",
+          "rewarded ad: closed before the reward", "showcase done"}},
+        {"no-answers.json",
+         {"Google sign-in: no answer from the host", "price of gem_pack_small: not offered",
+          "purchase: no answer from the store", "rewarded ad: none ready", "showcase done"}},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir home("brakmor-e2e-demo-platform");
+        std::vector<std::string> args = {"--package",
+                                         e2e::kDemoPackage.string(),
+                                         "--home",
+                                         home.Path().string(),
+                                         "--battle-test",
+                                         "--fixed-dt",
+                                         "0.02",
+                                         "--frames",
+                                         "900"};
+        if (*c.profile) {
+            args.push_back("--device");
+            args.push_back(
+                (std::filesystem::path(BRAKMOR_SOURCE_DIR) / "demo" / "profiles" / c.profile)
+                    .string());
+        }
+        auto r = e2e::Brakmor(args);
+        ASSERT_TRUE(r.Exited(0)) << r.err;
+        for (const auto& line : c.lines)
+            EXPECT_NE(r.err.find("demo: platform: " + line), std::string::npos)
+                << c.profile << ": " << line << "\n"
+                << r.err;
+    }
+}
+
+}  // namespace

@@ -164,6 +164,7 @@ void StorePurchasingService::InitiatePurchase(const std::string& productId,
                                               const std::string& developerPayload) {
     device_.Record("sdk", kClass, "InitiatePurchase",
                    base::Json::array({productId, developerPayload}));
+    const ServiceAnswer a = purchase_.Next();
     bool busy;
     std::optional<Product> product;
     {
@@ -171,9 +172,9 @@ void StorePurchasingService::InitiatePurchase(const std::string& productId,
         busy = purchasing_;
         for (const auto& p : products_)
             if (p.id == productId) product = p;
-        if (!busy && product) purchasing_ = true;
+        // A request the store never answers is one it dropped: it blocks no later purchase.
+        if (!busy && product && !a.Is(Outcome::None)) purchasing_ = true;
     }
-    const ServiceAnswer a = purchase_.Next();
     device_.Deliver(
         a, AnswerThread::Main,
         [this, a, busy, product, productId, developerPayload] {

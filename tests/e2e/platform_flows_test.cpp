@@ -167,6 +167,20 @@ const std::string kStorePurchasing = R"(
     coroutine.step(2)
 )";
 
+const std::string kStorePurchasingRetry = R"(
+    IAPHelper.Init(function(a, b) say("finished", a, b) end, function(a, b) say("failed", a, b) end)
+    local m = IAPManager.new()
+    m:Init({"gem_100"})
+    waitUntil(function() return m.IsInitialized end, 30)
+    m:Purchase("gem_100", "p-1")
+    coroutine.step(20)
+    say("in progress", m.m_PurchaseInProgress)
+    m.m_PurchaseInProgress = false
+    m:Purchase("gem_100", "p-2")
+    waitUntil(function() return not m.m_PurchaseInProgress end, 30)
+    coroutine.step(2)
+)";
+
 const std::string kHuaweiStore = R"(
     IAPHelper.appStore = 3
     local function sig(raw)
@@ -554,6 +568,16 @@ std::vector<FlowCase> Cases() {
           "Purchasing is not initialized"},
          {},
          {{"StorePurchasing", "InitiatePurchase", 0}}},
+
+        {"StorePurchasingNoAnswerThenRetry",
+         "ios",
+         kStorePurchasingRetry,
+         R"({"purchasing": {"purchase": ["none", {"transactionId": "T-2"}]}})",
+         {"in progress true",
+          R"(finished {"productId":"gem_100","transactionId":"T-2","receiptData":"MIIstandinreceipt.T-2","payload":"p-2"} nil)"},
+         {},
+         {},
+         {{"StorePurchasing", "InitiatePurchase", 2}}},
 
         // The phone maker's store on the purchasing service.
         {"PhoneMakerStoreSuccess",

@@ -221,6 +221,12 @@ const std::string kWxpay = R"(
     say("without sign", (pcall(function() m:Purchase("gem_100", cjson.encode(req)) end)))
 )";
 
+const std::string kPhoto = R"(
+    PlatformUtilsSharp.StartPickPhoto(function(path) say("first", path) end)
+    PlatformUtilsSharp.StartPickPhoto(function(path) say("picked", path) end)
+    coroutine.step(5)
+)";
+
 const std::string kAds = R"(
     local ads = SharpAdvManager.GetInstance()
     ads:Init()
@@ -600,6 +606,44 @@ std::vector<FlowCase> Cases() {
          {"Purchase Failed Message: {\"reason\":\"DuplicateTransaction\",\"signature\":\"***\"}"},
          {"sig.HW"},
          {}},
+
+        {"PhoneMakerStoreCancel",
+         "android",
+         kHuaweiStore,
+         R"({"purchasing": {"purchase": "cancel"}})",
+         {R"(failed {"reason":"PurchasingNotInitialized"} none)",
+          R"(failed {"reason":"UserCancelled"} none)"},
+         {"Purchase Failed Message: {\"reason\":\"UserCancelled\"}"},
+         {},
+         {}},
+        {"PhoneMakerStoreFailure",
+         "android",
+         kHuaweiStore,
+         R"({"purchasing": {"purchase": {"outcome": "failure", "reason": "PaymentDeclined"}}})",
+         {R"(failed {"reason":"PurchasingNotInitialized"} none)",
+          R"(failed {"reason":"PaymentDeclined"} none)"},
+         {},
+         {},
+         {}},
+
+        // The photo picker: only the last request's callback, once.
+        {"PhotoPicked",
+         "android",
+         kPhoto,
+         R"({"gallery": {"pick": {"path": "/sdcard/a.jpg"}}})",
+         {"picked /sdcard/a.jpg"},
+         {},
+         {},
+         {{"com.game.framework.GalleryActivity", "StartTakePhoto", 2},
+          {"PlatformUtils", "onPickPhoto", 2}}},
+        {"PhotoBackedOut",
+         "android",
+         kPhoto,
+         "{}",
+         {},
+         {},
+         {},
+         {{"PlatformUtils", "onPickPhoto", 0}}},
 
         // Alipay and WeChat Pay through the host.
         {"AlipaySuccess",

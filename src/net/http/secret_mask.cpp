@@ -62,18 +62,28 @@ bool SecretMask::IsSecretKey(std::string_view name) {
         key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     }
     if (key.empty()) return false;
-    static constexpr std::array<std::string_view, 19> kExact = {
-        "sessionid", "session",       "sessionkey", "sid",        "sign",
-        "signature", "password",      "passwd",     "pwd",        "pass",
-        "secret",    "authorization", "auth",       "authcode",   "authorizationcode",
-        "ticket",    "apikey",        "privatekey", "receiptdata"};
+    static constexpr std::array<std::string_view, 17> kExact = {
+        "sessionid", "session",  "sessionkey", "sid",    "sign",      "signature",
+        "password",  "passwd",   "pwd",        "pass",   "secret",    "authorization",
+        "auth",      "authcode", "ticket",     "apikey", "privatekey"};
     for (std::string_view e : kExact) {
         if (key == e) return true;
     }
-    // Store receipts and signed purchase data are as good as the purchase itself.
-    static constexpr std::array<std::string_view, 6> kSuffixes = {
-        "token", "password", "secret", "sessionid", "receipt", "signature"};
+    static constexpr std::array<std::string_view, 4> kSuffixes = {"token", "password", "secret",
+                                                                  "sessionid"};
     for (std::string_view s : kSuffixes) {
+        if (key.size() >= s.size() && key.compare(key.size() - s.size(), s.size(), s) == 0)
+            return true;
+    }
+    // Store receipts, signed purchase data and authorization codes are as good as the
+    // purchase or the sign-in itself.
+    static constexpr std::array<std::string_view, 2> kStoreExact = {"authorizationcode",
+                                                                    "receiptdata"};
+    static constexpr std::array<std::string_view, 2> kStoreSuffixes = {"receipt", "signature"};
+    for (std::string_view e : kStoreExact) {
+        if (key == e) return true;
+    }
+    for (std::string_view s : kStoreSuffixes) {
         if (key.size() >= s.size() && key.compare(key.size() - s.size(), s.size(), s) == 0)
             return true;
     }

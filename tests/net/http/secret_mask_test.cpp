@@ -11,26 +11,14 @@ namespace {
 using shell::SecretMask;
 
 TEST(SecretMaskTest, SecretNamesAreRecognisedWithoutCaseOrSeparators) {
-    for (const char* name : {"sessionid",
-                             "sessionId",
-                             "SESSION_ID",
-                             "token",
-                             "accessToken",
-                             "refresh_token",
-                             "password",
-                             "loginPassword",
-                             "pwd",
-                             "sign",
-                             "Signature",
-                             "secret",
-                             "client_secret",
-                             "auth",
-                             "purchaseToken",
-                             "identityToken",
-                             "authorizationCode",
-                             "receipt",
-                             "receiptData",
-                             "inAppDataSignature"}) {
+    for (const char* name : {"sessionid", "sessionId", "SESSION_ID", "token", "accessToken",
+                             "refresh_token", "password", "loginPassword", "pwd", "sign",
+                             "Signature", "secret", "client_secret", "auth"}) {
+        EXPECT_TRUE(SecretMask::IsSecretKey(name)) << name;
+    }
+    // What the stores and sign-in providers answer with.
+    for (const char* name : {"purchaseToken", "identityToken", "authorizationCode", "receipt",
+                             "receiptData", "inAppDataSignature"}) {
         EXPECT_TRUE(SecretMask::IsSecretKey(name)) << name;
     }
     for (const char* name :

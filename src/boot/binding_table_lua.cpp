@@ -17,6 +17,7 @@
 #include "core/util_lua.h"
 #include "net/http/http_manager_lua.h"
 #include "net/network_manager_lua.h"
+#include "platform/platform_classes.h"
 #include "render/show_fps.h"
 #include "render/show_fps_lua.h"
 #include "resources/internal_data.h"
@@ -54,6 +55,8 @@ ClassTable Build() {
     t.Script(&RegisterNetworkManagerLua).Script(&RegisterHttpManagerLua);
     t.Script(&RegisterSoundManagerLua);
     UIWidgetComponents::AddTo(t);
+    // platform services
+    PlatformClasses::AddTo(t);
     // render effects
     t.Script(&RegisterShowFPSLua).Component<ShowFPS>();
     // update and the loading screen

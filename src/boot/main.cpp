@@ -11,6 +11,7 @@
 #include "engine/package.h"
 #include "engine/scene_object.h"
 #include "platform/firebase_dependencies.h"
+#include "platform/log_privacy.h"
 #include "platform/platform_utils_sharp.h"
 #include "platform/signin/facebook_manager.h"
 
@@ -48,6 +49,7 @@ bool Main::DecideTestMode(const engine::App& app) {
 void Main::Awake() {
     engine::App* app = engine::App::Current();
     testMode_ = app && DecideTestMode(*app);
+    LogPrivacy::SetTestMode(testMode_);
     if (testMode_) ShowReporter(*app);
 }
 

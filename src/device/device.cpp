@@ -3,7 +3,20 @@
 #include <stdexcept>
 #include <vector>
 
+#include "device/account_kit_service.h"
+#include "device/account_sign_in_host.h"
+#include "device/ad_mediation_service.h"
+#include "device/analytics_service.h"
 #include "device/android_host_classes.h"
+#include "device/apple_sign_in_service.h"
+#include "device/attribution_service.h"
+#include "device/gallery_host.h"
+#include "device/payment_channel_host.h"
+#include "device/phone_sign_in_host.h"
+#include "device/service_answer.h"
+#include "device/social_service.h"
+#include "device/store_billing_host.h"
+#include "device/store_purchasing_service.h"
 #include "device/terminal_dialog_answerer.h"
 #include "engine/clock.h"
 #include "engine/log.h"
@@ -44,6 +57,18 @@ Device::Device(engine::App& app, DeviceOptions options)
     host_ = std::make_unique<HostRegistry>(*this, journal_, profile_.host);
     AndroidHostClasses::Register(*host_);
     activity_ = host_->NewObject(kActivityClass);
+    attribution_ = std::make_unique<AttributionService>(*this);
+    analytics_ = std::make_unique<AnalyticsService>(*this);
+    social_ = std::make_unique<SocialService>(*this);
+    appleSignIn_ = std::make_unique<AppleSignInService>(*this);
+    accountKit_ = std::make_unique<AccountKitService>(*this);
+    storePurchasing_ = std::make_unique<StorePurchasingService>(*this);
+    adMediation_ = std::make_unique<AdMediationService>(*this);
+    accountSignIn_ = std::make_unique<AccountSignInHost>(*this);
+    phoneSignIn_ = std::make_unique<PhoneSignInHost>(*this);
+    storeBilling_ = std::make_unique<StoreBillingHost>(*this);
+    paymentChannels_ = std::make_unique<PaymentChannelHost>(*this);
+    gallery_ = std::make_unique<GalleryHost>(*this);
 
     const bool terminal = options.terminalDialogs.value_or(
         profile_.terminalDialogs && TerminalDialogAnswerer::StdinIsTerminal());
@@ -196,6 +221,58 @@ void Device::RunOnMainThread(std::function<void()> action, double delaySeconds) 
     scheduled_.emplace(now_ + (delaySeconds > 0 ? delaySeconds : 0), std::move(action));
 }
 
+void Device::RunAfterFrames(std::int64_t frames, std::function<void()> action) {
+    std::lock_guard lock(scheduleMutex_);
+    scheduledFrames_.emplace(frame_ + (frames > 0 ? frames : 0), std::move(action));
+}
+
+void Device::Deliver(const ServiceAnswer& answer, AnswerThread thread, std::function<void()> action,
+                     const std::string& className, const std::string& method) {
+    if (answer.Is(Outcome::None)) {
+        if (!className.empty())
+            Record("answer", className, method, base::Json::array(), answer.ToJson(), "no answer");
+        return;
+    }
+    auto run = [this, thread, action = std::move(action)]() mutable {
+        if (thread == AnswerThread::Main) {
+            action();
+            return;
+        }
+        {
+            std::lock_guard lock(inFlightMutex_);
+            ++inFlight_;
+        }
+        // Counted down however the action ends, also when the thread drops it at shutdown.
+        std::shared_ptr<void> done(nullptr, [this](void*) {
+            std::lock_guard lock(inFlightMutex_);
+            --inFlight_;
+            inFlightDone_.notify_all();
+        });
+        auto task = [done, action = std::move(action)]() mutable { action(); };
+        (thread == AnswerThread::Host ? hostThread_ : uiThread_).Post(std::move(task));
+    };
+    if (answer.delayFrames > 0)
+        RunAfterFrames(answer.delayFrames, std::move(run));
+    else
+        RunOnMainThread(std::move(run), answer.delaySeconds);
+}
+
+std::uint64_t Device::Record(std::string kind, std::string className, std::string method,
+                             base::Json args, base::Json result, std::string error) {
+    JournalEntry e;
+    e.kind = std::move(kind);
+    e.className = std::move(className);
+    e.method = std::move(method);
+    e.args = args.is_array() ? std::move(args) : base::Json::array({std::move(args)});
+    e.result = std::move(result);
+    e.error = std::move(error);
+    return journal_.Record(std::move(e));
+}
+
+std::filesystem::path Device::ServiceDataDir() const {
+    return app_.Home().Root() / "device";
+}
+
 void Device::ScheduleAt(double due, std::function<void()> action) {
     std::lock_guard lock(scheduleMutex_);
     scheduled_.emplace(due, std::move(action));
@@ -203,17 +280,26 @@ void Device::ScheduleAt(double due, std::function<void()> action) {
 
 void Device::OnFrameStart(engine::Runtime& runtime) {
     const engine::Clock& clock = runtime.GetClock();
+    if (clock.Mode() == engine::ClockMode::Fixed) {
+        std::unique_lock lock(inFlightMutex_);
+        inFlightDone_.wait_for(lock, std::chrono::seconds(2), [this] { return inFlight_ == 0; });
+    }
     journal_.SetFrame(clock.FrameCount());
     std::vector<std::function<void()>> due;
     {
         std::lock_guard lock(scheduleMutex_);
         now_ = clock.RealtimeSinceStartup();
+        frame_ = clock.FrameCount();
         // Only what was due when the frame began: actions scheduled by these actions wait
         // for a later frame, so a chain of zero-delay actions cannot stall the frame.
         // The tolerance keeps a sum of frame steps like 0.1 s from landing a frame late.
         auto end = scheduled_.upper_bound(now_ + 1e-6);
         for (auto it = scheduled_.begin(); it != end; ++it) due.push_back(std::move(it->second));
         scheduled_.erase(scheduled_.begin(), end);
+        auto endFrames = scheduledFrames_.upper_bound(frame_);
+        for (auto it = scheduledFrames_.begin(); it != endFrames; ++it)
+            due.push_back(std::move(it->second));
+        scheduledFrames_.erase(scheduledFrames_.begin(), endFrames);
     }
     for (auto& action : due) {
         try {

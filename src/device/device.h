@@ -10,15 +10,21 @@
 //   - runtime permissions (Permissions()), answered on the device's "host" thread;
 //   - native dialogs (Dialogs()), answered on the device's "ui" thread;
 //   - the Android host classes (Host()), whose results come back as host messages through
-//     engine::Runtime::SendMessage;
+//     engine::Runtime::SendMessage, and the outside services (attribution, analytics, the
+//     sign-in providers, the stores, the payment channels, ad mediation), each a stand-in
+//     whose every answer the profile can script (docs/device-profile.md, "Services");
 //   - a journal of all of it (GetJournal(), OpenJournalFile).
 //
 // Answers arriving on the device's threads are the caller's to move to the main thread, as on
-// a real phone. Timed things (the timeline, delayed host messages, the advertising identifier)
+// a real phone. Under the virtual clock (--fixed-dt) each frame start first waits (briefly,
+// bounded) for the service answers handed to the device's threads to be done, so an answer
+// due in one frame reaches the shell in the next one whatever the machine's load: runs repeat
+// exactly. Timed things (the timeline, delayed host messages, the advertising identifier)
 // run on the main thread at frame starts once AttachTo has connected a frame loop; their
 // seconds are the frame clock's real time (virtual under --fixed-dt, so runs repeat exactly).
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -42,6 +48,24 @@ class Runtime;
 }
 
 namespace device {
+
+class AccountKitService;
+class AccountSignInHost;
+class AdMediationService;
+class AnalyticsService;
+class AppleSignInService;
+class AttributionService;
+class GalleryHost;
+class PaymentChannelHost;
+class PhoneSignInHost;
+class SocialService;
+class StoreBillingHost;
+class StorePurchasingService;
+struct ServiceAnswer;
+
+// Where a service's answer arrives: the game's main thread (at a frame start), or one of the
+// device's own threads, as the real SDK would call back.
+enum class AnswerThread { Main, Host, Ui };
 
 struct DeviceOptions {
     // Ask dialogs on the terminal. Nullopt: when the profile's "dialogs.terminal" allows it
@@ -84,6 +108,10 @@ class Device {
     // language's.
     std::string LocalLanguage() const;
     bool HasNotch() const { return profile_.notch; }
+    // The desktop's current and installed user-interface culture names ("en-US"; may be
+    // empty).
+    const std::string& UiCulture() const { return profile_.uiCulture; }
+    const std::string& InstalledUiCulture() const { return profile_.installedUiCulture; }
     // The activity of the game, to pass to host calls.
     const HostObject& CurrentActivity() const { return activity_; }
 
@@ -116,6 +144,35 @@ class Device {
     // Runs `action` on the main thread at the first frame start `delaySeconds` after now.
     // Safe from any thread.
     void RunOnMainThread(std::function<void()> action, double delaySeconds = 0);
+    // Runs `action` on the main thread at the start of the frame `frames` frames after the
+    // current one (1: the next frame). Safe from any thread.
+    void RunAfterFrames(std::int64_t frames, std::function<void()> action);
+    // Runs `action` when `answer` says: after its delay in frames (else seconds), on
+    // `thread`; never when its outcome is "none" (the journal notes the missing answer).
+    void Deliver(const ServiceAnswer& answer, AnswerThread thread, std::function<void()> action,
+                 const std::string& className = {}, const std::string& method = {});
+    // A journal entry of a service call or answer (kind "sdk", "answer", "callback" ...).
+    std::uint64_t Record(std::string kind, std::string className, std::string method,
+                         base::Json args = base::Json::array(), base::Json result = nullptr,
+                         std::string error = {});
+
+    // The outside services of the phone.
+    AttributionService& Attribution() { return *attribution_; }
+    AnalyticsService& Analytics() { return *analytics_; }
+    SocialService& Social() { return *social_; }
+    AppleSignInService& AppleSignIn() { return *appleSignIn_; }
+    AccountKitService& AccountKit() { return *accountKit_; }
+    StorePurchasingService& StorePurchasing() { return *storePurchasing_; }
+    AdMediationService& AdMediation() { return *adMediation_; }
+    // What answers the host classes' sign-in and payment calls.
+    AccountSignInHost& AccountSignIn() { return *accountSignIn_; }
+    PhoneSignInHost& PhoneSignIn() { return *phoneSignIn_; }
+    StoreBillingHost& StoreBilling() { return *storeBilling_; }
+    PaymentChannelHost& PaymentChannels() { return *paymentChannels_; }
+    GalleryHost& Gallery() { return *gallery_; }
+    // Where the services keep what outlives a run (the stores' ledgers): "device/" in the
+    // application home, beside files/ so the update's clean-up never touches it.
+    std::filesystem::path ServiceDataDir() const;
 
   private:
     void OnFrameStart(engine::Runtime& runtime);
@@ -130,13 +187,31 @@ class Device {
     std::unique_ptr<DialogService> dialogs_;
     std::unique_ptr<HostRegistry> host_;
     HostObject activity_;
+    std::unique_ptr<AttributionService> attribution_;
+    std::unique_ptr<AnalyticsService> analytics_;
+    std::unique_ptr<SocialService> social_;
+    std::unique_ptr<AppleSignInService> appleSignIn_;
+    std::unique_ptr<AccountKitService> accountKit_;
+    std::unique_ptr<StorePurchasingService> storePurchasing_;
+    std::unique_ptr<AdMediationService> adMediation_;
+    std::unique_ptr<AccountSignInHost> accountSignIn_;
+    std::unique_ptr<PhoneSignInHost> phoneSignIn_;
+    std::unique_ptr<StoreBillingHost> storeBilling_;
+    std::unique_ptr<PaymentChannelHost> paymentChannels_;
+    std::unique_ptr<GalleryHost> gallery_;
 
     std::atomic<engine::Runtime*> runtime_{nullptr};
     // Cleared by the destructor so a frame listener left in a runtime does nothing.
     std::shared_ptr<Device*> alive_;
     std::mutex scheduleMutex_;
     std::multimap<double, std::function<void()>> scheduled_;
+    std::multimap<std::int64_t, std::function<void()>> scheduledFrames_;
     double now_ = 0;  // frame clock real time at the last frame start (under scheduleMutex_)
+    // Service answers posted to the device's threads and not yet done.
+    std::mutex inFlightMutex_;
+    std::condition_variable inFlightDone_;
+    int inFlight_ = 0;
+    std::int64_t frame_ = 0;  // the frame that started last (under scheduleMutex_)
 };
 
 }  // namespace device

@@ -47,6 +47,104 @@ class Reader {
     std::string where_;
 };
 
+enum class SettingKind { String, Bool, Products, Purchases };
+
+struct SettingKey {
+    const char* name;
+    SettingKind kind;
+};
+
+struct ServiceKeys {
+    const char* name;
+    std::vector<const char*> operations;
+    std::vector<SettingKey> settings;
+};
+
+// Every outside service the stand-in phone carries, with the operations whose answers the
+// profile scripts and the settings it reads (docs/device-profile.md).
+const std::vector<ServiceKeys>& KnownServices() {
+    static const std::vector<ServiceKeys> services = {
+        {"attribution", {"start"}, {{"installId", SettingKind::String}}},
+        {"analytics", {"dependencies", "logEvent"}, {}},
+        {"accountSignIn",
+         {"login"},
+         {{"receiver", SettingKind::String}, {"signedIn", SettingKind::Bool}}},
+        {"appleSignIn", {"login"}, {{"supported", SettingKind::Bool}}},
+        {"social", {"init", "login"}, {}},
+        {"accountKit", {"signIn"}, {}},
+        {"phoneSignIn", {"oneKey", "sms"}, {}},
+        {"billing",
+         {"setup", "products", "purchase", "confirm"},
+         {{"catalog", SettingKind::Products}, {"pendingAtStart", SettingKind::Purchases}}},
+        {"purchasing",
+         {"init", "purchase", "restore"},
+         {{"products", SettingKind::Products},
+          {"store", SettingKind::String},
+          {"pendingAtStart", SettingKind::Purchases}}},
+        {"payments", {"alipay", "wxpay"}, {}},
+        {"ads", {"init", "load", "show"}, {}},
+        {"gallery", {"pick"}, {}},
+    };
+    return services;
+}
+
+// A list of objects each carrying the text member `idKey` ("productId" or "id").
+bool ListOfIds(const base::Json& v, const char* idKey) {
+    if (!v.is_array()) return false;
+    for (const auto& e : v)
+        if (!e.is_object() || !e.contains(idKey) || !e[idKey].is_string()) return false;
+    return true;
+}
+
+void ParseService(const Reader& r, const ServiceKeys& keys, const base::Json& v,
+                  ServiceSection& out) {
+    const std::string where = std::string("\"") + keys.name + "\"";
+    if (!v.is_object()) r.Fail(where + " must be an object");
+    for (const auto& [key, value] : v.items()) {
+        const std::string what = std::string("\"") + keys.name + "." + key + "\"";
+        bool known = false;
+        for (const char* op : keys.operations) {
+            if (key != op) continue;
+            known = true;
+            std::vector<ServiceAnswer> answers;
+            std::string error;
+            if (!AnswerScript::Parse(value, answers, error)) r.Fail(what + ": " + error);
+            out.answers[key] = std::move(answers);
+        }
+        for (const SettingKey& s : keys.settings) {
+            if (key != s.name) continue;
+            known = true;
+            switch (s.kind) {
+                case SettingKind::String:
+                    if (!value.is_string()) r.Fail(what + " must be a string");
+                    break;
+                case SettingKind::Bool:
+                    if (!value.is_boolean()) r.Fail(what + " must be true or false");
+                    break;
+                case SettingKind::Products:
+                    if (!ListOfIds(value, std::string(keys.name) == "billing" ? "productId" : "id"))
+                        r.Fail(what + " must be a list of products, each with its " +
+                               (std::string(keys.name) == "billing" ? "\"productId\"" : "\"id\"") +
+                               " as text");
+                    break;
+                case SettingKind::Purchases:
+                    if (!ListOfIds(value, "productId"))
+                        r.Fail(what + " must be a list of purchases, each with its \"productId\"");
+                    break;
+            }
+            out.settings[key] = value;
+        }
+        if (!known) {
+            std::string list;
+            for (const char* op : keys.operations)
+                list += std::string(list.empty() ? "" : ", ") + op;
+            for (const SettingKey& s : keys.settings)
+                list += std::string(list.empty() ? "" : ", ") + s.name;
+            r.Fail(what + " is not a key of the service (it takes " + list + ")");
+        }
+    }
+}
+
 bool ParseGrant(const base::Json& v) {
     return v.is_string() &&
            (v.get<std::string>() == "granted" || v.get<std::string>() == "refused");
@@ -87,6 +185,8 @@ DeviceProfile DeviceProfile::Parse(const base::Json& profile, std::string_view w
     r.String("deviceId", d.deviceId);
     r.String("localLanguage", d.localLanguage);
     r.Bool("notch", d.notch);
+    r.String("uiCulture", d.uiCulture);
+    r.String("installedUiCulture", d.installedUiCulture);
     r.String("advertisingId", d.advertisingId);
     r.Bool("adTrackingEnabled", d.adTrackingEnabled);
     r.String("advertisingIdError", d.advertisingIdError);
@@ -224,7 +324,37 @@ DeviceProfile DeviceProfile::Parse(const base::Json& profile, std::string_view w
         }
         d.host = *host;
     }
+
+    for (const ServiceKeys& keys : KnownServices()) {
+        if (auto* v = r.Get(keys.name)) ParseService(r, keys, *v, d.services[keys.name]);
+    }
     return d;
+}
+
+const ServiceSection& DeviceProfile::Service(std::string_view key) const {
+    static const ServiceSection empty;
+    auto it = services.find(key);
+    return it == services.end() ? empty : it->second;
+}
+
+AnswerScript ServiceSection::Script(std::string_view operation) const {
+    auto it = answers.find(operation);
+    return it == answers.end() ? AnswerScript() : AnswerScript(it->second);
+}
+
+const base::Json* ServiceSection::Setting(std::string_view key) const {
+    auto it = settings.find(key);
+    return it == settings.end() ? nullptr : &*it;
+}
+
+std::string ServiceSection::String(std::string_view key, std::string_view fallback) const {
+    const base::Json* v = Setting(key);
+    return v && v->is_string() ? v->get<std::string>() : std::string(fallback);
+}
+
+bool ServiceSection::Bool(std::string_view key, bool fallback) const {
+    const base::Json* v = Setting(key);
+    return v && v->is_boolean() ? v->get<bool>() : fallback;
 }
 
 }  // namespace device

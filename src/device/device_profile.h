@@ -3,6 +3,8 @@
 // that engine::App loaded. The engine's own keys (platform, language, reachability, screen)
 // stay with the App; this reads the rest and rejects wrong values with a one-line reason.
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 
 #include "base/json.h"
 #include "device/dialog_request.h"
+#include "device/service_answer.h"
 #include "engine/app.h"
 
 namespace device {
@@ -34,6 +37,19 @@ struct TimelineEvent {
     engine::NetworkReachability reachability = engine::NetworkReachability::NotReachable;
 };
 
+// One outside service's key of the profile (docs/device-profile.md, "Services"): the scripted
+// answers of its operations and its other settings.
+struct ServiceSection {
+    std::map<std::string, std::vector<ServiceAnswer>, std::less<>> answers;
+    base::Json settings = base::Json::object();
+
+    // The answers of one operation, to be handed out one per call.
+    AnswerScript Script(std::string_view operation) const;
+    const base::Json* Setting(std::string_view key) const;
+    std::string String(std::string_view key, std::string_view fallback) const;
+    bool Bool(std::string_view key, bool fallback) const;
+};
+
 class DeviceProfile {
   public:
     // Reads `profile`; `where` names the file in error messages. Throws engine::StartUpError
@@ -49,6 +65,9 @@ class DeviceProfile {
     // The host's getLocalLanguage answer; empty means derived from the system language.
     std::string localLanguage;
     bool notch = false;
+    // The desktop's user-interface cultures (the development editor's language source).
+    std::string uiCulture = "en-US";
+    std::string installedUiCulture = "en-US";
     std::string advertisingId = "00000000-0000-0000-0000-000000000000";
     bool adTrackingEnabled = true;
     std::string advertisingIdError;
@@ -64,6 +83,12 @@ class DeviceProfile {
     std::vector<TimelineEvent> timeline;  // sorted by `at`, stable
     // Per host class, per method: the scripted answer ("host" key), checked when used.
     base::Json host = base::Json::object();
+
+    // The outside services' keys ("attribution", "billing", "ads" ...), by key.
+    std::map<std::string, ServiceSection, std::less<>> services;
+    // The section of a service; an empty one (every answer its default) when the profile has
+    // none.
+    const ServiceSection& Service(std::string_view key) const;
 };
 
 }  // namespace device

@@ -40,6 +40,43 @@ HostObject HostRegistry::NewObject(std::string className) {
     return HostObject{std::move(className), nextObject_++};
 }
 
+HostObject HostRegistry::NewProxy(std::string interfaceName,
+                                  const std::shared_ptr<ProxyHandler>& handler) {
+    std::lock_guard lock(mutex_);
+    HostObject o{std::move(interfaceName), nextObject_++};
+    proxies_[o.id] = handler;
+    return o;
+}
+
+HostValue HostRegistry::CallProxy(const HostObject& proxy, const std::string& method,
+                                  std::vector<HostValue> args) {
+    std::shared_ptr<ProxyHandler> handler;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = proxies_.find(proxy.id);
+        if (it != proxies_.end()) handler = it->second.lock();
+    }
+    JournalEntry e;
+    e.kind = "callback";
+    e.className = proxy.className;
+    e.method = method;
+    for (const auto& a : args) e.args.push_back(a.ToJson());
+    if (!handler || !*handler) {
+        e.error = "the app's listener is gone";
+        journal_.Record(std::move(e));
+        return {};
+    }
+    const auto seq = journal_.Begin(std::move(e));
+    try {
+        HostValue value = (*handler)(method, args);
+        journal_.Complete(seq, value.ToJson());
+        return value;
+    } catch (const std::exception& ex) {
+        journal_.Complete(seq, nullptr, ex.what());
+        throw;
+    }
+}
+
 void HostRegistry::SetAnswer(const std::string& className, const std::string& method,
                              base::Json answer) {
     std::lock_guard lock(mutex_);

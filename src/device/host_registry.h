@@ -19,6 +19,7 @@
 // Calls may come from any thread; handlers run on the calling thread.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,18 @@ class HostRegistry {
 
     // A new host object of that class (the activity, listeners the app hands to the host).
     HostObject NewObject(std::string className);
+
+    // An object of the app that implements a host interface (a listener the app hands to the
+    // host, as a Java proxy does): the host side calls its methods with CallProxy, which runs
+    // `handler` on the calling thread. The registry keeps the handler weakly, so calls made
+    // after the app dropped it do nothing.
+    using ProxyHandler =
+        std::function<HostValue(const std::string& method, const std::vector<HostValue>& args)>;
+    HostObject NewProxy(std::string interfaceName, const std::shared_ptr<ProxyHandler>& handler);
+    // Calls a proxy's method, recorded in the journal as kind "callback"; null when the proxy
+    // is unknown or gone. An exception of the handler reaches the caller.
+    HostValue CallProxy(const HostObject& proxy, const std::string& method,
+                        std::vector<HostValue> args = {});
 
     // Sets (or, with null, removes) the scripted answer for a class and method.
     void SetAnswer(const std::string& className, const std::string& method, base::Json answer);
@@ -115,6 +128,7 @@ class HostRegistry {
     std::map<std::string, std::shared_ptr<HostClass>, std::less<>> classes_;
     base::Json answers_;
     std::int64_t nextObject_ = 1;
+    std::map<std::int64_t, std::weak_ptr<ProxyHandler>> proxies_;
 };
 
 }  // namespace device

@@ -14,4 +14,5 @@ end
 -- `brakmor --battle-test` calls this instead of Main: the scripts run without any server.
 MainBattleTest = function()
     Showcase.log("battle test: IsTest = " .. tostring(IsTest) .. ", scripts running without a server")
+    require("Demo.PlatformShowcase").Run()
 end

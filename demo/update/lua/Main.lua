@@ -35,4 +35,5 @@ end
 
 MainBattleTest = function()
     log("battle test: IsTest = " .. tostring(IsTest) .. ", scripts running without a server")
+    require("Demo.PlatformShowcase").Run()
 end

@@ -75,6 +75,18 @@ bool SecretMask::IsSecretKey(std::string_view name) {
         if (key.size() >= s.size() && key.compare(key.size() - s.size(), s.size(), s) == 0)
             return true;
     }
+    // Store receipts, signed purchase data and authorization codes are as good as the
+    // purchase or the sign-in itself.
+    static constexpr std::array<std::string_view, 2> kStoreExact = {"authorizationcode",
+                                                                    "receiptdata"};
+    static constexpr std::array<std::string_view, 2> kStoreSuffixes = {"receipt", "signature"};
+    for (std::string_view e : kStoreExact) {
+        if (key == e) return true;
+    }
+    for (std::string_view s : kStoreSuffixes) {
+        if (key.size() >= s.size() && key.compare(key.size() - s.size(), s.size(), s) == 0)
+            return true;
+    }
     return false;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Hides the values of secret-carrying members (session ids, tokens, passwords, signatures) in
-// texts written to the log, so a shared log leaks no session. The rest of the text keeps its
-// exact form.
+// Hides the values of secret-carrying members (session ids, tokens, passwords, signatures,
+// store receipts and authorization codes) in texts written to the log, so a shared log leaks
+// no session and no purchase. The rest of the text keeps its exact form.
 
 #include <string>
 #include <string_view>
@@ -13,7 +13,8 @@ class SecretMask {
     static constexpr const char* Mask = "***";
 
     // Whether a member or parameter of this name carries a secret: "sessionid", "token",
-    // "password", "sign" and their kin, compared without case, '_' or '-'.
+    // "password", "sign", "receipt", "authorizationCode" and their kin, compared without case,
+    // '_' or '-'.
     static bool IsSecretKey(std::string_view name);
 
     // Every `"key": value` whose key is secret gets the value "***" (in quotes, whatever the

@@ -16,6 +16,11 @@ TEST(SecretMaskTest, SecretNamesAreRecognisedWithoutCaseOrSeparators) {
                              "Signature", "secret", "client_secret", "auth"}) {
         EXPECT_TRUE(SecretMask::IsSecretKey(name)) << name;
     }
+    // What the stores and sign-in providers answer with.
+    for (const char* name : {"purchaseToken", "identityToken", "authorizationCode", "receipt",
+                             "receiptData", "inAppDataSignature"}) {
+        EXPECT_TRUE(SecretMask::IsSecretKey(name)) << name;
+    }
     for (const char* name :
          {"userid", "signal", "design", "tokens_left", "version", "method", "", "class"}) {
         EXPECT_FALSE(SecretMask::IsSecretKey(name)) << name;

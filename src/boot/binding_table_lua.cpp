@@ -17,6 +17,7 @@
 #include "core/util_lua.h"
 #include "net/http/http_manager_lua.h"
 #include "net/network_manager_lua.h"
+#include "render/render_components.h"
 #include "render/show_fps.h"
 #include "render/show_fps_lua.h"
 #include "resources/internal_data.h"
@@ -56,6 +57,7 @@ ClassTable Build() {
     UIWidgetComponents::AddTo(t);
     // render effects
     t.Script(&RegisterShowFPSLua).Component<ShowFPS>();
+    RenderComponents::AddTo(t);
     // update and the loading screen
     t.Script(&RegisterVersionManagerLua);
     AddLoadingUIClass(t);

@@ -129,12 +129,12 @@ const std::vector<Vector4>& Material::GetVectorArray(std::string_view name) cons
     auto it = vectorArrays_.find(name);
     return it == vectorArrays_.end() ? kNone : it->second;
 }
-void Material::SetVectorArray(std::string_view name, std::vector<Vector4> values) {
+void Material::SetVectorArray(std::string_view name, const std::vector<Vector4>& values) {
     auto it = vectorArrays_.find(name);
     if (it == vectorArrays_.end())
-        vectorArrays_.emplace(std::string(name), std::move(values));
+        vectorArrays_.emplace(std::string(name), values);
     else
-        it->second = std::move(values);
+        it->second.assign(values.begin(), values.end());
 }
 
 Matrix4x4 Material::GetMatrix(std::string_view name) const {

@@ -59,9 +59,10 @@ class Material : public Asset {
     void SetColor(std::string_view name, Color value);
     Vector4 GetVector(std::string_view name) const;
     void SetVector(std::string_view name, Vector4 value);
-    // Arrays of vectors (a bone palette, a set of positions), set whole.
+    // Arrays of vectors (a bone palette, a set of positions), set whole; setting one of the
+    // same length again reuses its storage.
     const std::vector<Vector4>& GetVectorArray(std::string_view name) const;
-    void SetVectorArray(std::string_view name, std::vector<Vector4> values);
+    void SetVectorArray(std::string_view name, const std::vector<Vector4>& values);
     Matrix4x4 GetMatrix(std::string_view name) const;
     void SetMatrix(std::string_view name, const Matrix4x4& value);
     // Where a texture property's image starts and how often it repeats: offset (0, 0) and

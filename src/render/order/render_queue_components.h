@@ -21,6 +21,8 @@ class MaterialCopies {
     // without a shared material is skipped.
     void GiveCopy(engine::Renderer& renderer, int renderQueue);
     std::vector<engine::Material*> List() const;
+    // Destroys every copy (the renderers' handles on them turn null).
+    void DestroyAll() { copies_.clear(); }
 
   private:
     std::vector<std::unique_ptr<engine::Material>> copies_;
@@ -31,6 +33,7 @@ class SetParticleRenderQueue : public engine::Behaviour {
     int renderQueue = 4000;
 
     void Start() override { Apply(); }
+    void OnDestroy() override { copies_.DestroyAll(); }
     // For every particle system of the object and its active descendants whose own object has
     // no SetParticleRenderQueue (a nested one handles its own; this object's are skipped too)
     // and whose renderer has a shared material.
@@ -52,6 +55,7 @@ class SetMeshRenderQueue : public engine::Behaviour {
     int renderQueue = 3500;
 
     void Start() override { Apply(); }
+    void OnDestroy() override { copies_.DestroyAll(); }
     // For every mesh renderer of the object and its active descendants.
     void Apply();
     std::vector<engine::Material*> matList() const { return copies_.List(); }

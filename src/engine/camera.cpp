@@ -130,18 +130,32 @@ Ray Camera::ScreenPointToRay(Vector3 screen) const {
     return ViewportPointToRay(ScreenToViewportPoint(screen));
 }
 
-bool Camera::Sees(const Bounds& b) const {
-    // The six planes of the view volume from the rows of the view-projection matrix; a box is
-    // out when it lies wholly behind one of them.
-    const Matrix4x4 vp = ProjectionMatrix() * WorldToCameraMatrix();
+Camera::View Camera::MakeView() const {
+    // The six planes of the view volume from the rows of the view-projection matrix.
+    View v;
+    v.worldToCamera = WorldToCameraMatrix();
+    const Matrix4x4 vp = ProjectionMatrix() * v.worldToCamera;
     const Vector4 r0 = vp.GetRow(0), r1 = vp.GetRow(1), r2 = vp.GetRow(2), r3 = vp.GetRow(3);
-    const std::array<Vector4, 6> planes{r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    v.planes = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    return v;
+}
+
+bool Camera::Inside(const View& view, const Bounds& b) {
+    // A box is out when it lies wholly behind one of the planes.
     const Vector3 c = b.center, e = b.Extents();
-    for (const Vector4& p : planes) {
+    for (const Vector4& p : view.planes) {
         const float reach = std::fabs(p.x) * e.x + std::fabs(p.y) * e.y + std::fabs(p.z) * e.z;
         if (p.x * c.x + p.y * c.y + p.z * c.z + p.w + reach < 0) return false;
     }
     return true;
+}
+
+bool Camera::Sees(const Bounds& b) const {
+    return Inside(MakeView(), b);
+}
+
+float Camera::DepthOf(Vector3 world) const {
+    return -view_.worldToCamera.MultiplyPoint3x4(world).z;
 }
 
 Camera* Camera::Main() {
@@ -170,10 +184,11 @@ const DrawList& Camera::Cull() {
     RenderSystem* system = RenderSystem::Current();
     if (!system) return drawList_;
     // A listener may enable or destroy renderers: take the visible ones first.
+    view_ = MakeView();
     std::vector<Handle<Renderer>> visible;
     for (Renderer* r : system->Renderers()) {
         if (!r->IsActiveAndEnabled() || !DrawsLayer(r->Owner().Layer())) continue;
-        if (!Sees(r->GetBounds())) continue;
+        if (!Inside(view_, r->GetBounds())) continue;
         visible.emplace_back(r);
     }
     for (auto& h : visible) {

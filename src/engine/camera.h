@@ -10,6 +10,7 @@
 // its draw list (draw_list.h). Pixels are made only when asked (Render), by the rasterizer
 // installed in the render system; image effects on the camera's object then post-process.
 
+#include <array>
 #include <vector>
 
 #include "engine/behaviour.h"
@@ -74,6 +75,9 @@ class Camera : public Behaviour {
     }
     // Whether a world box lies at least partly inside the view.
     bool Sees(const Bounds& bounds) const;
+    // How far in front of the camera a world point lies, as of its last culling pass (the
+    // distance the draw list sorts by).
+    float DepthOf(Vector3 world) const;
 
     // The first active and enabled camera tagged "MainCamera", or nullptr.
     static Camera* Main();
@@ -110,7 +114,16 @@ class Camera : public Behaviour {
     void OnDisable() override;
 
   private:
+    // The view and its six clip planes, worked out once per culling pass.
+    struct View {
+        Matrix4x4 worldToCamera;
+        std::array<Vector4, 6> planes;
+    };
+    View MakeView() const;
+    static bool Inside(const View& view, const Bounds& bounds);
+
     DrawList drawList_;
+    View view_;
 };
 
 }  // namespace engine

@@ -83,7 +83,7 @@ DrawItem Renderer::BaseItem(const Camera& camera, int index) const {
     item.renderQueue = item.material ? item.material->RenderQueue() : 2000;
     item.sortingLayer = sortingLayerID;
     item.sortingOrder = sortingOrder;
-    item.distance = camera.WorldToViewportPoint(GetBounds().center).z;
+    item.distance = camera.DepthOf(GetBounds().center);
     item.localToWorld = GetTransform().LocalToWorldMatrix();
     item.order = InstanceId();
     if (lightmapIndex >= 0 && lightmapIndex < 0xFFFE) {

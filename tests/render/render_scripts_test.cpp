@@ -53,11 +53,10 @@ TEST_F(RenderScriptsTest, TheFogPlaneAnswersTheScriptsCalls) {
     EXPECT_EQ(changes.substr(0, 19), "[[7740,0],[7741,0],") << changes;
     EXPECT_EQ(Run<int>("return #require('cjson').decode(fog:GetFogData())"), 64);
     EXPECT_EQ(Run<float>("return fog.MapSize.x"), 128);
-    EXPECT_NE(
-        Run<std::string>("local ok, e = pcall(function() fog.MapSize = Vector2.new(1, 1) end) "
-                         "return tostring(e)")
-            .find("read-only"),
-        std::string::npos);
+    // A proxy set by hand and flagged moves the brush as SetProxyPosition does.
+    Run<void>("fog.proxyPosition = Vector2.new(0.25, 0.25) fog.proxyPositionDirty = true");
+    world.Frames(4);
+    EXPECT_EQ(shell::FogRender::Instance()->Grid().Opacity(32 + 128 * 32), 0);
 }
 
 TEST_F(RenderScriptsTest, ScriptCallbacksHearTheEndsOfEffectsFadesAndTriggers) {

@@ -63,6 +63,8 @@ std::string FogGrid::GetFogData() const {
     for (int i = 0; i < kCells; ++i) {
         const int v = Opacity(i);
         if (std::abs(v - last_[static_cast<std::size_t>(i)]) <= 1) continue;
+        // Room for every remaining cell at its longest ("[16383,255],") once one differs.
+        if (out.empty()) out.reserve(static_cast<std::size_t>(kCells - i) * 12 + 2);
         out += out.empty() ? "[[" : ",[";
         out.append(num, std::to_chars(num, num + sizeof num, i).ptr);
         out += ',';

@@ -11,7 +11,7 @@
 namespace shell {
 
 namespace {
-// The live plane; the spec's one static.
+// The live plane, the one instance the scripts reach as FogRender.Instance.
 engine::Handle<FogRender>& TheInstance() {
     static engine::Handle<FogRender> instance;
     return instance;

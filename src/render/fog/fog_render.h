@@ -84,10 +84,11 @@ class FogRender : public engine::Behaviour {
         d.Property(
             "blobTex", [](const FogRender& f) { return f.blobTex; },
             [](FogRender& f, engine::Handle<engine::Texture2D> t) { f.SetBlobTex(t.Get()); });
-        d.Field("currentFogTexIndex", &FogRender::currentFogTexIndex, engine::kScriptOnlyReadOnly);
-        d.Field("MapSize", &FogRender::MapSize, engine::kScriptOnlyReadOnly);
-        d.Field("proxyPosition", &FogRender::proxyPosition, engine::kScriptOnlyReadOnly);
-        d.Field("proxyPositionDirty", &FogRender::proxyPositionDirty, engine::kScriptOnlyReadOnly);
+        // Run-time state the scripts may read and set, as every public member of the plane.
+        d.Field("currentFogTexIndex", &FogRender::currentFogTexIndex, engine::kScriptOnly);
+        d.Field("MapSize", &FogRender::MapSize, engine::kScriptOnly);
+        d.Field("proxyPosition", &FogRender::proxyPosition, engine::kScriptOnly);
+        d.Field("proxyPositionDirty", &FogRender::proxyPositionDirty, engine::kScriptOnly);
     }
 
   private:

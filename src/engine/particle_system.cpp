@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "engine/log.h"
@@ -16,8 +17,10 @@ constexpr Vector3 kGravity{0, -9.81f, 0};
 
 void ParticleSystem::SetDuration(float seconds) {
     if (!(seconds >= 0)) {
-        Log::Warning("ParticleSystem '" + (IsAwake() ? Name() : std::string("?")) + "': duration " +
-                     std::to_string(seconds) + " is not a positive time; 0 is used");
+        std::ostringstream text;
+        text << "ParticleSystem '" << Name() << "': duration " << seconds
+             << " refused (a duration is 0 or more); 0 is used";
+        Log::Warning(text.str());
         seconds = 0;
     }
     duration_ = seconds;

@@ -342,7 +342,7 @@ TEST_F(FogRenderTest, WithoutABrushNoFogIsClearedAndTheFrameGoesOn) {
     FogRender* fog = MakeFog(nullptr);
     ASSERT_EQ(log.Of(LogType::Warning).size(), 1u);
     EXPECT_EQ(log.Of(LogType::Warning)[0],
-              "FogRender 'Fog': no brush texture (blobTex), so no fog is cleared");
+              "FogRender 'Fog': no brush texture (blobTex); no fog is cleared until one is set");
     fog->Init({128, 128});
     fog->SetFogData(Encode(Bytes(255)));
     fog->SetProxyPosition({64, 0, 64});

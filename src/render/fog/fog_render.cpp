@@ -39,7 +39,7 @@ void FogRender::Awake() {
     brush_ = std::make_shared<FogBrush>(FogBrush::FromTexture(blobTex.Get()));
     if (brush_->Empty())
         engine::Log::Warning("FogRender '" + Name() +
-                             "': no brush texture (blobTex), so no fog is cleared");
+                             "': no brush texture (blobTex); no fog is cleared until one is set");
     if (auto* r = GetComponent<engine::Renderer>())
         fogRenderMaterial = engine::Handle<engine::Material>(r->GetMaterial());
     // 3. Both textures show the initial opacity.

@@ -18,6 +18,7 @@
 #include "net/http/http_manager_lua.h"
 #include "net/network_manager_lua.h"
 #include "platform/platform_classes.h"
+#include "render/render_components.h"
 #include "render/show_fps.h"
 #include "render/show_fps_lua.h"
 #include "resources/internal_data.h"
@@ -59,6 +60,7 @@ ClassTable Build() {
     PlatformClasses::AddTo(t);
     // render effects
     t.Script(&RegisterShowFPSLua).Component<ShowFPS>();
+    RenderComponents::AddTo(t);
     // update and the loading screen
     t.Script(&RegisterVersionManagerLua);
     AddLoadingUIClass(t);

@@ -1,7 +1,8 @@
 #pragma once
 // How a serialized field's C++ type is read from and written to a scene or template file.
 // Covered: bool, integers, floating point, enums (as their number), strings, the math types,
-// vectors of any covered type, and handles to scene objects and components (as references).
+// vectors of any covered type, handles to scene objects and components (as references) and
+// handles to assets (as {"$asset": "name"}, found in the loaded bundles).
 // Another type is covered by specialising FieldCodec<T> with Read and Write.
 
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "engine/asset.h"
 #include "engine/color.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -18,6 +20,7 @@
 #include "engine/ref_writer.h"
 #include "engine/vector2.h"
 #include "engine/vector3.h"
+#include "engine/vector4.h"
 
 namespace engine {
 
@@ -32,6 +35,10 @@ namespace detail {
 // component named for a scene-object field for its object.
 SceneObject* OwnerOf(Object* target);
 Component* FindComponentOf(Object* target, bool (*match)(Component*));
+// The asset that {"$asset": "name"} names in the loaded bundles, in load order, of the type
+// asked for; throws FieldError when none has it. Other values answer nullptr (not an asset
+// reference).
+Asset* FindAsset(const base::Json& value, AssetType type);
 }  // namespace detail
 
 namespace detail {
@@ -118,6 +125,18 @@ struct FieldCodec<Vector3> {
 };
 
 template <>
+struct FieldCodec<Vector4> {
+    static Vector4 Read(const base::Json& v, RefReader&) {
+        float f[4];
+        detail::ReadFloats(v, f);
+        return {f[0], f[1], f[2], f[3]};
+    }
+    static base::Json Write(Vector4 v, RefWriter&) {
+        return base::Json::array({v.x, v.y, v.z, v.w});
+    }
+};
+
+template <>
 struct FieldCodec<Quaternion> {
     static Quaternion Read(const base::Json& v, RefReader&) {
         float f[4];
@@ -181,6 +200,15 @@ struct FieldCodec<std::vector<T>> {
 template <class T>
 struct FieldCodec<Handle<T>> {
     static Handle<T> Read(const base::Json& v, RefReader& refs) {
+        if constexpr (std::is_base_of_v<Asset, T>) {
+            if (Asset* asset = detail::FindAsset(v, T::kAssetType)) {
+                T* typed = dynamic_cast<T*>(asset);
+                if (!typed)
+                    throw FieldError("asset reference does not name a " +
+                                     std::string(Asset::TypeName(T::kAssetType)));
+                return Handle<T>(typed);
+            }
+        }
         Object* target = refs.Resolve(v);
         if (!target) return {};
         T* typed = Find(target);
@@ -191,6 +219,7 @@ struct FieldCodec<Handle<T>> {
 
   private:
     static const char* Kind() {
+        if constexpr (std::is_base_of_v<Asset, T>) return "asset of the field's type";
         return std::is_same_v<T, SceneObject> ? "scene object" : "component of the field's type";
     }
     static T* Find(Object* target);
@@ -203,6 +232,9 @@ T* FieldCodec<Handle<T>>::Find(Object* target) {
     } else if constexpr (std::is_base_of_v<Component, T>) {
         return static_cast<T*>(detail::FindComponentOf(
             target, [](Component* c) { return dynamic_cast<T*>(c) != nullptr; }));
+    } else if constexpr (std::is_base_of_v<Object, T>) {
+        // Copies of live objects keep their assets through "$ext" references.
+        return dynamic_cast<T*>(target);
     } else {
         return nullptr;
     }

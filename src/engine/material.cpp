@@ -1,6 +1,7 @@
 #include "engine/material.h"
 
 #include "engine/asset_json.h"
+#include "engine/shader.h"
 
 namespace engine {
 
@@ -15,6 +16,9 @@ Material::Material(const Material& source)
       colors_(source.colors_),
       vectors_(source.vectors_),
       textures_(source.textures_),
+      vectorArrays_(source.vectorArrays_),
+      matrices_(source.matrices_),
+      textureST_(source.textureST_),
       keywords_(source.keywords_) {}
 
 base::Result<std::unique_ptr<Material>> Material::Parse(std::string name, std::string_view text,
@@ -111,7 +115,57 @@ std::vector<std::string> Material::ResolveReferences(const Resolver& find) {
 
 bool Material::HasProperty(std::string_view name) const {
     return floats_.count(name) || colors_.count(name) || vectors_.count(name) ||
-           textures_.count(name);
+           textures_.count(name) || vectorArrays_.count(name) || matrices_.count(name);
+}
+
+int Material::RenderQueue() const {
+    if (renderQueue >= 0) return renderQueue;
+    const engine::Shader* s = engine::Shader::Find(shader_);
+    return s ? s->RenderQueue() : 2000;
+}
+
+const std::vector<Vector4>& Material::GetVectorArray(std::string_view name) const {
+    static const std::vector<Vector4> kNone;
+    auto it = vectorArrays_.find(name);
+    return it == vectorArrays_.end() ? kNone : it->second;
+}
+void Material::SetVectorArray(std::string_view name, const std::vector<Vector4>& values) {
+    auto it = vectorArrays_.find(name);
+    if (it == vectorArrays_.end())
+        vectorArrays_.emplace(std::string(name), values);
+    else
+        it->second.assign(values.begin(), values.end());
+}
+
+Matrix4x4 Material::GetMatrix(std::string_view name) const {
+    auto it = matrices_.find(name);
+    return it == matrices_.end() ? Matrix4x4::Identity() : it->second;
+}
+void Material::SetMatrix(std::string_view name, const Matrix4x4& value) {
+    matrices_[std::string(name)] = value;
+}
+
+Vector2 Material::GetTextureOffset(std::string_view name) const {
+    auto it = textureST_.find(name);
+    return it == textureST_.end() ? Vector2{0, 0} : Vector2{it->second.x, it->second.y};
+}
+void Material::SetTextureOffset(std::string_view name, Vector2 offset) {
+    auto it = textureST_.find(name);
+    if (it == textureST_.end())
+        it = textureST_.emplace(std::string(name), Vector4{0, 0, 1, 1}).first;
+    it->second.x = offset.x;
+    it->second.y = offset.y;
+}
+Vector2 Material::GetTextureScale(std::string_view name) const {
+    auto it = textureST_.find(name);
+    return it == textureST_.end() ? Vector2{1, 1} : Vector2{it->second.z, it->second.w};
+}
+void Material::SetTextureScale(std::string_view name, Vector2 scale) {
+    auto it = textureST_.find(name);
+    if (it == textureST_.end())
+        it = textureST_.emplace(std::string(name), Vector4{0, 0, 1, 1}).first;
+    it->second.z = scale.x;
+    it->second.w = scale.y;
 }
 
 float Material::GetFloat(std::string_view name) const {

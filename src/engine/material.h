@@ -17,19 +17,18 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json.h"
 #include "base/result.h"
 #include "engine/asset.h"
 #include "engine/color.h"
+#include "engine/matrix4x4.h"
 #include "engine/texture2d.h"
+#include "engine/vector2.h"
+#include "engine/vector4.h"
 
 namespace engine {
-
-struct Vector4 {
-    float x = 0, y = 0, z = 0, w = 0;
-    constexpr bool operator==(const Vector4&) const = default;
-};
 
 class Material : public Asset {
   public:
@@ -50,6 +49,8 @@ class Material : public Asset {
     const std::string& Shader() const { return shader_; }
     void SetShader(std::string shader) { shader_ = std::move(shader); }
     int renderQueue = -1;  // -1: the shader's own
+    // The queue it draws in: its own, else its shader's.
+    int RenderQueue() const;
 
     bool HasProperty(std::string_view name) const;
     float GetFloat(std::string_view name) const;
@@ -58,6 +59,18 @@ class Material : public Asset {
     void SetColor(std::string_view name, Color value);
     Vector4 GetVector(std::string_view name) const;
     void SetVector(std::string_view name, Vector4 value);
+    // Arrays of vectors (a bone palette, a set of positions), set whole; setting one of the
+    // same length again reuses its storage.
+    const std::vector<Vector4>& GetVectorArray(std::string_view name) const;
+    void SetVectorArray(std::string_view name, const std::vector<Vector4>& values);
+    Matrix4x4 GetMatrix(std::string_view name) const;
+    void SetMatrix(std::string_view name, const Matrix4x4& value);
+    // Where a texture property's image starts and how often it repeats: offset (0, 0) and
+    // scale (1, 1) unless set.
+    Vector2 GetTextureOffset(std::string_view name) const;
+    void SetTextureOffset(std::string_view name, Vector2 offset);
+    Vector2 GetTextureScale(std::string_view name) const;
+    void SetTextureScale(std::string_view name, Vector2 scale);
     Texture2D* GetTexture(std::string_view name) const;
     void SetTexture(std::string_view name, Texture2D* texture);
     // The texture name a property asked for in the file, whether it resolved or not.
@@ -70,6 +83,10 @@ class Material : public Asset {
     // "color" is "_Color"; "mainTexture" is "_MainTex".
     Color color() const { return GetColor("_Color"); }
     Texture2D* mainTexture() const { return GetTexture("_MainTex"); }
+    Vector2 mainTextureOffset() const { return GetTextureOffset("_MainTex"); }
+    void SetMainTextureOffset(Vector2 offset) { SetTextureOffset("_MainTex", offset); }
+    Vector2 mainTextureScale() const { return GetTextureScale("_MainTex"); }
+    void SetMainTextureScale(Vector2 scale) { SetTextureScale("_MainTex", scale); }
 
     std::vector<std::string> ResolveReferences(const Resolver& find) override;
 
@@ -83,6 +100,10 @@ class Material : public Asset {
     std::map<std::string, Color, std::less<>> colors_;
     std::map<std::string, Vector4, std::less<>> vectors_;
     std::map<std::string, TextureSlot, std::less<>> textures_;
+    std::map<std::string, std::vector<Vector4>, std::less<>> vectorArrays_;
+    std::map<std::string, Matrix4x4, std::less<>> matrices_;
+    // Offset (x, y) and scale (z, w) of each texture property that set one.
+    std::map<std::string, Vector4, std::less<>> textureST_;
     std::set<std::string> keywords_;
 };
 

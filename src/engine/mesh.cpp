@@ -1,6 +1,8 @@
 #include "engine/mesh.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "engine/asset_json.h"
 
@@ -19,8 +21,9 @@ base::Result<std::unique_ptr<Mesh>> Mesh::FromJson(std::string name, const base:
                                                    const std::string& source) {
     using R = base::Result<std::unique_ptr<Mesh>>;
     std::string error;
-    if (!AssetJson::CheckKeys(json, {"vertices", "normals", "uv", "colors", "triangles"}, source,
-                              error))
+    if (!AssetJson::CheckKeys(
+            json, {"vertices", "normals", "uv", "colors", "triangles", "bindposes", "boneWeights"},
+            source, error))
         return R::Fail(error);
     auto mesh = std::make_unique<Mesh>(std::move(name));
     std::vector<float> f;
@@ -55,6 +58,27 @@ base::Result<std::unique_ptr<Mesh>> Mesh::FromJson(std::string name, const base:
             mesh->colors.push_back(Color(v[0], v[1], v[2], v.size() > 3 ? v[3] : 1.0f));
         }))
         return R::Fail(error);
+    if (!list("bindposes", 16, -1,
+              [&](auto& v) {
+                  std::array<float, 16> rows{};
+                  std::copy(v.begin(), v.begin() + 16, rows.begin());
+                  mesh->bindposes.push_back(Matrix4x4::FromRows(rows));
+              }) ||
+        !list("boneWeights", 8, 2, [&](auto& v) {
+            // Pairs of bone index and weight; Validate checks the indices.
+            BoneWeight w;
+            int* index[4] = {&w.boneIndex0, &w.boneIndex1, &w.boneIndex2, &w.boneIndex3};
+            float* weight[4] = {&w.weight0, &w.weight1, &w.weight2, &w.weight3};
+            if (v.size() % 2 != 0) *index[v.size() / 2] = -1;
+            for (std::size_t k = 0; k + 1 < v.size(); k += 2) {
+                const float i = v[k];
+                const bool whole = i >= 0 && i < 1e6f && i == std::floor(i);
+                *index[k / 2] = whole ? static_cast<int>(i) : -1;
+                *weight[k / 2] = v[k + 1];
+            }
+            mesh->boneWeights.push_back(w);
+        }))
+        return R::Fail(error);
     if (json.contains("triangles")) {
         const auto& t = json["triangles"];
         if (!t.is_array()) return R::Fail(source + ": triangles: expected an array of integers");
@@ -73,6 +97,15 @@ std::string Mesh::Validate() const {
     if (!normals.empty() && normals.size() != n) return "normals: expected one per vertex";
     if (!uv.empty() && uv.size() != n) return "uv: expected one per vertex";
     if (!colors.empty() && colors.size() != n) return "colors: expected one per vertex";
+    if (!boneWeights.empty() && boneWeights.size() != n)
+        return "boneWeights: expected one per vertex";
+    for (std::size_t v = 0; v < boneWeights.size(); ++v) {
+        const BoneWeight& w = boneWeights[v];
+        for (int i : {w.boneIndex0, w.boneIndex1, w.boneIndex2, w.boneIndex3})
+            if (i < 0 || static_cast<std::size_t>(i) >= bindposes.size())
+                return "boneWeights[" + std::to_string(v) + "]: bone " + std::to_string(i) +
+                       " is not one of the " + std::to_string(bindposes.size()) + " bind poses";
+    }
     if (triangles.size() % 3 != 0) return "triangles: the index count is not a multiple of 3";
     for (int i : triangles)
         if (i < 0 || static_cast<std::size_t>(i) >= n)
@@ -97,6 +130,8 @@ void Mesh::Clear() {
     uv.clear();
     colors.clear();
     triangles.clear();
+    bindposes.clear();
+    boneWeights.clear();
 }
 
 }  // namespace engine

@@ -38,6 +38,46 @@ struct Quaternion {
         return AngleAxis(ey, {0, 1, 0}) * AngleAxis(ex, {1, 0, 0}) * AngleAxis(ez, {0, 0, 1});
     }
     static Quaternion Euler(Vector3 e) { return Euler(e.x, e.y, e.z); }
+    // The shortest rotation that turns direction `from` towards `to` (identity for a zero one).
+    static Quaternion FromToRotation(Vector3 from, Vector3 to) {
+        Vector3 a = from.Normalized(), b = to.Normalized();
+        if (a == Vector3{} || b == Vector3{}) return Identity();
+        float d = Vector3::Dot(a, b);
+        if (d < -0.999999f) {
+            // Opposite directions: half a turn about any axis across them.
+            Vector3 axis = Vector3::Cross({1, 0, 0}, a);
+            if (axis.SqrMagnitude() < 1e-6f) axis = Vector3::Cross({0, 1, 0}, a);
+            return AngleAxis(180.0f, axis);
+        }
+        Vector3 c = Vector3::Cross(a, b);
+        return Quaternion{c.x, c.y, c.z, 1.0f + d}.Normalized();
+    }
+    // The rotation whose forward axis (0, 0, 1) looks along `forward`, with its up axis as close
+    // to `up` as the forward direction allows.
+    static Quaternion LookRotation(Vector3 forward, Vector3 up = {0, 1, 0}) {
+        Vector3 f = forward.Normalized();
+        if (f == Vector3{}) return Identity();
+        Vector3 r = Vector3::Cross(up, f).Normalized();
+        if (r == Vector3{}) return FromToRotation({0, 0, 1}, f);
+        Vector3 u = Vector3::Cross(f, r);
+        // Rotation matrix columns r, u, f to a quaternion.
+        float trace = r.x + u.y + f.z;
+        Quaternion q;
+        if (trace > 0) {
+            float s = std::sqrt(trace + 1.0f) * 2;
+            q = {(u.z - f.y) / s, (f.x - r.z) / s, (r.y - u.x) / s, 0.25f * s};
+        } else if (r.x > u.y && r.x > f.z) {
+            float s = std::sqrt(1.0f + r.x - u.y - f.z) * 2;
+            q = {0.25f * s, (u.x + r.y) / s, (f.x + r.z) / s, (u.z - f.y) / s};
+        } else if (u.y > f.z) {
+            float s = std::sqrt(1.0f + u.y - r.x - f.z) * 2;
+            q = {(u.x + r.y) / s, 0.25f * s, (f.y + u.z) / s, (f.x - r.z) / s};
+        } else {
+            float s = std::sqrt(1.0f + f.z - r.x - u.y) * 2;
+            q = {(f.x + r.z) / s, (f.y + u.z) / s, 0.25f * s, (r.y - u.x) / s};
+        }
+        return q.Normalized();
+    }
     static Quaternion Inverse(Quaternion q) {
         float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
         if (n <= 0) return Identity();

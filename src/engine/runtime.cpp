@@ -82,6 +82,13 @@ void Runtime::AddFrameEndListener(FrameListener listener) {
     frameEnd_.push_back(std::move(listener));
 }
 
+void Runtime::AddFixedStepListener(FrameListener listener) {
+    fixedStep_.push_back(std::move(listener));
+}
+void Runtime::AddRenderListener(FrameListener listener) {
+    render_.push_back(std::move(listener));
+}
+
 void Runtime::SendMessage(std::string objectName, std::string method, std::string text) {
     messages_->Push({std::move(objectName), std::move(method), std::move(text)});
 }
@@ -118,12 +125,14 @@ void Runtime::Step() {
     while (clock_.TakeFixedStep()) {
         clock_.SetInFixedStep(true);
         world_->RunFixedUpdate();
+        listeners(fixedStep_, "fixed step listener");
         clock_.SetInFixedStep(false);
     }
     world_->RunStart();
     world_->RunUpdate();
     routines_->RunFramePhase();
     world_->RunLateUpdate();
+    listeners(render_, "render listener");
     gui_->BeginPass();
     world_->RunGui();
     gui_->EndPass();

@@ -11,8 +11,10 @@
 //   2. Start of every component that became active and enabled before this frame began
 //   3. Update of every started, active, enabled component, in creation order
 //   4. routines: those waiting a frame, then those whose time or waitable is due
-//   5. LateUpdate; the GUI pass (OnGUI, recorded); routines waiting for the end of the frame;
-//      deferred destroys; frame-end listeners; the quit sequence when a quit was requested.
+//   5. LateUpdate; render listeners (the cameras); the GUI pass (OnGUI, recorded); routines
+//      waiting for the end of the frame; deferred destroys; frame-end listeners; the quit
+//      sequence when a quit was requested.
+// Fixed-step listeners (the physics queries' trigger pass) run after each fixed step.
 
 #include <atomic>
 #include <cstdint>
@@ -22,6 +24,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -35,6 +39,14 @@ class HostMessageQueue;
 class RoutineScheduler;
 class SceneManager;
 class World;
+
+// A part of the engine that lives as long as its runtime (the random source, the physics scene,
+// the cameras, the lightmap list): made on first use by Runtime::System<T>(), destroyed after
+// the scenes are gone.
+class RuntimeSystem {
+  public:
+    virtual ~RuntimeSystem() = default;
+};
 
 struct RuntimeOptions {
     ClockMode clock = ClockMode::Fixed;
@@ -118,6 +130,32 @@ class Runtime {
     void AddFrameStartListener(FrameListener listener);
     void AddFrameEndListener(FrameListener listener);
 
+    // Called after every fixed step / once per frame after LateUpdate, before the GUI pass.
+    void AddFixedStepListener(FrameListener listener);
+    void AddRenderListener(FrameListener listener);
+
+    // The runtime's system of type T, made on first use (with this runtime when T takes one).
+    template <class T>
+    T& System() {
+        static_assert(std::is_base_of_v<RuntimeSystem, T>);
+        for (auto& [type, system] : systems_)
+            if (type == typeid(T)) return static_cast<T&>(*system);
+        std::unique_ptr<RuntimeSystem> made;
+        if constexpr (std::is_constructible_v<T, Runtime&>)
+            made = std::make_unique<T>(*this);
+        else
+            made = std::make_unique<T>();
+        T& ref = static_cast<T&>(*made);
+        systems_.emplace_back(typeid(T), std::move(made));
+        return ref;
+    }
+    // The current runtime's system, or nullptr without a runtime.
+    template <class T>
+    static T* CurrentSystem() {
+        Runtime* r = Current();
+        return r ? &r->System<T>() : nullptr;
+    }
+
     // True while Step is running (hooks called from inside a frame).
     bool InFrame() const { return inFrame_; }
 
@@ -125,8 +163,10 @@ class Runtime {
     void DeliverHostMessages();
     void RunQuitSequence();
 
-    // First, so it outlives every component that removes its source while being destroyed.
+    // First, so they outlive the scenes' objects (which remove their draw sources and use the
+    // systems while being destroyed).
     DrawSources drawing_;
+    std::vector<std::pair<std::type_index, std::unique_ptr<RuntimeSystem>>> systems_;
     Runtime* previous_ = nullptr;
     Clock clock_;
     std::unique_ptr<World> world_;
@@ -138,6 +178,8 @@ class Runtime {
     std::vector<FrameListener> frameStart_;
     std::vector<FrameListener> frameEnd_;
     std::vector<std::filesystem::path> screenshots_;
+    std::vector<FrameListener> fixedStep_;
+    std::vector<FrameListener> render_;
     std::atomic<bool> quitRequested_{false};
     bool quitDone_ = false;
     bool shutDown_ = false;

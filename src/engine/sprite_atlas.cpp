@@ -37,12 +37,16 @@ base::Result<std::unique_ptr<SpriteAtlas>> SpriteAtlas::FromJson(std::string nam
                                                                  const std::string& source) {
     using R = base::Result<std::unique_ptr<SpriteAtlas>>;
     std::string error;
-    if (!AssetJson::CheckKeys(json, {"texture", "pixelsPerUnit", "sprites"}, source, error))
+    if (!AssetJson::CheckKeys(json, {"texture", "pixelsPerUnit", "material", "sprites"}, source,
+                              error))
         return R::Fail(error);
     auto atlas = std::make_unique<SpriteAtlas>(std::move(name));
     if (!json.contains("texture") ||
         !AssetJson::String(json["texture"], source + ": texture", atlas->textureRef_, error))
         return R::Fail(error.empty() ? source + ": texture: expected a string" : error);
+    if (json.contains("material") &&
+        !AssetJson::String(json["material"], source + ": material", atlas->materialRef_, error))
+        return R::Fail(error);
     float ppu = 100;
     if (json.contains("pixelsPerUnit") &&
         !AssetJson::Number(json["pixelsPerUnit"], source + ": pixelsPerUnit", ppu, error))
@@ -112,11 +116,22 @@ void SpriteAtlas::SetTexture(Texture2D* texture) {
 }
 
 std::vector<std::string> SpriteAtlas::ResolveReferences(const Resolver& find) {
-    if (textureRef_.empty() || texture_) return {};
-    auto* tex = dynamic_cast<Texture2D*>(find(textureRef_, AssetType::Texture2D));
-    if (!tex) return {"sprite atlas '" + Name() + "': texture '" + textureRef_ + "' not found"};
-    SetTexture(tex);
-    return {};
+    std::vector<std::string> faults;
+    if (!textureRef_.empty() && !texture_) {
+        if (auto* tex = dynamic_cast<Texture2D*>(find(textureRef_, AssetType::Texture2D)))
+            SetTexture(tex);
+        else
+            faults.push_back("sprite atlas '" + Name() + "': texture '" + textureRef_ +
+                             "' not found");
+    }
+    if (!materialRef_.empty() && !material_) {
+        if (auto* mat = dynamic_cast<Material*>(find(materialRef_, AssetType::Material)))
+            material_ = mat;
+        else
+            faults.push_back("sprite atlas '" + Name() + "': material '" + materialRef_ +
+                             "' not found");
+    }
+    return faults;
 }
 
 }  // namespace engine

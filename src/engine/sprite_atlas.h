@@ -2,11 +2,12 @@
 // A sprite atlas: one texture and the named sprites cut from it. Bundles carry atlases as JSON
 // (docs/bundle-format.md):
 //
-//   { "texture": "ui_atlas", "pixelsPerUnit": 100,
+//   { "texture": "ui_atlas", "pixelsPerUnit": 100, "material": "ui_atlas_mat",
 //     "sprites": [ { "name": "button", "rect": [0, 0, 64, 32], "pivot": [0.5, 0.5],
 //                    "border": [8, 8, 8, 8] } ] }
 //
-// The texture is looked up by name when the atlas joins its bundle, like a material's.
+// The texture and the sprites' shared material (optional) are looked up by name when the atlas
+// joins its bundle, like a material's texture.
 
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "engine/asset.h"
+#include "engine/material.h"
 #include "engine/sprite.h"
 #include "engine/texture2d.h"
 
@@ -43,6 +45,9 @@ class SpriteAtlas : public Asset {
     Texture2D* GetTexture() const { return texture_.Get(); }
     void SetTexture(Texture2D* texture);
     const std::string& TextureReference() const { return textureRef_; }
+    // The material every sprite of the atlas is drawn with (nullptr when it names none).
+    Material* GetMaterial() const { return material_.Get(); }
+    void SetMaterial(Material* material) { material_ = material; }
 
     std::vector<std::string> ResolveReferences(const Resolver& find) override;
 
@@ -52,6 +57,8 @@ class SpriteAtlas : public Asset {
   private:
     std::string textureRef_;
     Handle<Texture2D> texture_;
+    std::string materialRef_;
+    Handle<Material> material_;
     std::vector<std::unique_ptr<Sprite>> sprites_;
 };
 

@@ -26,6 +26,11 @@ Vector3 Transform::InverseTransformPoint(const Vector3& w) const {
                                  localScale_);
 }
 
+Matrix4x4 Transform::LocalToWorldMatrix() const {
+    Matrix4x4 local = Matrix4x4::TRS(LocalPosition(), localRotation_, localScale_);
+    return parent_ ? parent_->LocalToWorldMatrix() * local : local;
+}
+
 Vector3 Transform::Position() const {
     return parent_ ? parent_->TransformPoint(LocalPosition()) : LocalPosition();
 }

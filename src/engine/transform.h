@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/matrix4x4.h"
 #include "engine/quaternion.h"
 #include "engine/vector3.h"
 
@@ -37,6 +38,20 @@ class Transform : public Component {
     Vector3 TransformPoint(const Vector3& local) const;
     Vector3 InverseTransformPoint(const Vector3& world) const;
     Vector3 TransformDirection(const Vector3& local) const { return Rotation() * local; }
+    Vector3 InverseTransformDirection(const Vector3& world) const {
+        return Quaternion::Inverse(Rotation()) * world;
+    }
+    // The object's axes in the world: forward is its z axis, up its y, right its x.
+    Vector3 Forward() const { return Rotation() * Vector3::Forward(); }
+    Vector3 Up() const { return Rotation() * Vector3::Up(); }
+    Vector3 Right() const { return Rotation() * Vector3::Right(); }
+    // Turns the forward axis towards a world point.
+    void LookAt(const Vector3& target, const Vector3& worldUp = Vector3::Up()) {
+        SetRotation(Quaternion::LookRotation(target - Position(), worldUp));
+    }
+    // From the object's own space to the world's, parents included, and back.
+    Matrix4x4 LocalToWorldMatrix() const;
+    Matrix4x4 WorldToLocalMatrix() const { return LocalToWorldMatrix().Inverse(); }
     void Translate(const Vector3& delta) { SetLocalPosition(LocalPosition() + delta); }
     void Rotate(const Vector3& eulerDegrees) {
         localRotation_ = (localRotation_ * Quaternion::Euler(eulerDegrees)).Normalized();

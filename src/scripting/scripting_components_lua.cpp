@@ -2,6 +2,7 @@
 
 #include "core/class_table_lua.h"
 #include "scripting/engine_bindings.h"
+#include "scripting/engine_render_bindings.h"
 #include "scripting/list_behaviour.h"
 #include "scripting/lua_behaviour.h"
 #include "scripting/lua_behaviour_lua.h"
@@ -16,6 +17,7 @@ namespace shell {
 void ScriptingComponents::AddTo(ClassTable& t) {
     // The engine's and the toolkit's classes first: the shell's classes name them as bases.
     t.Script(&RegisterEngineObjectsLua).Script(&RegisterEngineAppLua);
+    AddEngineRenderClasses(t);
     AddToolkitClasses(t);
     t.Script(&RegisterLuaManagerLua)
         .Script(&RegisterLuaBitConverterHelperLua)

@@ -6,9 +6,9 @@
 #include "core/class_table_lua.h"
 #include "engine/color.h"
 #include "toolkit/event_delegate.h"
-#include "toolkit/renderer.h"
 #include "toolkit/ui_button.h"
 #include "toolkit/ui_camera.h"
+#include "toolkit/ui_draw_call.h"
 #include "toolkit/ui_event_listener.h"
 #include "toolkit/ui_label.h"
 #include "toolkit/ui_progress_bar.h"
@@ -81,7 +81,7 @@ void AddToolkitClasses(ClassTable& t) {
         .Component<toolkit::UISprite>()
         .Component<toolkit::UILabel>()
         .Component<toolkit::UIProgressBar>()
-        .Component<toolkit::Renderer>();
+        .Component<toolkit::UIDrawCall>();
 }
 
 }  // namespace shell

@@ -1,22 +1,11 @@
 #pragma once
-// Something drawn in a sorting order (a mesh, a particle effect placed in a screen). Nothing is
-// drawn headless; the order is kept so the components that arrange effects over the UI can set
-// it and be checked.
+// The toolkit arranges the engine's renderers (meshes, particle effects placed in a screen) by
+// their sorting order; it uses the engine's class itself.
 
-#include "engine/behaviour.h"
-#include "engine/class_description.h"
+#include "engine/renderer.h"
 
 namespace toolkit {
 
-class Renderer : public engine::Behaviour {
-  public:
-    int sortingOrder = 0;
-
-    template <class D>
-    static void Describe(D& d) {
-        d.Name("Renderer").Base(engine::kClass<engine::Behaviour>);
-        d.Field("sortingOrder", &Renderer::sortingOrder);
-    }
-};
+using Renderer = engine::Renderer;
 
 }  // namespace toolkit

@@ -1,0 +1,25 @@
+#include "render/order/bind_render_queue_to_widget.h"
+
+#include <string>
+
+#include "engine/log.h"
+#include "engine/scene_object.h"
+
+namespace shell {
+
+void BindRenderQueueToWidget::Start() {
+    _renderer = engine::Handle<engine::Renderer>(GetComponent<engine::Renderer>());
+}
+
+void BindRenderQueueToWidget::OnWillRenderObject() {
+    toolkit::UIWidget* target = bindTarget.Get();
+    engine::Renderer* r = _renderer.Get();
+    if (!target || !target->drawCall || !r || !r->SharedMaterial()) return;
+    engine::Material* m = r->GetMaterial();
+    renderQueue_ReadOnly = target->drawCall->renderQueue;
+    m->renderQueue = renderQueue_ReadOnly;
+    engine::Log::Info("BindRenderQueueToWidget '" + Name() + "': render queue " +
+                      std::to_string(renderQueue_ReadOnly));
+}
+
+}  // namespace shell

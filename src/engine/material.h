@@ -22,6 +22,7 @@
 #include "base/result.h"
 #include "engine/asset.h"
 #include "engine/color.h"
+#include "engine/field_codec.h"
 #include "engine/texture2d.h"
 
 namespace engine {
@@ -84,6 +85,19 @@ class Material : public Asset {
     std::map<std::string, Vector4, std::less<>> vectors_;
     std::map<std::string, TextureSlot, std::less<>> textures_;
     std::set<std::string> keywords_;
+};
+
+// Vector4 fields of components (clip regions, borders) in files: four numbers.
+template <>
+struct FieldCodec<Vector4> {
+    static Vector4 Read(const base::Json& v, RefReader&) {
+        float f[4];
+        detail::ReadFloats(v, f);
+        return {f[0], f[1], f[2], f[3]};
+    }
+    static base::Json Write(Vector4 v, RefWriter&) {
+        return base::Json::array({v.x, v.y, v.z, v.w});
+    }
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include "core/class_table_lua.h"
 #include "scripting/engine_bindings.h"
+#include "scripting/engine_ui_bindings.h"
 #include "scripting/list_behaviour.h"
 #include "scripting/lua_behaviour.h"
 #include "scripting/lua_behaviour_lua.h"
@@ -10,12 +11,16 @@
 #include "scripting/lua_manager_lua.h"
 #include "scripting/lua_unzip_helper_lua.h"
 #include "scripting/toolkit_bindings.h"
+#include "scripting/tween_bindings.h"
+#include "tween/tween_manager.h"
 
 namespace shell {
 
 void ScriptingComponents::AddTo(ClassTable& t) {
     // The engine's and the toolkit's classes first: the shell's classes name them as bases.
     t.Script(&RegisterEngineObjectsLua).Script(&RegisterEngineAppLua);
+    AddEngineUIClasses(t);
+    t.Script(&RegisterTweenLua).FilesOnly<tween::TweenManager>();
     AddToolkitClasses(t);
     t.Script(&RegisterLuaManagerLua)
         .Script(&RegisterLuaBitConverterHelperLua)

@@ -85,6 +85,10 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
     app.add_option("--pref", cl.prefs,
                    "set a settings store value before start, KEY=VALUE (an int, a float or a "
                    "string by its look); repeatable");
+    app.add_option("--input", cl.input,
+                   "replay pointer and key input from a JSON list of events "
+                   "({\"frame\" or \"time\", \"type\": down/move/up/tap/scroll/key/back, \"x\", "
+                   "\"y\"}; see docs/input-script.md)");
     app.footer(
         "Examples:\n"
         "  brakmor                                  run the demo package in real time (its "
@@ -93,6 +97,8 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
         "  brakmor --fixed-dt 0.02 --frames 300     six seconds of virtual time, then quit\n"
         "  brakmor --package game.zip --home /tmp/h --device phone.json\n"
         "  brakmor --platform ios --log-level warning --pref default_lan=5\n"
+        "  brakmor --input drag.json                replay pointer and key input (a drag, "
+        "back)\n"
         "\n"
         "Ctrl-C quits cleanly (quit hooks run, settings saved); a second Ctrl-C exits at once.\n"
         "Headless, the loading screen is mirrored on the terminal (status, progress bar), and\n"

@@ -37,7 +37,6 @@ Input* CurrentInput() {
     return app ? &app->Input() : nullptr;
 }
 
-
 void RegisterAssetsLua(bridge::LuaState& lua) {
     bridge::Class<Vector4>(lua, "Vector4")
         .Static("new",
@@ -68,7 +67,8 @@ void RegisterAssetsLua(bridge::LuaState& lua) {
         .Property("texture", &Sprite::GetTexture);
     bridge::Class<SpriteAtlas>(lua, "SpriteAtlas")
         .Base<Asset>()
-        .Method("GetSprite", [](const SpriteAtlas& a, std::string_view n) { return a.GetSprite(n); })
+        .Method("GetSprite",
+                [](const SpriteAtlas& a, std::string_view n) { return a.GetSprite(n); })
         .Method("GetSprites", &SpriteAtlas::GetSprites)
         .Property("spriteCount", &SpriteAtlas::SpriteCount)
         .Property("texture", &SpriteAtlas::GetTexture);
@@ -155,9 +155,7 @@ void RegisterEventDataLua(bridge::LuaState& lua) {
         .Field("worldPosition", &RaycastResult::worldPosition)
         .Field("screenPosition", &RaycastResult::screenPosition);
     using P = PointerEventData;
-    auto obj = [](Handle<SceneObject> P::*m) {
-        return [m](const P& p) { return (p.*m).Get(); };
-    };
+    auto obj = [](Handle<SceneObject> P::*m) { return [m](const P& p) { return (p.*m).Get(); }; };
     bridge::Class<P>(lua, "PointerEventData")
         .Field("position", &P::position)
         .Field("delta", &P::delta)

@@ -43,8 +43,9 @@ void RegisterTweenLua(bridge::LuaState& lua) {
                 return t.SetLoops(loops, type).shared_from_this();
             },
             bridge::Defaults(LoopType::Restart))
-        .Method("SetIgnoreTimeScale",
-                [](Tween& t, bool on) -> Ptr { return t.SetIgnoreTimeScale(on).shared_from_this(); })
+        .Method(
+            "SetIgnoreTimeScale",
+            [](Tween& t, bool on) -> Ptr { return t.SetIgnoreTimeScale(on).shared_from_this(); })
         .Method("OnUpdate",
                 [](Tween& t, std::function<void()> f) -> Ptr {
                     return t.OnUpdate(std::move(f)).shared_from_this();

@@ -111,12 +111,14 @@ void UIBasicSprite::OnFill(std::vector<engine::Vector3>& verts, std::vector<engi
             engine::SpriteGeometry::Sliced(in, fillCenter_, q);
             break;
         case Type::Tiled: {
-            engine::Vector2 tile{(pixels.x - b.x - b.z) * pixelSize, (pixels.y - b.y - b.w) * pixelSize};
+            engine::Vector2 tile{(pixels.x - b.x - b.z) * pixelSize,
+                                 (pixels.y - b.y - b.w) * pixelSize};
             engine::SpriteGeometry::Tiled(in, tile, fillCenter_, q);
             break;
         }
         case Type::Filled: {
-            engine::FillMethod m = static_cast<engine::FillMethod>(static_cast<int>(fillDirection_));
+            engine::FillMethod m =
+                static_cast<engine::FillMethod>(static_cast<int>(fillDirection_));
             bool linear = m == engine::FillMethod::Horizontal || m == engine::FillMethod::Vertical;
             engine::SpriteGeometry::Filled(in, m, linear && invert_ ? 1 : 0, fillAmount_,
                                            !linear && invert_, q);

@@ -20,7 +20,13 @@ namespace toolkit {
 class UIBasicSprite : public UIWidget {
   public:
     enum class Type { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
-    enum class FillDirection { Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 3, Radial360 = 4 };
+    enum class FillDirection {
+        Horizontal = 0,
+        Vertical = 1,
+        Radial90 = 2,
+        Radial180 = 3,
+        Radial360 = 4
+    };
     enum class Flip { Nothing = 0, Horizontally = 1, Vertically = 2, Both = 3 };
 
     Type type() const { return type_; }

@@ -72,8 +72,8 @@ void UIGrid::Reposition() {
             int y = arrangement == Arrangement::Horizontal ? line : slot;
             engine::Transform* t = list[static_cast<std::size_t>(i)];
             float z = t->LocalPosition().z;
-            t->SetLocalPosition(
-                {dx + static_cast<float>(x) * cellWidth, dy - static_cast<float>(y) * cellHeight, z});
+            t->SetLocalPosition({dx + static_cast<float>(x) * cellWidth,
+                                 dy - static_cast<float>(y) * cellHeight, z});
         }
     }
     auto done = onReposition;

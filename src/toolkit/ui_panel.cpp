@@ -108,8 +108,8 @@ void UIPanel::SetClipSoftness(engine::Vector2 softness) {
 }
 
 engine::Vector4 UIPanel::finalClipRegion() const {
-    return {baseClipRegion_.x + clipOffset_.x, baseClipRegion_.y + clipOffset_.y,
-            baseClipRegion_.z, baseClipRegion_.w};
+    return {baseClipRegion_.x + clipOffset_.x, baseClipRegion_.y + clipOffset_.y, baseClipRegion_.z,
+            baseClipRegion_.w};
 }
 
 bool UIPanel::hasCumulativeClipping() const {
@@ -297,11 +297,10 @@ engine::ClipRegion UIPanel::ScreenClip(const UIView& view) const {
         engine::Vector4 r = finalClipRegion();
         const engine::Transform& t = GetTransform();
         engine::Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
-        for (engine::Vector3 corner :
-             {engine::Vector3{r.x - r.z / 2, r.y - r.w / 2, 0},
-              engine::Vector3{r.x + r.z / 2, r.y + r.w / 2, 0},
-              engine::Vector3{r.x - r.z / 2, r.y + r.w / 2, 0},
-              engine::Vector3{r.x + r.z / 2, r.y - r.w / 2, 0}}) {
+        for (engine::Vector3 corner : {engine::Vector3{r.x - r.z / 2, r.y - r.w / 2, 0},
+                                       engine::Vector3{r.x + r.z / 2, r.y + r.w / 2, 0},
+                                       engine::Vector3{r.x - r.z / 2, r.y + r.w / 2, 0},
+                                       engine::Vector3{r.x + r.z / 2, r.y - r.w / 2, 0}}) {
             engine::Vector3 s = view.WorldToScreen(t.TransformPoint(corner));
             lo = {std::min(lo.x, s.x), std::min(lo.y, s.y)};
             hi = {std::max(hi.x, s.x), std::max(hi.y, s.y)};
@@ -388,8 +387,9 @@ void UIPanel::UpdateSelf() {
         }
     }
     if (sortWidgets_) {
-        std::stable_sort(widgets_.begin(), widgets_.end(),
-                         [](const UIWidget* a, const UIWidget* b) { return a->depth_ < b->depth_; });
+        std::stable_sort(
+            widgets_.begin(), widgets_.end(),
+            [](const UIWidget* a, const UIWidget* b) { return a->depth_ < b->depth_; });
         sortWidgets_ = false;
         rebuildCalls_ = true;
     }
@@ -422,7 +422,8 @@ void UIPanel::FillDrawCalls() {
         auto base = static_cast<std::uint32_t>(cur->call.vertices.size());
         cur->call.vertices.insert(cur->call.vertices.end(), w->screen_.begin(), w->screen_.end());
         for (std::uint32_t q = 0; q + 3 < w->screen_.size(); q += 4) {
-            for (std::uint32_t i : {0u, 1u, 2u, 2u, 3u, 0u}) cur->call.indices.push_back(base + q + i);
+            for (std::uint32_t i : {0u, 1u, 2u, 2u, 3u, 0u})
+                cur->call.indices.push_back(base + q + i);
         }
         cur->depthEnd = w->depth_;
         ++cur->widgetCount;

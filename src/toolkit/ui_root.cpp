@@ -27,7 +27,8 @@ UIRoot::Scaling UIRoot::activeScaling() const {
 int UIRoot::activeHeight() const {
     engine::Vector2 screen = engine::CurrentScreenSize();
     int w = static_cast<int>(screen.x), h = static_cast<int>(screen.y);
-    if (activeScaling() == Scaling::Flexible) return std::clamp(h, minimumHeight, std::max(minimumHeight, maximumHeight));
+    if (activeScaling() == Scaling::Flexible)
+        return std::clamp(h, minimumHeight, std::max(minimumHeight, maximumHeight));
     int mw = std::max(1, manualWidth), mh = std::max(1, manualHeight);
     bool byHeight = fitHeight;
     if (fitWidth && fitHeight)

@@ -33,8 +33,7 @@ class UIRoot : public engine::Behaviour {
     bool fitHeight = true;
 
     // Whether a screen is fitted by height against a design size: its ratio is wider.
-    static bool FitsByHeight(int screenWidth, int screenHeight, int designWidth,
-                             int designHeight);
+    static bool FitsByHeight(int screenWidth, int screenHeight, int designWidth, int designHeight);
     // The rule in force for the current screen.
     Scaling activeScaling() const;
     int activeHeight() const;

@@ -80,7 +80,8 @@ bool UIScrollView::RestrictWithinBounds(bool instant, bool horizontal, bool vert
     if (!p) return false;
     const UIBounds& b = bounds();
     if (!b.valid) return false;
-    engine::Vector3 constraint = p->CalculateConstrainOffset({b.min.x, b.min.y}, {b.max.x, b.max.y});
+    engine::Vector3 constraint =
+        p->CalculateConstrainOffset({b.min.x, b.min.y}, {b.max.x, b.max.y});
     if (!horizontal) constraint.x = 0;
     if (!vertical) constraint.y = 0;
     if (constraint.SqrMagnitude() <= 0.1f) return false;

@@ -28,8 +28,8 @@ engine::Ray UIView::ScreenPointToRay(engine::Vector2 s) const {
 }
 
 std::uint64_t UIView::Stamp() const {
-    const float v[] = {position.x, position.y, position.z, rotation.x, rotation.y,
-                       rotation.z, rotation.w, orthographicSize, screen.x, screen.y};
+    const float v[] = {position.x, position.y, position.z,       rotation.x, rotation.y,
+                       rotation.z, rotation.w, orthographicSize, screen.x,   screen.y};
     // FNV-1a over the bits: equal views give equal stamps, and 0 never comes out.
     std::uint64_t h = 1469598103934665603ull;
     for (float f : v) {

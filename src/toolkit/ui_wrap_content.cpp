@@ -80,7 +80,8 @@ void UIWrapContent::ResetChildPositions() {
 void UIWrapContent::UpdateItem(engine::Transform* item, int index) {
     if (!onInitializeItem || !item) return;
     engine::Vector3 p = item->LocalPosition();
-    int real = static_cast<int>(std::nearbyint((mHorizontal ? p.x : p.y) / static_cast<float>(itemSize)));
+    int real =
+        static_cast<int>(std::nearbyint((mHorizontal ? p.x : p.y) / static_cast<float>(itemSize)));
     auto f = onInitializeItem;
     f(&item->Owner(), index, real);
 }
@@ -117,7 +118,8 @@ void UIWrapContent::WrapContent() {
             UpdateItem(t, static_cast<int>(i));
         }
         if (cullContent) {
-            float at = along(t->LocalPosition()) + along({p->clipOffset().x, p->clipOffset().y, 0}) -
+            float at = along(t->LocalPosition()) +
+                       along({p->clipOffset().x, p->clipOffset().y, 0}) -
                        along(mTrans->LocalPosition());
             float lo = std::min(along(corners[0]), along(corners[2])) - size;
             float hi = std::max(along(corners[0]), along(corners[2])) + size;

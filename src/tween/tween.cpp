@@ -13,7 +13,9 @@ Tween::Tween(float duration)
       createdFrame_(engine::Time::FrameCount()) {}
 
 Tween& Tween::SetEase(Ease e) {
-    ease_ = e == Ease::Unset ? (Tweens::defaultEase == Ease::Unset ? Ease::OutQuad : Tweens::defaultEase) : e;
+    ease_ = e == Ease::Unset
+                ? (Tweens::defaultEase == Ease::Unset ? Ease::OutQuad : Tweens::defaultEase)
+                : e;
     return *this;
 }
 

@@ -71,8 +71,8 @@ TweenList* CurrentList() {
 }
 
 template <class T>
-std::shared_ptr<Tween> Make(std::function<T()> getter, std::function<void(T)> setter, T from,
-                            T to, float duration) {
+std::shared_ptr<Tween> Make(std::function<T()> getter, std::function<void(T)> setter, T from, T to,
+                            float duration) {
     return std::make_shared<ValueTween<T>>(std::move(getter), std::move(setter), from, to,
                                            duration);
 }
@@ -123,25 +123,23 @@ std::shared_ptr<Tween> Tweens::To(std::function<void(float)> setter, float from,
     return Add(Make<float>({}, std::move(setter), from, to, duration));
 }
 
-std::shared_ptr<Tween> Tweens::To(std::function<float()> getter,
-                                  std::function<void(float)> setter, float to, float duration) {
+std::shared_ptr<Tween> Tweens::To(std::function<float()> getter, std::function<void(float)> setter,
+                                  float to, float duration) {
     return Add(Make<float>(std::move(getter), std::move(setter), 0, to, duration));
 }
 
 std::shared_ptr<Tween> Tweens::To(std::function<Vector2()> getter,
-                                  std::function<void(Vector2)> setter, Vector2 to,
-                                  float duration) {
+                                  std::function<void(Vector2)> setter, Vector2 to, float duration) {
     return Add(Make<Vector2>(std::move(getter), std::move(setter), {}, to, duration));
 }
 
 std::shared_ptr<Tween> Tweens::To(std::function<Vector3()> getter,
-                                  std::function<void(Vector3)> setter, Vector3 to,
-                                  float duration) {
+                                  std::function<void(Vector3)> setter, Vector3 to, float duration) {
     return Add(Make<Vector3>(std::move(getter), std::move(setter), {}, to, duration));
 }
 
-std::shared_ptr<Tween> Tweens::To(std::function<Color()> getter,
-                                  std::function<void(Color)> setter, Color to, float duration) {
+std::shared_ptr<Tween> Tweens::To(std::function<Color()> getter, std::function<void(Color)> setter,
+                                  Color to, float duration) {
     return Add(Make<Color>(std::move(getter), std::move(setter), {}, to, duration));
 }
 

@@ -50,10 +50,9 @@ class Tweens {
                                             float duration);
     static std::shared_ptr<Tween> LocalRotate(engine::Transform& t, engine::Vector3 euler,
                                               float duration);
-    static std::shared_ptr<Tween> LocalRotateQuaternion(engine::Transform& t,
-                                                        engine::Quaternion to, float duration);
-    static std::shared_ptr<Tween> Scale(engine::Transform& t, engine::Vector3 to,
-                                        float duration);
+    static std::shared_ptr<Tween> LocalRotateQuaternion(engine::Transform& t, engine::Quaternion to,
+                                                        float duration);
+    static std::shared_ptr<Tween> Scale(engine::Transform& t, engine::Vector3 to, float duration);
 
     // Kills the tweens of a target (all of them with a null target: none); returns how many.
     static int Kill(const engine::Object* target, bool complete = false);

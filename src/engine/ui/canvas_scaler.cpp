@@ -10,8 +10,7 @@ namespace engine {
 
 float CanvasScaler::ScaleFor(Vector2 screen) const {
     if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor;
-    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 ||
-        screen.y <= 0)
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0)
         return 1;
     float wr = screen.x / referenceResolution.x;
     float hr = screen.y / referenceResolution.y;

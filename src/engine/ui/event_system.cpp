@@ -246,8 +246,7 @@ void EventSystem::ProcessRelease(SceneObject* over) {
         ExecuteEvents::Execute<PointerClickHandler>(
             pressed, [&](PointerClickHandler& h) { h.OnPointerClick(p); });
     } else if (dragging) {
-        ExecuteEvents::ExecuteHierarchy<DropHandler>(over,
-                                                     [&](DropHandler& h) { h.OnDrop(p); });
+        ExecuteEvents::ExecuteHierarchy<DropHandler>(over, [&](DropHandler& h) { h.OnDrop(p); });
     }
     p.eligibleForClick = false;
     SetPointerPress(p, nullptr);
@@ -283,8 +282,7 @@ void EventSystem::ProcessDrag() {
         SetPointerPress(p, nullptr);
         p.rawPointerPress = {};
     }
-    ExecuteEvents::Execute<DragHandler>(p.pointerDrag.Get(),
-                                        [&](DragHandler& h) { h.OnDrag(p); });
+    ExecuteEvents::Execute<DragHandler>(p.pointerDrag.Get(), [&](DragHandler& h) { h.OnDrag(p); });
 }
 
 void EventSystem::HandleEnterExit(SceneObject* newEnter) {

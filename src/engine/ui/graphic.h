@@ -102,7 +102,8 @@ class Graphic : public Behaviour {
 };
 
 // Getter and setter of a plain member for Describe lists, the setter marking the graphic for a
-// rebuild: d.Property("alignment", FieldGetter(&Text::alignment), DirtyingSetter(&Text::alignment)).
+// rebuild: d.Property("alignment", FieldGetter(&Text::alignment),
+// DirtyingSetter(&Text::alignment)).
 template <class T, class M>
 auto FieldGetter(M T::*member) {
     return [member](const T& t) { return t.*member; };

@@ -17,8 +17,7 @@ EventCamera* GraphicRaycaster::eventCamera() const {
     return c ? c->eventCamera() : nullptr;
 }
 
-void GraphicRaycaster::Raycast(const PointerEventData& data,
-                               std::vector<RaycastResult>& results) {
+void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<RaycastResult>& results) {
     Canvas* cv = canvas();
     if (!cv || !cv->IsActiveAndEnabled()) return;
     EventCamera* cam = eventCamera();

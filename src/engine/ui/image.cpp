@@ -113,7 +113,8 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
     }
     for (std::size_t i = 0; i + 3 < q.verts.size(); i += 4) {
         UIVertex quad[4];
-        for (std::size_t k = 0; k < 4; ++k) quad[k] = {q.verts[i + k], q.colors[i + k], q.uvs[i + k]};
+        for (std::size_t k = 0; k < 4; ++k)
+            quad[k] = {q.verts[i + k], q.colors[i + k], q.uvs[i + k]};
         vh.AddUIVertexQuad(quad);
     }
 }

@@ -50,12 +50,17 @@ class Image : public Graphic, public CanvasRaycastFilter {
         d.Property("overrideSprite", &Image::overrideSprite, &Image::SetOverrideSprite,
                    kScriptOnly);
         d.Property("type", &Image::type, &Image::SetType);
-        d.Property("preserveAspect", FieldGetter(&Image::preserveAspect), DirtyingSetter(&Image::preserveAspect));
-        d.Property("fillCenter", FieldGetter(&Image::fillCenter), DirtyingSetter(&Image::fillCenter));
-        d.Property("fillMethod", FieldGetter(&Image::fillMethod), DirtyingSetter(&Image::fillMethod));
+        d.Property("preserveAspect", FieldGetter(&Image::preserveAspect),
+                   DirtyingSetter(&Image::preserveAspect));
+        d.Property("fillCenter", FieldGetter(&Image::fillCenter),
+                   DirtyingSetter(&Image::fillCenter));
+        d.Property("fillMethod", FieldGetter(&Image::fillMethod),
+                   DirtyingSetter(&Image::fillMethod));
         d.Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount);
-        d.Property("fillClockwise", FieldGetter(&Image::fillClockwise), DirtyingSetter(&Image::fillClockwise));
-        d.Property("fillOrigin", FieldGetter(&Image::fillOrigin), DirtyingSetter(&Image::fillOrigin));
+        d.Property("fillClockwise", FieldGetter(&Image::fillClockwise),
+                   DirtyingSetter(&Image::fillClockwise));
+        d.Property("fillOrigin", FieldGetter(&Image::fillOrigin),
+                   DirtyingSetter(&Image::fillOrigin));
     }
 
   protected:

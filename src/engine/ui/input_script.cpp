@@ -46,11 +46,13 @@ const char* TypeName(Type t) {
 std::optional<float> Number(const base::Json& e, const char* key, std::string& error) {
     auto it = e.find(key);
     if (it == e.end()) return std::nullopt;
-    if (!it->is_number() || !std::isfinite(it->get<double>())) {
-        error = std::string("\"") + key + "\" must be a number";
+    // Screen positions and wheel steps: anything past a million is no position at all.
+    if (!it->is_number() || !std::isfinite(it->get<double>()) ||
+        std::fabs(it->get<double>()) > 1e6) {
+        error = std::string("\"") + key + "\" must be a number (at most a million)";
         return std::nullopt;
     }
-    return it->get<float>();
+    return static_cast<float>(it->get<double>());
 }
 
 std::string Fmt(float v) {
@@ -67,9 +69,9 @@ base::Result<InputScript> InputScript::Parse(std::string_view text, const std::s
         return base::Result<InputScript>::Fail("input script " + source +
                                                " is not JSON: " + parsed.error);
     if (!parsed.value.is_array())
-        return base::Result<InputScript>::Fail(
-            "input script " + source + " must be a JSON list of events, got " +
-            std::string(parsed.value.type_name()));
+        return base::Result<InputScript>::Fail("input script " + source +
+                                               " must be a JSON list of events, got " +
+                                               std::string(parsed.value.type_name()));
     InputScript script;
     script.source_ = source;
     std::size_t n = 0;
@@ -151,8 +153,7 @@ base::Result<InputScript> InputScript::Parse(std::string_view text, const std::s
 base::Result<InputScript> InputScript::Load(const std::filesystem::path& file) {
     std::error_code ec;
     if (std::filesystem::is_directory(file, ec))
-        return base::Result<InputScript>::Fail("input script " + file.string() +
-                                               " is a directory");
+        return base::Result<InputScript>::Fail("input script " + file.string() + " is a directory");
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return base::Result<InputScript>::Fail("cannot read the input script " + file.string());
@@ -187,9 +188,8 @@ InputScriptPlayer::InputScriptPlayer(InputScript script, Input& input)
 
 void InputScriptPlayer::AttachTo(Runtime& runtime, std::shared_ptr<InputScriptPlayer> player) {
     Runtime* rt = &runtime;
-    runtime.AddFrameStartListener([rt, player] {
-        player->Feed(rt->GetClock().FrameCount(), rt->GetClock().UnscaledTime());
-    });
+    runtime.AddFrameStartListener(
+        [rt, player] { player->Feed(rt->GetClock().FrameCount(), rt->GetClock().UnscaledTime()); });
 }
 
 void InputScriptPlayer::Feed(std::int64_t frame, double time) {
@@ -225,8 +225,8 @@ void InputScriptPlayer::Feed(std::int64_t frame, double time) {
         }
     }
     if (any && Finished())
-        Log::Info("Input script " + script_.Source() + ": all " +
-                  std::to_string(events.size()) + " events played");
+        Log::Info("Input script " + script_.Source() + ": all " + std::to_string(events.size()) +
+                  " events played");
 }
 
 }  // namespace engine

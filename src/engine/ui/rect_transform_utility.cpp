@@ -47,8 +47,7 @@ bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rec
     if (!ScreenPointToLocalPointInRectangle(rect, screenPoint, camera, local)) return false;
     Rect r = rect.GetRect();
     // Inclusive on every edge, so a point on the border of two rectangles hits both.
-    return local.x >= r.XMin() && local.x <= r.XMax() && local.y >= r.YMin() &&
-           local.y <= r.YMax();
+    return local.x >= r.XMin() && local.x <= r.XMax() && local.y >= r.YMin() && local.y <= r.YMax();
 }
 
 }  // namespace engine

@@ -143,9 +143,8 @@ void ScrollRect::OnBeginDrag(PointerEventData& data) {
     RectTransform* v = ViewRect();
     RectTransform* c = content.Get();
     if (!IsActiveAndEnabled() || !v || !c) return;
-    RectTransformUtility::ScreenPointToLocalPointInRectangle(*v, data.position,
-                                                             data.pressEventCamera(),
-                                                             pointerStartLocal_);
+    RectTransformUtility::ScreenPointToLocalPointInRectangle(
+        *v, data.position, data.pressEventCamera(), pointerStartLocal_);
     contentStart_ = c->AnchoredPosition();
     dragging_ = true;
 }

@@ -101,8 +101,8 @@ void TileRegion(const Box& area, const Box& uv, float tw, float th, bool tileX, 
         for (float x = area.x0; x < area.x1; x += tw) {
             float x2 = std::min(x + tw, area.x1);
             float fx = (x2 - x) / tw;
-            out.AddBox({x, y, x2, y2}, {uv.x0, uv.y0, Lerp(uv.x0, uv.x1, fx), Lerp(uv.y0, uv.y1, fy)},
-                       c);
+            out.AddBox({x, y, x2, y2},
+                       {uv.x0, uv.y0, Lerp(uv.x0, uv.x1, fx), Lerp(uv.y0, uv.y1, fy)}, c);
         }
     }
 }
@@ -227,8 +227,8 @@ void SpriteGeometry::Filled(const SpriteGeometryInput& in, FillMethod method, in
     if (!clockwise) std::reverse(sweep.begin(), sweep.end());
     int quarters = static_cast<int>(sweep.size() - 1) / 2;
     for (int k = 0; k < quarters; ++k) {
-        float f = std::clamp(amount * static_cast<float>(quarters) - static_cast<float>(k), 0.0f,
-                             1.0f);
+        float f =
+            std::clamp(amount * static_cast<float>(quarters) - static_cast<float>(k), 0.0f, 1.0f);
         Quadrant(pivot, sweep[2 * k], sweep[2 * k + 1], sweep[2 * k + 2], f, in.color, out);
     }
 }

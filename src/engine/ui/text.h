@@ -61,14 +61,21 @@ class Text : public Graphic {
         d.Property("font", &Text::font, &Text::SetFont, kScriptOnly);
         d.Property("fontSize", &Text::fontSize, &Text::SetFontSize);
         d.Property("fontStyle", FieldGetter(&Text::fontStyle), DirtyingSetter(&Text::fontStyle));
-        d.Property("lineSpacing", FieldGetter(&Text::lineSpacing), DirtyingSetter(&Text::lineSpacing));
-        d.Property("supportRichText", FieldGetter(&Text::supportRichText), DirtyingSetter(&Text::supportRichText));
+        d.Property("lineSpacing", FieldGetter(&Text::lineSpacing),
+                   DirtyingSetter(&Text::lineSpacing));
+        d.Property("supportRichText", FieldGetter(&Text::supportRichText),
+                   DirtyingSetter(&Text::supportRichText));
         d.Property("alignment", FieldGetter(&Text::alignment), DirtyingSetter(&Text::alignment));
-        d.Property("horizontalOverflow", FieldGetter(&Text::horizontalOverflow), DirtyingSetter(&Text::horizontalOverflow));
-        d.Property("verticalOverflow", FieldGetter(&Text::verticalOverflow), DirtyingSetter(&Text::verticalOverflow));
-        d.Property("resizeTextForBestFit", FieldGetter(&Text::resizeTextForBestFit), DirtyingSetter(&Text::resizeTextForBestFit));
-        d.Property("resizeTextMinSize", FieldGetter(&Text::resizeTextMinSize), DirtyingSetter(&Text::resizeTextMinSize));
-        d.Property("resizeTextMaxSize", FieldGetter(&Text::resizeTextMaxSize), DirtyingSetter(&Text::resizeTextMaxSize));
+        d.Property("horizontalOverflow", FieldGetter(&Text::horizontalOverflow),
+                   DirtyingSetter(&Text::horizontalOverflow));
+        d.Property("verticalOverflow", FieldGetter(&Text::verticalOverflow),
+                   DirtyingSetter(&Text::verticalOverflow));
+        d.Property("resizeTextForBestFit", FieldGetter(&Text::resizeTextForBestFit),
+                   DirtyingSetter(&Text::resizeTextForBestFit));
+        d.Property("resizeTextMinSize", FieldGetter(&Text::resizeTextMinSize),
+                   DirtyingSetter(&Text::resizeTextMinSize));
+        d.Property("resizeTextMaxSize", FieldGetter(&Text::resizeTextMaxSize),
+                   DirtyingSetter(&Text::resizeTextMaxSize));
         d.Property("preferredWidth", &Text::preferredWidth);
         d.Property("preferredHeight", &Text::preferredHeight);
     }

@@ -38,13 +38,13 @@ std::optional<Color> NamedColor(std::string_view name) {
         Color color;
     };
     static const Named kNames[] = {
-        {"black", {0, 0, 0, 1}},       {"white", {1, 1, 1, 1}},
-        {"red", {1, 0, 0, 1}},         {"green", {0, 0.5f, 0, 1}},
-        {"lime", {0, 1, 0, 1}},        {"blue", {0, 0, 1, 1}},
-        {"yellow", {1, 1, 0, 1}},      {"cyan", {0, 1, 1, 1}},
-        {"aqua", {0, 1, 1, 1}},        {"magenta", {1, 0, 1, 1}},
+        {"black", {0, 0, 0, 1}},         {"white", {1, 1, 1, 1}},
+        {"red", {1, 0, 0, 1}},           {"green", {0, 0.5f, 0, 1}},
+        {"lime", {0, 1, 0, 1}},          {"blue", {0, 0, 1, 1}},
+        {"yellow", {1, 1, 0, 1}},        {"cyan", {0, 1, 1, 1}},
+        {"aqua", {0, 1, 1, 1}},          {"magenta", {1, 0, 1, 1}},
         {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
-        {"orange", {1, 0.647f, 0, 1}}, {"brown", {0.647f, 0.165f, 0.165f, 1}},
+        {"orange", {1, 0.647f, 0, 1}},   {"brown", {0.647f, 0.165f, 0.165f, 1}},
         {"purple", {0.5f, 0, 0.5f, 1}},
     };
     std::string lower(name);
@@ -91,7 +91,8 @@ bool ApplyTag(std::string_view body, TextMarkup markup, Style& s) {
             std::string_view v = body.substr(6);
             if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
                 v = v.substr(1, v.size() - 2);
-            std::optional<Color> c = (!v.empty() && v[0] == '#') ? HexColor(v.substr(1)) : NamedColor(v);
+            std::optional<Color> c =
+                (!v.empty() && v[0] == '#') ? HexColor(v.substr(1)) : NamedColor(v);
             if (!c) return false;
             s.colors.push_back(*c);
             return true;
@@ -110,8 +111,7 @@ bool ApplyTag(std::string_view body, TextMarkup markup, Style& s) {
         return false;
     }
     // BBCode
-    if (flag("b", s.bold) || flag("i", s.italic) || flag("u", s.underline) ||
-        flag("s", s.strike))
+    if (flag("b", s.bold) || flag("i", s.italic) || flag("u", s.underline) || flag("s", s.strike))
         return true;
     if (body == "-") {
         pop(s.colors);

@@ -10,7 +10,8 @@ namespace engine {
 
 Vector2 CurrentScreenSize() {
     if (App* app = App::Current())
-        return {static_cast<float>(app->Screen().Width()), static_cast<float>(app->Screen().Height())};
+        return {static_cast<float>(app->Screen().Width()),
+                static_cast<float>(app->Screen().Height())};
     return {1920, 1080};
 }
 

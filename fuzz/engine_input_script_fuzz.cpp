@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int w = 64, h = 32;
     script->DropOffScreen(w, h);
     for (const auto& e : script->Events())
-        if (e.hasPosition && (e.position.x < 0 || e.position.y < 0 || e.position.x >= w ||
-                              e.position.y >= h))
+        if (e.hasPosition &&
+            (e.position.x < 0 || e.position.y < 0 || e.position.x >= w || e.position.y >= h))
             std::abort();
     engine::Input input;
     engine::InputScriptPlayer player(std::move(script).Value(), input);

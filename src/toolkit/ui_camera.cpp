@@ -317,6 +317,8 @@ void UICamera::ProcessPress() {
 
 void UICamera::ProcessDrag() {
     MouseOrTouch& t = ToolkitWorld::Of(*this).touch;
+    // A dragged object destroyed meanwhile ends the drag: nothing is dragged over or dropped.
+    if (!t.dragged.Get()) return;
     t.totalDelta += t.delta;
     if (!t.dragStarted) {
         if (Length(t.totalDelta) < dragThreshold) return;
@@ -343,7 +345,8 @@ void UICamera::ProcessRelease() {
     ToolkitWorld& tw = ToolkitWorld::Of(*this);
     MouseOrTouch& t = tw.touch;
     SceneObject* dragged = t.dragged.Get();
-    if (t.dragStarted) {
+    bool dragging = t.dragStarted && dragged;
+    if (dragging) {
         Send(t.last.Get(), "OnDragOut", [&](UIEventReceiver& r) { r.OnDragOut(dragged); });
         Send(dragged, "OnDragEnd", [](UIEventReceiver& r) { r.OnDragEnd(); });
     }
@@ -361,7 +364,7 @@ void UICamera::ProcessRelease() {
             tw.lastClicked = engine::Handle<SceneObject>(pressed);
             tw.lastClickTime = now;
         }
-    } else if (t.dragStarted && current) {
+    } else if (dragging && current) {
         Send(current, "OnDrop", [&](UIEventReceiver& r) { r.OnDrop(dragged); });
     }
     t.pressStarted = false;

@@ -8,7 +8,8 @@
 // OnDragOut as the object under it changes, OnDrag); a release (OnDragOut and OnDragEnd when
 // dragged, OnPress(false), then OnClick and maybe OnDoubleClick when released over the
 // pressed object with clicks still allowed, else OnDrop on the object under the pointer
-// after a drag); hover changes while not pressed; OnScroll.
+// after a drag); hover changes while not pressed; OnScroll. A dragged object destroyed
+// meanwhile ends the drag: nothing more is dragged over, ended or dropped.
 //
 // Clicks: always allowed after a press, unless a drag handler asks for BasedOnDelta (scroll
 // views do), which ends them once the pointer moved clickThreshold pixels.

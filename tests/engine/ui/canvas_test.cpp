@@ -59,9 +59,9 @@ class CanvasTest : public ::testing::Test {
         engine::UIComponents::Register();
         texture = std::make_unique<engine::Texture2D>("atlas", 4, 4);
         // The whole 4 × 4 texture, one pixel of border all round.
-        sprite = std::make_unique<engine::Sprite>("frame", engine::Rect{0, 0, 4, 4},
-                                                  Vector2{0.5f, 0.5f},
-                                                  engine::SpriteBorder{1, 1, 1, 1}, 100.0f);
+        sprite =
+            std::make_unique<engine::Sprite>("frame", engine::Rect{0, 0, 4, 4}, Vector2{0.5f, 0.5f},
+                                             engine::SpriteBorder{1, 1, 1, 1}, 100.0f);
         sprite->SetTexture(texture.get());
         plain = std::make_unique<engine::Sprite>("plain", engine::Rect{0, 0, 4, 4});
         plain->SetTexture(texture.get());
@@ -70,7 +70,8 @@ class CanvasTest : public ::testing::Test {
         root->AddComponent<engine::GraphicRaycaster>();
     }
 
-    Image* MakeImage(Vector2 size, Image::Type type, engine::Sprite* s, SceneObject* parent = nullptr) {
+    Image* MakeImage(Vector2 size, Image::Type type, engine::Sprite* s,
+                     SceneObject* parent = nullptr) {
         SceneObject* o = Child("Image", parent ? parent : root, size);
         auto* img = o->AddComponent<Image>();
         img->SetSprite(s);
@@ -102,10 +103,14 @@ void ExpectQuad(const DrawCall& call, std::size_t quad, const Corner (&want)[4])
     ASSERT_GE(call.vertices.size(), 4 * quad + 4);
     for (std::size_t k = 0; k < 4; ++k) {
         const engine::DrawVertex& v = call.vertices[4 * quad + k];
-        EXPECT_NEAR(v.position.x, want[k].x, 1e-4) << "quad " << quad << " corner " << k << " " << want[k];
-        EXPECT_NEAR(v.position.y, want[k].y, 1e-4) << "quad " << quad << " corner " << k << " " << want[k];
-        EXPECT_NEAR(v.uv.x, want[k].u, 1e-4) << "quad " << quad << " corner " << k << " " << want[k];
-        EXPECT_NEAR(v.uv.y, want[k].v, 1e-4) << "quad " << quad << " corner " << k << " " << want[k];
+        EXPECT_NEAR(v.position.x, want[k].x, 1e-4)
+            << "quad " << quad << " corner " << k << " " << want[k];
+        EXPECT_NEAR(v.position.y, want[k].y, 1e-4)
+            << "quad " << quad << " corner " << k << " " << want[k];
+        EXPECT_NEAR(v.uv.x, want[k].u, 1e-4)
+            << "quad " << quad << " corner " << k << " " << want[k];
+        EXPECT_NEAR(v.uv.y, want[k].v, 1e-4)
+            << "quad " << quad << " corner " << k << " " << want[k];
     }
 }
 
@@ -119,10 +124,15 @@ TEST_F(CanvasTest, ASlicedImageKeepsItsBordersAndStretchesTheMiddle) {
     ASSERT_EQ(call.vertices.size(), 36u);
     EXPECT_EQ(call.indices.size(), 54u);
     // Column by column from the left, rows from the bottom: the middle is quad 4.
-    ExpectQuad(call, 0, {{26, 12, 0, 0}, {26, 13, 0, 0.25f}, {27, 13, 0.25f, 0.25f}, {27, 12, 0.25f, 0}});
-    ExpectQuad(call, 4, {{27, 13, 0.25f, 0.25f}, {27, 19, 0.25f, 0.75f}, {37, 19, 0.75f, 0.75f},
-                         {37, 13, 0.75f, 0.25f}});
-    ExpectQuad(call, 8, {{37, 19, 0.75f, 0.75f}, {37, 20, 0.75f, 1}, {38, 20, 1, 1}, {38, 19, 1, 0.75f}});
+    ExpectQuad(call, 0,
+               {{26, 12, 0, 0}, {26, 13, 0, 0.25f}, {27, 13, 0.25f, 0.25f}, {27, 12, 0.25f, 0}});
+    ExpectQuad(call, 4,
+               {{27, 13, 0.25f, 0.25f},
+                {27, 19, 0.25f, 0.75f},
+                {37, 19, 0.75f, 0.75f},
+                {37, 13, 0.75f, 0.25f}});
+    ExpectQuad(call, 8,
+               {{37, 19, 0.75f, 0.75f}, {37, 20, 0.75f, 1}, {38, 20, 1, 1}, {38, 19, 1, 0.75f}});
 }
 
 TEST_F(CanvasTest, ATiledImageRepeatsTheSpriteAndCutsTheLastTile) {
@@ -176,17 +186,32 @@ TEST_P(CanvasFillTest, FillsThePartItShould) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CanvasFillTest,
     ::testing::Values(
-        FillCase{"HorizontalQuarterFromTheLeft", engine::FillMethod::Horizontal, 0, 0.25f, true,
+        FillCase{"HorizontalQuarterFromTheLeft",
+                 engine::FillMethod::Horizontal,
+                 0,
+                 0.25f,
+                 true,
                  {{28, 14, 0, 0}, {28, 18, 0, 1}, {30, 18, 0.25f, 1}, {30, 14, 0.25f, 0}}},
-        FillCase{"VerticalHalfFromTheTop", engine::FillMethod::Vertical, 1, 0.5f, true,
+        FillCase{"VerticalHalfFromTheTop",
+                 engine::FillMethod::Vertical,
+                 1,
+                 0.5f,
+                 true,
                  {{28, 16, 0, 0.5f}, {28, 18, 0, 1}, {36, 18, 1, 1}, {36, 16, 1, 0.5f}}},
         // Half a quarter turn clockwise from straight up: the cut runs to the far corner.
-        FillCase{"Radial90HalfIsTheTriangleToTheDiagonal", engine::FillMethod::Radial90, 0, 0.5f,
-                 true, {{28, 14, 0, 0}, {28, 18, 0, 1}, {36, 18, 1, 1}, {36, 18, 1, 1}}},
+        FillCase{"Radial90HalfIsTheTriangleToTheDiagonal",
+                 engine::FillMethod::Radial90,
+                 0,
+                 0.5f,
+                 true,
+                 {{28, 14, 0, 0}, {28, 18, 0, 1}, {36, 18, 1, 1}, {36, 18, 1, 1}}},
         // A sixth of the turn (a quarter of the first quarter around the centre, clockwise from
         // straight down): tan(22.5°) of the way up the left edge's lower half.
-        FillCase{"Radial360StartsAtTheBottomClockwise", engine::FillMethod::Radial360, 0,
-                 0.0625f, true,
+        FillCase{"Radial360StartsAtTheBottomClockwise",
+                 engine::FillMethod::Radial360,
+                 0,
+                 0.0625f,
+                 true,
                  {{32, 16, 0.5f, 0.5f},
                   {32, 14, 0.5f, 0},
                   {32 - 4 * 0.41421356f, 14, 0.5f - 0.5f * 0.41421356f, 0},
@@ -318,17 +343,18 @@ TEST_F(CanvasTest, ScreenPointsMapIntoRectanglesThroughACamera) {
     o->GetTransform().SetPosition({1, 0, 5});
     Vector2 local;
     ASSERT_TRUE(engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(RT(o), {47, 21},
-                                                                                cam, local));
+                                                                                 cam, local));
     EXPECT_NEAR(local.x, 0.5f, 1e-5);
     EXPECT_NEAR(local.y, 0.5f, 1e-5);
     Vector3 worldPoint;
-    ASSERT_TRUE(engine::RectTransformUtility::ScreenPointToWorldPointInRectangle(
-        RT(o), {47, 21}, cam, worldPoint));
+    ASSERT_TRUE(engine::RectTransformUtility::ScreenPointToWorldPointInRectangle(RT(o), {47, 21},
+                                                                                 cam, worldPoint));
     EXPECT_NEAR(worldPoint.z, 5, 1e-5);
     EXPECT_TRUE(engine::RectTransformUtility::RectangleContainsScreenPoint(RT(o), {51, 25}, cam));
     EXPECT_FALSE(engine::RectTransformUtility::RectangleContainsScreenPoint(RT(o), {53, 16}, cam));
     // Without a camera the screen point is the world point.
-    EXPECT_FALSE(engine::RectTransformUtility::RectangleContainsScreenPoint(RT(o), {47, 21}, nullptr));
+    EXPECT_FALSE(
+        engine::RectTransformUtility::RectangleContainsScreenPoint(RT(o), {47, 21}, nullptr));
 
     // A canvas in camera mode lands where an overlay would.
     canvas->renderMode = engine::RenderMode::ScreenSpaceCamera;
@@ -365,7 +391,7 @@ TEST_F(CanvasTest, APolygonNarrowsAnImagesHitArea) {
         return !hits.empty() && hits[0].GameObject() == o;
     };
     EXPECT_TRUE(hit(26, 10));
-    EXPECT_TRUE(hit(32, 16));  // on the long edge
+    EXPECT_TRUE(hit(32, 16));   // on the long edge
     EXPECT_FALSE(hit(40, 22));  // in the square, past the edge
     EXPECT_FALSE(hit(50, 16));  // outside the square
 }

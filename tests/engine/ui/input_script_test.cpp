@@ -88,8 +88,8 @@ TEST(InputScriptTest, ReplaysEachEntryInTheFrameOrAtTheTimeItNames) {
     ASSERT_TRUE(r.IsOk()) << r.Error();
     // Attached before the App's own step, as the program attaches it.
     engine::Runtime runtime(enginetest::FixedClock(0.1));
-    auto player = std::make_shared<engine::InputScriptPlayer>(std::move(r).Value(),
-                                                              world.app().Input());
+    auto player =
+        std::make_shared<engine::InputScriptPlayer>(std::move(r).Value(), world.app().Input());
     engine::InputScriptPlayer::AttachTo(runtime, player);
     world.app().AttachTo(runtime);
     engine::Input& in = world.app().Input();
@@ -104,9 +104,9 @@ TEST(InputScriptTest, ReplaysEachEntryInTheFrameOrAtTheTimeItNames) {
         seen.push_back(s);
     }
     // The tap's press waits for the frame after the release, its release for the next one.
-    EXPECT_EQ(seen, (std::vector<std::string>{"1: x=0", "2: down x=10", "3: x=10",
-                                              "4: up x=20", "5: down x=1", "6: up x=1",
-                                              "7: back x=1", "8: x=1"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"1: x=0", "2: down x=10", "3: x=10", "4: up x=20",
+                                        "5: down x=1", "6: up x=1", "7: back x=1", "8: x=1"}));
     EXPECT_TRUE(player->Finished());
 }
 

@@ -18,9 +18,9 @@ class UiWorld {
   public:
     explicit UiWorld(int width = 64, int height = 32, double dt = 0.1) {
         testsupport::WriteFile(tmp_ / "pkg" / "config" / "shell.json", "{}");
-        testsupport::WriteFile(tmp_ / "phone.json",
-                               R"({"screen": {"width": )" + std::to_string(width) +
-                                   R"(, "height": )" + std::to_string(height) + "}}");
+        testsupport::WriteFile(tmp_ / "phone.json", R"({"screen": {"width": )" +
+                                                        std::to_string(width) + R"(, "height": )" +
+                                                        std::to_string(height) + "}}");
         engine::AppOptions o;
         o.packagePath = tmp_ / "pkg";
         o.home = tmp_ / "home";

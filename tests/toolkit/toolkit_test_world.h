@@ -42,9 +42,9 @@ class ToolkitWorld {
         texture_ = std::make_unique<engine::Texture2D>("atlas", 4, 4);
         atlas_ = std::make_unique<engine::SpriteAtlas>("ui");
         atlas_->SetTexture(texture_.get());
-        atlas_->AddSprite(std::make_unique<engine::Sprite>(
-            "frame", engine::Rect{0, 0, 4, 4}, engine::Vector2{0.5f, 0.5f},
-            engine::SpriteBorder{1, 1, 1, 1}));
+        atlas_->AddSprite(std::make_unique<engine::Sprite>("frame", engine::Rect{0, 0, 4, 4},
+                                                           engine::Vector2{0.5f, 0.5f},
+                                                           engine::SpriteBorder{1, 1, 1, 1}));
         atlas_->AddSprite(std::make_unique<engine::Sprite>("plain", engine::Rect{0, 0, 4, 4}));
     }
 
@@ -66,8 +66,8 @@ class ToolkitWorld {
         p->SetDepth(depth);
         return p;
     }
-    toolkit::UISprite* Sprite(const char* name, SceneObject* parent, const char* spriteName,
-                              int w, int h, Vector3 at = {}) {
+    toolkit::UISprite* Sprite(const char* name, SceneObject* parent, const char* spriteName, int w,
+                              int h, Vector3 at = {}) {
         SceneObject* o = Under(name, parent, at);
         auto* s = o->AddComponent<toolkit::UISprite>();
         s->SetAtlas(atlas_.get());

@@ -89,7 +89,8 @@ class UICameraTest : public ::testing::Test {
     engine::EventSystem* events = nullptr;
 };
 
-class UICameraRoutingTest : public UICameraTest, public ::testing::WithParamInterface<NotifyCase> {};
+class UICameraRoutingTest : public UICameraTest,
+                            public ::testing::WithParamInterface<NotifyCase> {};
 
 TEST_P(UICameraRoutingTest, SendsTheNotificationsInOrder) {
     for (const Step& s : GetParam().steps) {
@@ -153,12 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{S::Down, 8}, {S::Move, 20}, {S::DestroyA}, {S::Move, 40}, {S::Up, 40}},
                    {"A.Press(1)", "A.Select(1)", "A.DragStart", "A.DragOver(A)", "A.Drag(12)",
                     "B.Hover(1)"}},
-        NotifyCase{"ScrollOverB",
-                   {{S::Move, 40}, {S::Scroll, -1}},
-                   {"B.Hover(1)", "B.Scroll(-1)"}},
-        NotifyCase{"OutsideAClippingPanelNothingIsHit",
-                   {{S::ClipToA}, {S::Down, 40}, {S::Up, 40}},
-                   {}}),
+        NotifyCase{"ScrollOverB", {{S::Move, 40}, {S::Scroll, -1}}, {"B.Hover(1)", "B.Scroll(-1)"}},
+        NotifyCase{
+            "OutsideAClippingPanelNothingIsHit", {{S::ClipToA}, {S::Down, 40}, {S::Up, 40}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UICameraTest, ListenersButtonsAndTheClickList) {

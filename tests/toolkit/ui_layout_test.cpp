@@ -42,15 +42,17 @@ TEST(UIGridTest, PlacesCellsByArrangementPivotAndSorting) {
     int reposition = 0;
     grid->onReposition = [&] { ++reposition; };
     grid->Reposition();
-    EXPECT_EQ(Positions(*grid), (std::vector<Vector3>{
-                                    {0, 0, 0}, {10, 0, 0}, {0, -20, 0}, {10, -20, 0}, {0, -40, 0}}));
+    EXPECT_EQ(
+        Positions(*grid),
+        (std::vector<Vector3>{{0, 0, 0}, {10, 0, 0}, {0, -20, 0}, {10, -20, 0}, {0, -40, 0}}));
     // Centred: the block of 2 × 3 cells around the origin.
     grid->pivot = toolkit::Pivot::Center;
     grid->arrangement = UIGrid::Arrangement::Vertical;
     grid->Reposition();
     // Columns of two: three columns, two rows.
-    EXPECT_EQ(Positions(*grid), (std::vector<Vector3>{
-                                    {-10, 10, 0}, {-10, -10, 0}, {0, 10, 0}, {0, -10, 0}, {10, 10, 0}}));
+    EXPECT_EQ(
+        Positions(*grid),
+        (std::vector<Vector3>{{-10, 10, 0}, {-10, -10, 0}, {0, 10, 0}, {0, -10, 0}, {10, 10, 0}}));
     grid->sorting = UIGrid::Sorting::Alphabetic;
     go->GetTransform().Find("c")->Owner().SetActive(false);
     grid->Reposition();
@@ -102,8 +104,8 @@ class UIWrapContentTest : public ::testing::Test {
 
 TEST_F(UIWrapContentTest, ALineThatLeavesTheViewWrapsToTheOtherEnd) {
     // Laid out downwards from the origin on its first frame, every line bound once.
-    EXPECT_EQ(bound, (std::vector<std::string>{"0@0", "1@-1", "2@-2", "3@-3", "0@0", "1@-1",
-                                               "2@-2", "3@-3"}));
+    EXPECT_EQ(bound, (std::vector<std::string>{"0@0", "1@-1", "2@-2", "3@-3", "0@0", "1@-1", "2@-2",
+                                               "3@-3"}));
     bound.clear();
     // 15 up: line 0 is 30 above the view's centre, past the half-span of 20; line 1 at 20
     // is not.

@@ -62,13 +62,18 @@ TEST_F(UIPanelTest, ASlicedSpriteKeepsItsBordersOnTheScreen) {
     // Centred at the screen's centre: 26 … 38 × 12 … 20.
     ASSERT_EQ(call.vertices.size(), 36u);
     EXPECT_EQ(call.indices.size(), 54u);
-    ExpectQuad(call, 0, {{26, 12, 0, 0}, {26, 13, 0, 0.25f}, {27, 13, 0.25f, 0.25f}, {27, 12, 0.25f, 0}});
-    ExpectQuad(call, 4, {{27, 13, 0.25f, 0.25f}, {27, 19, 0.25f, 0.75f}, {37, 19, 0.75f, 0.75f},
-                         {37, 13, 0.75f, 0.25f}});
+    ExpectQuad(call, 0,
+               {{26, 12, 0, 0}, {26, 13, 0, 0.25f}, {27, 13, 0.25f, 0.25f}, {27, 12, 0.25f, 0}});
+    ExpectQuad(call, 4,
+               {{27, 13, 0.25f, 0.25f},
+                {27, 19, 0.25f, 0.75f},
+                {37, 19, 0.75f, 0.75f},
+                {37, 13, 0.75f, 0.25f}});
     // The pivot puts the rectangle around the object's position.
     s->SetPivot(toolkit::Pivot::BottomLeft);
     list = w.Draw();
-    ExpectQuad(list.Calls()[0], 0, {{26, 12, 0, 0}, {26, 13, 0, 0.25f}, {27, 13, 0.25f, 0.25f}, {27, 12, 0.25f, 0}});
+    ExpectQuad(list.Calls()[0], 0,
+               {{26, 12, 0, 0}, {26, 13, 0, 0.25f}, {27, 13, 0.25f, 0.25f}, {27, 12, 0.25f, 0}});
     EXPECT_EQ(s->GetTransform().LocalPosition(), engine::Vector3(-6, -4, 0));
 }
 
@@ -88,7 +93,8 @@ void PrintTo(const SpriteCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class UISpriteGeometryTest : public UIPanelTest, public ::testing::WithParamInterface<SpriteCase> {};
+class UISpriteGeometryTest : public UIPanelTest,
+                             public ::testing::WithParamInterface<SpriteCase> {};
 
 TEST_P(UISpriteGeometryTest, FillsItsRectangle) {
     const SpriteCase& c = GetParam();
@@ -115,24 +121,61 @@ using D = UIBasicSprite::FillDirection;
 INSTANTIATE_TEST_SUITE_P(
     Table, UISpriteGeometryTest,
     ::testing::Values(
-        SpriteCase{"SimpleFlippedHorizontally", "plain", T::Simple, F::Horizontally, D::Horizontal,
-                   1, false, 8, 4,
-                   {{28, 14, 1, 0}, {28, 18, 1, 1}, {36, 18, 0, 1}, {36, 14, 0, 0}}, 1},
+        SpriteCase{"SimpleFlippedHorizontally",
+                   "plain",
+                   T::Simple,
+                   F::Horizontally,
+                   D::Horizontal,
+                   1,
+                   false,
+                   8,
+                   4,
+                   {{28, 14, 1, 0}, {28, 18, 1, 1}, {36, 18, 0, 1}, {36, 14, 0, 0}},
+                   1},
         // The inside (2 × 2 pixels) repeats over 8 × 4 less the borders: 6 × 2, three tiles;
         // row by row from the bottom: a corner, the bottom edge's tiles, a corner, ...
-        SpriteCase{"TiledRepeatsTheInside", "frame", T::Tiled, F::Nothing, D::Horizontal, 1, false,
-                   8, 4,
-                   {{28, 14, 0, 0}, {28, 15, 0, 0.25f}, {29, 15, 0.25f, 0.25f}, {29, 14, 0.25f, 0},
-                    {29, 14, 0.25f, 0}, {29, 15, 0.25f, 0.25f}, {31, 15, 0.75f, 0.25f}, {31, 14, 0.75f, 0}},
+        SpriteCase{"TiledRepeatsTheInside",
+                   "frame",
+                   T::Tiled,
+                   F::Nothing,
+                   D::Horizontal,
+                   1,
+                   false,
+                   8,
+                   4,
+                   {{28, 14, 0, 0},
+                    {28, 15, 0, 0.25f},
+                    {29, 15, 0.25f, 0.25f},
+                    {29, 14, 0.25f, 0},
+                    {29, 14, 0.25f, 0},
+                    {29, 15, 0.25f, 0.25f},
+                    {31, 15, 0.75f, 0.25f},
+                    {31, 14, 0.75f, 0}},
                    // 4 corners, 3 + 3 edge tiles across, 1 + 1 down the sides, 3 in the middle
                    15},
-        SpriteCase{"FilledFromTheRightWhenInverted", "plain", T::Filled, F::Nothing, D::Horizontal,
-                   0.25f, true, 8, 4,
-                   {{34, 14, 0.75f, 0}, {34, 18, 0.75f, 1}, {36, 18, 1, 1}, {36, 14, 1, 0}}, 1},
-        SpriteCase{"Radial360HalfIsTwoQuarters", "plain", T::Filled, F::Nothing, D::Radial360, 0.5f,
-                   false, 8, 4,
+        SpriteCase{"FilledFromTheRightWhenInverted",
+                   "plain",
+                   T::Filled,
+                   F::Nothing,
+                   D::Horizontal,
+                   0.25f,
+                   true,
+                   8,
+                   4,
+                   {{34, 14, 0.75f, 0}, {34, 18, 0.75f, 1}, {36, 18, 1, 1}, {36, 14, 1, 0}},
+                   1},
+        SpriteCase{"Radial360HalfIsTwoQuarters",
+                   "plain",
+                   T::Filled,
+                   F::Nothing,
+                   D::Radial360,
+                   0.5f,
+                   false,
+                   8,
+                   4,
                    // Counter-clockwise from the bottom: the bottom-right quarter first.
-                   {{32, 16, 0.5f, 0.5f}, {32, 14, 0.5f, 0}, {36, 14, 1, 0}, {36, 16, 1, 0.5f}}, 2}),
+                   {{32, 16, 0.5f, 0.5f}, {32, 14, 0.5f, 0}, {36, 14, 1, 0}, {36, 16, 1, 0.5f}},
+                   2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UIPanelTest, ASoftClippedPanelClipsItsBatchAndSkipsWidgetsOutside) {

@@ -55,7 +55,8 @@ class TweenTest : public ::testing::Test {
 
 void ExpectNear(const std::vector<float>& got, const std::vector<float>& want) {
     ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-4) << "frame " << i + 1;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-4) << "frame " << i + 1;
 }
 
 TEST_F(TweenTest, ALinearTweenReachesItsEndOnTheFrameItsDurationEnds) {
@@ -78,10 +79,14 @@ struct EaseCase {
 
 TEST_F(TweenTest, EasesShapeTheWayAndAllEndAtOne) {
     const EaseCase cases[] = {
-        {Ease::Linear, 0.25f, 0.5f},          {Ease::InQuad, 0.0625f, 0.25f},
-        {Ease::OutQuad, 0.4375f, 0.75f},      {Ease::InOutQuad, 0.125f, 0.5f},
-        {Ease::InCubic, 0.015625f, 0.125f},   {Ease::OutCubic, 0.578125f, 0.875f},
-        {Ease::InOutCubic, 0.0625f, 0.5f},    {Ease::OutBounce, 0.47265625f, 0.765625f},
+        {Ease::Linear, 0.25f, 0.5f},
+        {Ease::InQuad, 0.0625f, 0.25f},
+        {Ease::OutQuad, 0.4375f, 0.75f},
+        {Ease::InOutQuad, 0.125f, 0.5f},
+        {Ease::InCubic, 0.015625f, 0.125f},
+        {Ease::OutCubic, 0.578125f, 0.875f},
+        {Ease::InOutCubic, 0.0625f, 0.5f},
+        {Ease::OutBounce, 0.47265625f, 0.765625f},
         {Ease::OutBack, 0.8174098f, 1.0876975f},
     };
     for (const EaseCase& c : cases) {

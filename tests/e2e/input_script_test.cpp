@@ -94,9 +94,9 @@ TEST(InputScriptE2eTest, TheBackKeyAnswersTheUpdatesConfirmDialog) {
         backs += std::string(i > 1 ? "," : "") + R"({"time": )" + std::to_string(i * 0.25) +
                  R"(, "type": "back"})";
     WriteFile(dir / "back.json", backs + "]");
-    ProcessResult r = Brakmor({"--home", (dir / "home").string(), "--device",
-                               (dir / "phone.json").string(), "--input",
-                               (dir / "back.json").string(), "--frames", "900"});
+    ProcessResult r =
+        Brakmor({"--home", (dir / "home").string(), "--device", (dir / "phone.json").string(),
+                 "--input", (dir / "back.json").string(), "--frames", "900"});
     // The back key cancels the dialog, and a cancelled update ends the program with 3.
     EXPECT_TRUE(r.Exited(3)) << r.exitCode << "\n" << r.err;
     EXPECT_NE(r.err.find("update cancelled"), std::string::npos) << r.err;
@@ -136,8 +136,8 @@ TEST(InputScriptE2eTest, OffScreenEntriesAreLeftOutWithAnErrorLineAndTheRunGoesO
     TempDir dir;
     WriteFile(dir / "input.json", R"([{"frame": 2, "type": "tap", "x": 4000, "y": 10},
                                       {"frame": 3, "type": "tap", "x": 10, "y": 10}])");
-    ProcessResult r = Brakmor({"--home", (dir / "home").string(), "--fixed-dt", "0.02",
-                               "--frames", "6", "--input", (dir / "input.json").string()});
+    ProcessResult r = Brakmor({"--home", (dir / "home").string(), "--fixed-dt", "0.02", "--frames",
+                               "6", "--input", (dir / "input.json").string()});
     ASSERT_TRUE(e2e::RanAllFrames(r, 6)) << r.err;
     EXPECT_NE(r.err.find("entry 1: tap at (4000, 10) lies off the 1920x1080 screen; left out"),
               std::string::npos)

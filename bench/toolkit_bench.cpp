@@ -38,9 +38,9 @@ struct Screen {
         texture = std::make_unique<engine::Texture2D>("atlas", 64, 64);
         atlas = std::make_unique<engine::SpriteAtlas>("ui");
         atlas->SetTexture(texture.get());
-        atlas->AddSprite(std::make_unique<engine::Sprite>(
-            "frame", engine::Rect{0, 0, 32, 32}, engine::Vector2{0.5f, 0.5f},
-            engine::SpriteBorder{8, 8, 8, 8}));
+        atlas->AddSprite(std::make_unique<engine::Sprite>("frame", engine::Rect{0, 0, 32, 32},
+                                                          engine::Vector2{0.5f, 0.5f},
+                                                          engine::SpriteBorder{8, 8, 8, 8}));
         atlas->AddSprite(std::make_unique<engine::Sprite>("icon", engine::Rect{32, 0, 32, 32}));
         engine::SceneObject* root = engine::SceneObject::Create("UI Root");
         root->AddComponent<toolkit::UIRoot>();
@@ -59,8 +59,8 @@ struct Screen {
             for (int i = 0; i < kWidgetsPerPanel; ++i) {
                 engine::SceneObject* wo = engine::SceneObject::Create("W");
                 wo->GetTransform().SetParent(&po->GetTransform(), false);
-                wo->GetTransform().SetLocalPosition(
-                    {static_cast<float>((i % 10) * 110 - 500), static_cast<float>((i / 10) * 60 - 300), 0});
+                wo->GetTransform().SetLocalPosition({static_cast<float>((i % 10) * 110 - 500),
+                                                     static_cast<float>((i / 10) * 60 - 300), 0});
                 auto* s = wo->AddComponent<toolkit::UISprite>();
                 s->SetAtlas(atlas.get());
                 bool sliced = i % 2 == 0;

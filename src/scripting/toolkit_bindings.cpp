@@ -246,6 +246,7 @@ void BindUICameraMembers(bridge::Class<UICamera>& c) {
         .StaticProperty("selectedObject", &UICamera::selectedObject, &UICamera::SetSelectedObject)
         .StaticProperty("lastEventPosition", &UICamera::lastEventPosition)
         .StaticProperty("isDragging", &UICamera::isDragging)
+        .Static("IsPressed", [](const engine::SceneObject* go) { return UICamera::IsPressed(go); })
         .Static("FindCameraForLayer", &UICamera::FindCameraForLayer)
         .Static("list", &UICamera::list)
         .Static("Raycast",

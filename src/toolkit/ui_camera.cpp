@@ -227,6 +227,11 @@ engine::Vector2 UICamera::lastEventPosition() {
     return tw ? tw->touch.pos : engine::Vector2{};
 }
 
+bool UICamera::IsPressed(const SceneObject* go) {
+    ToolkitWorld* tw = World();
+    return go && tw && tw->touch.pressStarted && tw->touch.pressed.Get() == go;
+}
+
 bool UICamera::isDragging() {
     ToolkitWorld* tw = World();
     return tw && tw->touch.dragStarted && tw->touch.dragged.Get();

@@ -112,6 +112,8 @@ class UICamera : public engine::BaseRaycaster, public engine::EventCamera {
     static void SetSelectedObject(engine::SceneObject* go);
     static engine::Vector2 lastEventPosition();
     static bool isDragging();
+    // Whether the pointer is holding `go` pressed.
+    static bool IsPressed(const engine::SceneObject* go);
     // The enabled UI camera that draws `layer` (highest depth first), or null.
     static UICamera* FindCameraForLayer(int layer);
     // Every enabled UI camera, highest depth first.

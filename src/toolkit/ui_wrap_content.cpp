@@ -123,9 +123,7 @@ void UIWrapContent::WrapContent() {
                        along(mTrans->LocalPosition());
             float lo = std::min(along(corners[0]), along(corners[2])) - size;
             float hi = std::max(along(corners[0]), along(corners[2])) + size;
-            UICamera::MouseOrTouch* touch = UICamera::currentTouch();
-            bool held = touch && touch->pressed.Get() == &t->Owner();
-            if (!held) t->Owner().SetActive(at > lo && at < hi);
+            if (!UICamera::IsPressed(&t->Owner())) t->Owner().SetActive(at > lo && at < hi);
         }
     }
     sv->restrictWithinPanel = !allWithinRange;

@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "engine/draw_list.h"
+#include "engine/object_template.h"
 #include "toolkit/toolkit_test_world.h"
 #include "toolkit/ui_basic_sprite.h"
+#include "toolkit/ui_camera.h"
+#include "toolkit/ui_grid.h"
 #include "toolkit/ui_panel.h"
 #include "toolkit/ui_root.h"
+#include "toolkit/ui_scroll_view.h"
 #include "toolkit/ui_sprite.h"
 
 namespace {
@@ -332,6 +336,57 @@ TEST(UIRootTest, FitsTheDesignSizeByHeightOrByWidth) {
         world.Frames();
         EXPECT_FLOAT_EQ(root->GetTransform().LocalScale().x, 2.0f / c.activeHeight);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using engine::Vector2;
+using toolkit::UIBasicSprite;
+using toolkit::UIDrawCall;
+using toolkit::UIPanel;
+
+TEST(ToolkitTemplateTest, TemplatesCarryPanelsSpritesScrollViewsAndCameras) {
+    toolkittest::ToolkitWorld w;
+    auto tmpl = engine::ObjectTemplate::Parse(R"({"name": "List", "components": [
+        {"type": "UIPanel", "fields": {"depth": 4, "clipping": 3, "baseClipRegion": [0, 0, 200, 100],
+                                        "clipSoftness": [2, 3], "alpha": 0.5}},
+        {"type": "UIScrollView", "fields": {"movement": 1, "dragEffect": 1, "momentumAmount": 20}}],
+      "children": [
+        {"name": "Cell", "components": [
+          {"type": "UISprite", "fields": {"spriteName": "frame", "type": 1, "flip": 2, "width": 40,
+                                          "height": 30, "pivot": 0, "depth": 7}},
+          {"type": "BoxCollider", "fields": {"size": [40, 30, 0]}},
+          {"type": "UIGrid", "fields": {"maxPerLine": 3, "cellWidth": 50, "arrangement": 1}},
+          {"type": "UICamera", "fields": {"dragThreshold": 25}}]}]})",
+                                              "List.json");
+    ASSERT_TRUE(tmpl.IsOk()) << tmpl.Error();
+    engine::SceneObject* go = engine::Object::Instantiate(**tmpl);
+    ASSERT_NE(go, nullptr);
+    auto* p = go->GetComponent<UIPanel>();
+    EXPECT_EQ(p->depth(), 4);
+    EXPECT_EQ(p->clipping(), UIDrawCall::Clipping::SoftClip);
+    EXPECT_EQ(p->baseClipRegion(), engine::Vector4(0, 0, 200, 100));
+    EXPECT_EQ(p->clipSoftness(), Vector2(2, 3));
+    EXPECT_EQ(p->alpha(), 0.5f);
+    auto* sv = go->GetComponent<toolkit::UIScrollView>();
+    EXPECT_EQ(sv->movement, toolkit::UIScrollView::Movement::Vertical);
+    EXPECT_EQ(sv->momentumAmount, 20);
+    auto* s = go->GetComponentInChildren<toolkit::UISprite>();
+    EXPECT_EQ(s->spriteName, "frame");
+    EXPECT_EQ(s->type(), UIBasicSprite::Type::Sliced);
+    EXPECT_EQ(s->flip(), UIBasicSprite::Flip::Vertically);
+    EXPECT_EQ(s->width(), 40);
+    EXPECT_EQ(s->pivot(), toolkit::Pivot::TopLeft);
+    EXPECT_EQ(s->depth(), 7);
+    EXPECT_EQ(go->GetComponentInChildren<toolkit::UIGrid>()->maxPerLine, 3);
+    EXPECT_EQ(go->GetComponentInChildren<toolkit::UICamera>()->dragThreshold, 25);
+    // A copy keeps them.
+    engine::SceneObject* copy = engine::Object::Instantiate(*go);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetComponent<UIPanel>()->baseClipRegion(), engine::Vector4(0, 0, 200, 100));
+    EXPECT_EQ(copy->GetComponentInChildren<toolkit::UISprite>()->width(), 40);
 }
 
 }  // namespace

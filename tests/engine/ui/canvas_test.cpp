@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/draw_list.h"
+#include "engine/object_template.h"
 #include "engine/rect_transform.h"
 #include "engine/scene_object.h"
 #include "engine/sprite.h"
@@ -27,6 +28,7 @@
 #include "engine/ui/polygon_collider_2d.h"
 #include "engine/ui/rect_mask_2d.h"
 #include "engine/ui/rect_transform_utility.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_components.h"
 #include "engine/ui/ui_test_world.h"
@@ -394,6 +396,57 @@ TEST_F(CanvasTest, APolygonNarrowsAnImagesHitArea) {
     EXPECT_TRUE(hit(32, 16));   // on the long edge
     EXPECT_FALSE(hit(40, 22));  // in the square, past the edge
     EXPECT_FALSE(hit(50, 16));  // outside the square
+}
+
+}  // namespace
+
+namespace {
+
+using engine::Image;
+using engine::SceneObject;
+using engine::Vector2;
+
+TEST(CanvasTemplateTest, TemplatesCarryCanvasesGraphicsAndScrollRects) {
+    uitest::UiWorld world;
+    engine::UIComponents::Register();
+    auto tmpl = engine::ObjectTemplate::Parse(R"({"name": "Screen", "rect": {"sizeDelta": [64, 32]},
+      "components": [
+        {"type": "Canvas", "fields": {"sortingOrder": 3, "overrideSorting": true}},
+        {"type": "CanvasScaler", "fields": {"uiScaleMode": 1, "referenceResolution": [800, 600],
+                                            "matchWidthOrHeight": 1}},
+        {"type": "ScrollRect", "fields": {"content": {"$ref": "Screen/Content"}, "horizontal": false,
+                                          "movementType": 2, "decelerationRate": 0.5}}],
+      "children": [
+        {"name": "Content", "id": "content", "rect": {"sizeDelta": [20, 60]}, "components": [
+          {"type": "Image", "fields": {"type": 3, "fillMethod": 0, "fillAmount": 0.5, "raycastTarget": false}},
+          {"type": "RectMask2D", "fields": {"softness": [4, 2]}},
+          {"type": "PolygonCollider2D", "fields": {"points": [[0, 0], [1, 0], [0, 1]]}}]},
+        {"name": "Label", "rect": {}, "components": [
+          {"type": "Text", "fields": {"text": "hello", "fontSize": 20, "alignment": 4,
+                                      "horizontalOverflow": 1, "lineSpacing": 1.5}}]}]})",
+                                              "Screen.json");
+    ASSERT_TRUE(tmpl.IsOk()) << tmpl.Error();
+    SceneObject* go = engine::Object::Instantiate(**tmpl);
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->GetComponent<engine::Canvas>()->sortingOrder, 3);
+    EXPECT_TRUE(go->GetComponent<engine::Canvas>()->overrideSorting);
+    EXPECT_EQ(go->GetComponent<engine::CanvasScaler>()->referenceResolution, Vector2(800, 600));
+    auto* scroll = go->GetComponent<engine::ScrollRect>();
+    EXPECT_EQ(scroll->content.Get(), &go->GetTransform().Find("Content")->Owner().GetTransform());
+    EXPECT_FALSE(scroll->horizontal);
+    EXPECT_EQ(scroll->movementType, engine::ScrollRect::MovementType::Clamped);
+    auto* img = go->GetComponentInChildren<Image>();
+    EXPECT_EQ(img->type(), Image::Type::Filled);
+    EXPECT_EQ(img->fillAmount(), 0.5f);
+    EXPECT_FALSE(img->raycastTarget);
+    EXPECT_EQ(go->GetComponentInChildren<engine::RectMask2D>()->softness, Vector2(4, 2));
+    EXPECT_EQ(go->GetComponentInChildren<engine::PolygonCollider2D>()->points.size(), 3u);
+    auto* text = go->GetComponentInChildren<engine::Text>();
+    EXPECT_EQ(text->text(), "hello");
+    EXPECT_EQ(text->fontSize(), 20);
+    EXPECT_EQ(text->alignment, engine::TextAnchor::MiddleCenter);
+    EXPECT_EQ(text->horizontalOverflow, engine::HorizontalWrapMode::Overflow);
+    EXPECT_EQ(text->lineSpacing, 1.5f);
 }
 
 }  // namespace

@@ -116,6 +116,10 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
                    "the frame the --screenshot picture shows, counted from 1 (default: the last)")
         ->type_name("N")
         ->check(CLI::PositiveNumber);
+    app.add_option("--input", cl.input,
+                   "replay pointer and key input from a JSON list of events "
+                   "({\"frame\" or \"time\", \"type\": down/move/up/tap/scroll/key/back, \"x\", "
+                   "\"y\"}; see docs/input-script.md)");
     app.footer(
         "Examples:\n"
         "  brakmor                                  run the demo package in real time (its "
@@ -127,6 +131,8 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
         "  brakmor --package game.zip --home /tmp/h --device phone.json\n"
         "  brakmor --platform ios --log-level warning --pref default_lan=5\n"
         "  brakmor --fixed-dt 0.02 --frames 120 --screenshot shot.png --screenshot-frame 60\n"
+        "  brakmor --input drag.json                replay pointer and key input (a drag, "
+        "back)\n"
         "\n"
         "Ctrl-C quits cleanly (quit hooks run, settings saved); a second Ctrl-C exits at once.\n"
         "Headless, the loading screen is mirrored on the terminal (status, progress bar), and\n"

@@ -24,6 +24,7 @@ struct CommandLine {
     std::vector<std::string> prefs;     // KEY=VALUE
     std::filesystem::path screenshot;   // empty: no picture
     std::int64_t screenshotFrame = -1;  // negative: the last frame
+    std::filesystem::path input;        // empty: no input script
 };
 
 struct ParseOutcome {

@@ -19,6 +19,7 @@
 #include "engine/log.h"
 #include "engine/raster/screen_capture.h"
 #include "engine/runtime.h"
+#include "engine/ui/input_script.h"
 #include "update/default_confirm_dialog.h"
 #include "update/loading_ui.h"
 #include "update/terminal_mirror.h"
@@ -126,6 +127,15 @@ int main(int argc, char** argv) {
             runtimeOptions.targetFps = cl.fps;
         }
         engine::Runtime runtime(runtimeOptions);
+        // Before the App's own input step, so a script's events count in the frame they name.
+        if (!cl.input.empty()) {
+            auto script = engine::InputScript::Load(cl.input);
+            if (!script) throw engine::StartUpError(script.Error());
+            script->DropOffScreen(app.Screen().Width(), app.Screen().Height());
+            engine::InputScriptPlayer::AttachTo(
+                runtime, std::make_shared<engine::InputScriptPlayer>(std::move(script).Value(),
+                                                                     app.Input()));
+        }
         app.AttachTo(runtime);
         // The device stand-in goes before the runtime, so its threads stop first.
         device::Device phone(app);

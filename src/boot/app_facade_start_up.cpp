@@ -19,6 +19,7 @@
 #include "resources/resource_manager.h"
 #include "scripting/lua_manager.h"
 #include "sound/sound_manager.h"
+#include "tween/tweens.h"
 #include "update/version_manager.h"
 
 namespace shell {
@@ -56,6 +57,7 @@ void AppFacade::StartUp() {
     isShuttingDown = false;
     CreateManagers();
     LoadManager::useDownloadData = true;
+    tween::Tweens::defaultEase = tween::Ease::Linear;
     gameManager()->ChangeState("ProcUpdate", std::vector<std::string>{"login"}, {});
 }
 
@@ -63,6 +65,7 @@ void AppFacade::StartUpBattleTest() {
     isShuttingDown = false;
     CreateManagers();
     LoadManager::useDownloadData = true;
+    tween::Tweens::defaultEase = tween::Ease::Linear;
     gameManager()->ChangeState("ProcInitBattleTest", std::vector<std::string>{"login"}, {});
 }
 

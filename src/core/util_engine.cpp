@@ -10,7 +10,11 @@
 #include "core/util.h"
 #include "engine/app.h"
 #include "engine/component_registry.h"
+#include "toolkit/box_collider.h"
+#include "toolkit/ui_basic_sprite.h"
 #include "toolkit/ui_button.h"
+#include "toolkit/ui_label.h"
+#include "toolkit/ui_tweener.h"
 
 namespace shell {
 namespace {
@@ -82,9 +86,16 @@ void Util::ClearChild(engine::Transform* go) {
 
 void Util::GreyObject(engine::SceneObject* obj, bool bGrey) {
     if (obj == nullptr || !obj->IsAlive()) return;
-    // Colliders, colour tweens and greyable widgets join here as the toolkit grows them.
     for (toolkit::UIButton* b : obj->GetComponentsInChildren<toolkit::UIButton>(true))
         b->SetEnabled(!bGrey);
+    for (toolkit::BoxCollider* c : obj->GetComponentsInChildren<toolkit::BoxCollider>(true))
+        c->SetEnabled(!bGrey);
+    for (toolkit::TweenColor* t : obj->GetComponentsInChildren<toolkit::TweenColor>(true))
+        t->SetEnabled(!bGrey);
+    for (toolkit::UIBasicSprite* s : obj->GetComponentsInChildren<toolkit::UIBasicSprite>(true))
+        s->SetIsGrey(bGrey);
+    for (toolkit::UILabel* l : obj->GetComponentsInChildren<toolkit::UILabel>(true))
+        l->SetIsGrey(bGrey);
 }
 
 void Util::ReplaceShader(engine::Transform* trans, std::string_view shaderName) {

@@ -65,6 +65,81 @@ void Input::BeginFrame() {
         }
     }
     queue_ = std::move(later);
+    ApplyPointer();
+}
+
+void Input::ApplyPointer() {
+    pointerDown_ = pointerUp_ = false;
+    scroll_ = {};
+    while (!pointerQueue_.empty()) {
+        const PointerEvent e = pointerQueue_.front();
+        bool transition = e.kind == PointerKind::Press || e.kind == PointerKind::Release;
+        // One press or release per frame: the next one waits, and so does what follows it.
+        if (transition && (pointerDown_ || pointerUp_)) break;
+        pointerQueue_.pop_front();
+        if (e.kind == PointerKind::Scroll) {
+            scroll_ += e.value;
+            continue;
+        }
+        pointer_ = e.value;
+        pointerPresent_ = true;
+        if (e.kind == PointerKind::Press && !pointerHeld_) {
+            pointerHeld_ = pointerDown_ = true;
+        } else if (e.kind == PointerKind::Release && pointerHeld_) {
+            pointerHeld_ = false;
+            pointerUp_ = true;
+        }
+    }
+}
+
+void Input::PressPointer(Vector2 position) {
+    std::lock_guard lock(mutex_);
+    pointerQueue_.push_back({PointerKind::Press, position});
+}
+
+void Input::MovePointer(Vector2 position) {
+    std::lock_guard lock(mutex_);
+    pointerQueue_.push_back({PointerKind::Move, position});
+}
+
+void Input::ReleasePointer(Vector2 position) {
+    std::lock_guard lock(mutex_);
+    pointerQueue_.push_back({PointerKind::Release, position});
+}
+
+void Input::ScrollPointer(Vector2 delta) {
+    std::lock_guard lock(mutex_);
+    pointerQueue_.push_back({PointerKind::Scroll, delta});
+}
+
+Vector2 Input::MousePosition() const {
+    std::lock_guard lock(mutex_);
+    return pointer_;
+}
+
+bool Input::MousePresent() const {
+    std::lock_guard lock(mutex_);
+    return pointerPresent_;
+}
+
+bool Input::GetMouseButtonDown() const {
+    std::lock_guard lock(mutex_);
+    return pointerDown_;
+}
+
+bool Input::GetMouseButton() const {
+    std::lock_guard lock(mutex_);
+    return pointerHeld_;
+}
+
+bool Input::GetMouseButtonUp() const {
+    std::lock_guard lock(mutex_);
+    return pointerUp_;
+}
+
+Vector2 Input::MouseScrollDelta() const {
+    std::lock_guard lock(mutex_);
+    return scroll_;
 }
 
 bool Input::GetKeyDown(KeyCode key) const {
@@ -89,7 +164,7 @@ bool Input::AnyKeyDown() const {
 
 std::size_t Input::Pending() const {
     std::lock_guard lock(mutex_);
-    return queue_.size();
+    return queue_.size() + pointerQueue_.size();
 }
 
 }  // namespace engine

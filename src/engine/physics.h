@@ -47,6 +47,9 @@ class Physics : public RuntimeSystem {
 
     static Physics* Current() { return Runtime::CurrentSystem<Physics>(); }
 
+    // Every enabled collider of the runtime, in the order they were enabled.
+    const std::vector<Collider*>& Colliders() const { return colliders_; }
+
   private:
     std::vector<RaycastHit> Cast(const Ray& ray, float maxDistance, int layerMask) const;
     struct Contact {

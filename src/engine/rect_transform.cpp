@@ -31,6 +31,7 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
         sizeDelta_.x = size - spanned.x;
     else
         sizeDelta_.y = size - spanned.y;
+    MarkChanged();
 }
 
 Vector3 RectTransform::LocalPosition() const {
@@ -41,6 +42,7 @@ Vector3 RectTransform::LocalPosition() const {
 void RectTransform::SetLocalPosition(const Vector3& p) {
     anchoredPosition_ = Vector2{p.x, p.y} - AnchorReference();
     localPosition_.z = p.z;
+    MarkChanged();
 }
 
 }  // namespace engine

@@ -16,15 +16,30 @@ class RectTransform : public Transform {
     enum class Axis { Horizontal = 0, Vertical = 1 };
 
     Vector2 AnchorMin() const { return anchorMin_; }
-    void SetAnchorMin(Vector2 v) { anchorMin_ = v; }
+    void SetAnchorMin(Vector2 v) {
+        anchorMin_ = v;
+        MarkChanged();
+    }
     Vector2 AnchorMax() const { return anchorMax_; }
-    void SetAnchorMax(Vector2 v) { anchorMax_ = v; }
+    void SetAnchorMax(Vector2 v) {
+        anchorMax_ = v;
+        MarkChanged();
+    }
     Vector2 Pivot() const { return pivot_; }
-    void SetPivot(Vector2 v) { pivot_ = v; }
+    void SetPivot(Vector2 v) {
+        pivot_ = v;
+        MarkChanged();
+    }
     Vector2 AnchoredPosition() const { return anchoredPosition_; }
-    void SetAnchoredPosition(Vector2 v) { anchoredPosition_ = v; }
+    void SetAnchoredPosition(Vector2 v) {
+        anchoredPosition_ = v;
+        MarkChanged();
+    }
     Vector2 SizeDelta() const { return sizeDelta_; }
-    void SetSizeDelta(Vector2 v) { sizeDelta_ = v; }
+    void SetSizeDelta(Vector2 v) {
+        sizeDelta_ = v;
+        MarkChanged();
+    }
 
     // The rectangle in local coordinates (the pivot at the origin).
     Rect GetRect() const;

@@ -45,6 +45,12 @@ Quaternion Transform::Rotation() const {
 
 void Transform::SetRotation(const Quaternion& q) {
     localRotation_ = (parent_ ? Quaternion::Inverse(parent_->Rotation()) * q : q).Normalized();
+    MarkChanged();
+}
+
+void Transform::MarkChanged() {
+    ++changeCount_;
+    for (Transform* c : children_) c->MarkChanged();
 }
 
 Vector3 Transform::LossyScale() const {
@@ -100,6 +106,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
         SetRotation(wr);
         SetPosition(wp);
     }
+    MarkChanged();
     o.GetWorld().RefreshActive(o);
     return true;
 }
@@ -147,6 +154,7 @@ void Transform::SetSiblingIndex(std::size_t index) {
         s->RemoveRoot(o);
         s->AddRoot(o, index);
     }
+    MarkChanged();
 }
 
 void Transform::DestroyChildren() {

@@ -3,6 +3,7 @@
 // itself: the parent and the children in sibling order. World values are composed from the
 // parents on demand (no shear: the world scale is the product of the local scales).
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -19,13 +20,25 @@ class Transform : public Component {
     ~Transform() override;
 
     virtual Vector3 LocalPosition() const { return localPosition_; }
-    virtual void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
+    virtual void SetLocalPosition(const Vector3& p) {
+        localPosition_ = p;
+        MarkChanged();
+    }
     Quaternion LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(const Quaternion& q) { localRotation_ = q.Normalized(); }
+    void SetLocalRotation(const Quaternion& q) {
+        localRotation_ = q.Normalized();
+        MarkChanged();
+    }
     Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalEulerAngles(const Vector3& e) { localRotation_ = Quaternion::Euler(e); }
+    void SetLocalEulerAngles(const Vector3& e) {
+        localRotation_ = Quaternion::Euler(e);
+        MarkChanged();
+    }
     Vector3 LocalScale() const { return localScale_; }
-    void SetLocalScale(const Vector3& s) { localScale_ = s; }
+    void SetLocalScale(const Vector3& s) {
+        localScale_ = s;
+        MarkChanged();
+    }
 
     Vector3 Position() const;
     void SetPosition(const Vector3& p);
@@ -55,6 +68,7 @@ class Transform : public Component {
     void Translate(const Vector3& delta) { SetLocalPosition(LocalPosition() + delta); }
     void Rotate(const Vector3& eulerDegrees) {
         localRotation_ = (localRotation_ * Quaternion::Euler(eulerDegrees)).Normalized();
+        MarkChanged();
     }
 
     Transform* Parent() const { return parent_; }
@@ -79,7 +93,15 @@ class Transform : public Component {
     // Destroys every child (at the end of the frame).
     void DestroyChildren();
 
+    // Grows whenever this transform or one of its ancestors moves, turns, scales, changes its
+    // rectangle, its parent or its place among its siblings: what caches of world geometry (the
+    // UI's) compare instead of recomputing world positions every frame.
+    std::uint64_t ChangeCount() const { return changeCount_; }
+
   protected:
+    // Counts a change of this transform and of every descendant.
+    void MarkChanged();
+
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();
@@ -91,6 +113,7 @@ class Transform : public Component {
 
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    std::uint64_t changeCount_ = 0;
 };
 
 }  // namespace engine

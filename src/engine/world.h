@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/handle.h"
@@ -67,6 +69,16 @@ class World {
     void BroadcastPause(bool paused);
     void BroadcastQuit();
 
+    // One T per world, made on first use and destroyed with the world: the bookkeeping that
+    // layers above keep per running game (the UI's lists of canvases, raycasters and panels),
+    // so it needs no process-wide state and a test's second runtime starts clean.
+    template <class T>
+    T& Service() {
+        auto& slot = services_[typeid(T)];
+        if (!slot) slot = std::make_unique<ServiceHolder<T>>();
+        return static_cast<ServiceHolder<T>&>(*slot).value;
+    }
+
     std::size_t ObjectCount() const { return store_.size(); }
     std::size_t StepListSize() const { return steps_.size(); }
     const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return store_; }
@@ -94,6 +106,13 @@ class World {
         Handle<Object> target;
         double due;
     };
+    struct ServiceSlot {
+        virtual ~ServiceSlot() = default;
+    };
+    template <class T>
+    struct ServiceHolder : ServiceSlot {
+        T value;
+    };
 
     Runtime& runtime_;
     Clock& clock_;
@@ -104,6 +123,7 @@ class World {
     std::vector<DeferredDestroy> deferred_;
     std::vector<std::unique_ptr<Object>> graveyard_;
     bool stepsHoles_ = false;
+    std::unordered_map<std::type_index, std::unique_ptr<ServiceSlot>> services_;
 };
 
 }  // namespace engine

@@ -134,6 +134,13 @@ void RegisterObjects(bridge::LuaState& lua) {
                 [](std::optional<std::string> name) {
                     return SceneObject::Create(name.value_or("New Game Object"));
                 })
+        // GameObject.new(name, "RectTransform"): a UI object laid out in its parent's rectangle.
+        .Static("new",
+                [](std::string name, std::string_view transform) {
+                    return SceneObject::Create(std::move(name), transform == "RectTransform"
+                                                                    ? engine::TransformKind::Rect
+                                                                    : engine::TransformKind::Plain);
+                })
         .Static("Find", [](std::string_view name) { return SceneObject::Find(name); })
         .Static("FindWithTag", [](std::string_view tag) { return SceneObject::FindWithTag(tag); })
         .Static("FindGameObjectsWithTag",

@@ -456,16 +456,6 @@ void RegisterPhysicsLua(bridge::LuaState& lua) {
             });
 }
 
-void BindCanvasRendererMembers(bridge::Class<CanvasRenderer>& c) {
-    c.Method("SetMesh", &CanvasRenderer::SetMesh)
-        .Method("GetMesh", &CanvasRenderer::GetMesh)
-        .Method("Clear", &CanvasRenderer::Clear)
-        .Property("materialCount", &CanvasRenderer::MaterialCount,
-                  &CanvasRenderer::SetMaterialCount)
-        .Method("SetMaterial", &CanvasRenderer::SetMaterial)
-        .Method("GetMaterial", &CanvasRenderer::GetMaterial, bridge::Defaults(0));
-}
-
 }  // namespace
 
 void AddEngineRenderClasses(ClassTable& t) {
@@ -488,9 +478,7 @@ void AddEngineRenderClasses(ClassTable& t) {
         .Script(&RegisterPhysicsLua)
         .Component<SkeletonRenderer>()
         .Component<SkeletonAnimation>()
-        .Component<SkeletonGraphic>()
-        .Component<Canvas>()
-        .Component<CanvasRenderer>(&BindCanvasRendererMembers);
+        .Component<SkeletonGraphic>();
 }
 
 }  // namespace shell

@@ -1,6 +1,8 @@
 #pragma once
-// The toolkit pieces the scripts use: EventDelegate, UIButton, UIEventListener, UICamera (the
-// simulated click), Color, UIWidget, UISprite, UILabel, UIProgressBar and Renderer.
+// The toolkit pieces the scripts use: EventDelegate, Color, the UI root, panels and their
+// draw calls, widgets, sprites, textures, labels, buttons, event listeners, the UI camera
+// (and its simulated click), box colliders, scroll views and their drag forwarder, grids,
+// wrap content, springs, progress bars, colour tweens and Renderer.
 
 namespace shell {
 

@@ -1,24 +1,35 @@
 #pragma once
-// One batch of a panel's widgets drawn with one material, at its place in the render order.
-// The panel that batches a widget records its draw call on the widget.
+// One batch a panel draws: consecutive widgets (in depth order) that share a texture and a
+// material, as one engine draw call clipped to the panel. Its render queue places it among
+// every panel's batches (and among renderers that borrow it to draw between two UI layers).
 
-#include "engine/behaviour.h"
-#include "engine/class_description.h"
+#include <memory>
+
+#include "engine/draw_list.h"
+
+namespace engine {
+class Material;
+class Texture2D;
+}  // namespace engine
 
 namespace toolkit {
 
-class UIDrawCall : public engine::Behaviour {
+class UIPanel;
+
+class UIDrawCall {
   public:
-    UIDrawCall() { SetStepped(false); }
+    // How a panel clips: not at all; a soft-edged rectangle; only for constraining content.
+    enum class Clipping { None = 0, SoftClip = 3, ConstrainButDontClip = 4 };
 
-    // Where the batch draws among everything else (UI panels start at 3000).
     int renderQueue = 3000;
-
-    template <class D>
-    static void Describe(D& d) {
-        d.Name("UIDrawCall").Base(engine::kClass<engine::Behaviour>);
-        d.Field("renderQueue", &UIDrawCall::renderQueue);
-    }
+    int depthStart = 0;
+    int depthEnd = 0;
+    int widgetCount = 0;
+    const engine::Texture2D* mainTexture = nullptr;
+    const engine::Material* baseMaterial = nullptr;
+    UIPanel* panel = nullptr;
+    // Screen-space triangles, texture, colour and clip region, ready for the draw list.
+    engine::DrawCall call;
 };
 
 }  // namespace toolkit

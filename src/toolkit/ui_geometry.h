@@ -1,11 +1,11 @@
 #pragma once
-// The vertices a widget fills for its panel: positions in the widget's own space, texture
-// coordinates and colours, and the positions carried into the panel's space.
+// A widget's geometry: quads as four vertices each (bottom-left, top-left, top-right,
+// bottom-right) with texture coordinates and colours, in the widget's local space. The panel
+// maps them to the screen and batches them into its draw calls.
 
 #include <vector>
 
 #include "engine/color.h"
-#include "engine/matrix4x4.h"
 #include "engine/vector2.h"
 #include "engine/vector3.h"
 
@@ -16,21 +16,12 @@ class UIGeometry {
     std::vector<engine::Vector3> verts;
     std::vector<engine::Vector2> uvs;
     std::vector<engine::Color> cols;
-    // `verts` in the panel's space, written by ApplyTransform.
-    std::vector<engine::Vector3> mRtpVerts;
 
-    bool HasVertices() const { return !verts.empty(); }
+    bool hasVertices() const { return !verts.empty(); }
     void Clear() {
         verts.clear();
         uvs.clear();
         cols.clear();
-        mRtpVerts.clear();
-    }
-    void ApplyTransform(const engine::Matrix4x4& widgetToPanel) {
-        mRtpVerts.clear();
-        mRtpVerts.reserve(verts.size());
-        for (const engine::Vector3& v : verts)
-            mRtpVerts.push_back(widgetToPanel.MultiplyPoint3x4(v));
     }
 };
 

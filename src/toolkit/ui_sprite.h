@@ -1,39 +1,49 @@
 #pragma once
-// A sprite from an atlas, named by its sprite name; the loading screen swaps the logo this way.
+// A sprite from an atlas, named by its sprite name (the loading screen swaps the logo this
+// way), drawn as its UIBasicSprite type says. A name the atlas does not have draws nothing.
 
 #include <string>
 
-#include "engine/field_codec.h"
-#include "engine/sprite_atlas.h"
-#include "toolkit/ui_widget.h"
+#include "engine/class_description.h"
+#include "engine/handle.h"
+#include "toolkit/ui_basic_sprite.h"
+
+namespace engine {
+class Sprite;
+class SpriteAtlas;
+}  // namespace engine
 
 namespace toolkit {
 
-class UISprite : public UIWidget {
+class UISprite : public UIBasicSprite {
   public:
+    // Set directly, a name takes effect on the next fill; SetSpriteName asks for one.
     std::string spriteName;
-    engine::Handle<engine::SpriteAtlas> atlas;
+    void SetSpriteName(std::string name);
 
-    // The atlas entry of spriteName (nullptr without an atlas or such a sprite).
-    engine::Sprite* GetAtlasSprite() const {
-        engine::SpriteAtlas* a = atlas.Get();
-        return a ? a->GetSprite(spriteName) : nullptr;
-    }
-    // Sizes the widget to its sprite's pixels.
-    void MakePixelPerfect() {
-        if (engine::Sprite* s = GetAtlasSprite()) {
-            width = static_cast<int>(s->GetRect().width + 0.5f);
-            height = static_cast<int>(s->GetRect().height + 0.5f);
-            MarkAsChanged();
-        }
-    }
+    engine::SpriteAtlas* atlas() const { return atlas_.Get(); }
+    void SetAtlas(engine::SpriteAtlas* atlas);
+    // The atlas's sprite of that name, or null.
+    engine::Sprite* GetAtlasSprite() const;
+
+    engine::Texture2D* mainTexture() const override;
+    engine::Vector4 border() const override;
+    // The widget takes the sprite's pixel size (a simple or filled sprite; times pixelSize).
+    void MakePixelPerfect() override;
 
     template <class D>
     static void Describe(D& d) {
-        d.Name("UISprite").Base(engine::kClass<UIWidget>);
-        d.Field("spriteName", &UISprite::spriteName);
-        d.Field("atlas", &UISprite::atlas);
+        d.Name("UISprite").Base(engine::kClass<UIBasicSprite>);
+        d.Property(
+            "spriteName", [](const UISprite& s) { return s.spriteName; }, &UISprite::SetSpriteName);
+        d.Property("atlas", &UISprite::atlas, &UISprite::SetAtlas, engine::kScriptOnly);
     }
+
+  protected:
+    bool Source(engine::Box& outer, engine::Box& inner, engine::Vector2& pixels) const override;
+
+  private:
+    engine::Handle<engine::SpriteAtlas> atlas_;
 };
 
 }  // namespace toolkit

@@ -28,6 +28,7 @@
 #include "scripting/lua_manager.h"
 #include "toolkit/ui_label.h"
 #include "toolkit/ui_progress_bar.h"
+#include "toolkit/ui_root.h"
 #include "toolkit/ui_sprite.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "update/version_manager.h"
@@ -96,6 +97,8 @@ engine::Routine LoadingUI::ShowLoadingGUI() {
     if (root) {
         if (engine::Transform* old = root->GetTransform().Find(kViewName))
             engine::Object::DestroyImmediate(&old->Owner());
+        // The screen is laid out for the toolkit's root; the view fits it to the screen.
+        if (!root->GetComponent<toolkit::UIRoot>()) root->AddComponent<toolkit::UIRoot>();
     }
     StartLoadingLua();
 
@@ -237,9 +240,7 @@ void LoadingUI::SaveLanguage(std::int32_t lan) {
 }
 
 bool LoadingUI::FitsByHeight(int screenWidth, int screenHeight, int designWidth, int designHeight) {
-    if (screenHeight <= 0 || designHeight <= 0) return false;
-    return static_cast<double>(screenWidth) / screenHeight >
-           static_cast<double>(designWidth) / designHeight;
+    return toolkit::UIRoot::FitsByHeight(screenWidth, screenHeight, designWidth, designHeight);
 }
 
 void LoadingUI::Awake() {
@@ -248,6 +249,15 @@ void LoadingUI::Awake() {
     if (engine::App* app = engine::App::Current())
         fitByHeight_ = FitsByHeight(app->Screen().Width(), app->Screen().Height(), kDesignWidth,
                                     kDesignHeight);
+    // The UI root the screen hangs under fits the screen that way.
+    if (auto* root = GetComponentInParent<toolkit::UIRoot>(true)) {
+        root->scalingStyle = toolkit::UIRoot::Scaling::Constrained;
+        root->manualWidth = kDesignWidth;
+        root->manualHeight = kDesignHeight;
+        root->fitHeight = fitByHeight_;
+        root->fitWidth = !fitByHeight_;
+        root->UpdateScale();
+    }
 
     engine::App* app = engine::App::Current();
     if (app && app->Settings().HasKey(kLanguageKey)) {
@@ -279,7 +289,7 @@ void LoadingUI::InitView() {
         std::string shortName = GetLanShortName(cur);
         for (char& c : shortName)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        sprite->spriteName = base::CsFormat("{0}_cover_cover_logo", shortName);
+        sprite->SetSpriteName(base::CsFormat("{0}_cover_cover_logo", shortName));
         sprite->SetAlpha(1.0f);
     }
     if (toolkit::UIProgressBar* bar = loadingProgress.Get()) {
@@ -322,7 +332,7 @@ void LoadingUI::StopListeningFailures() {
 
 void LoadingUI::SetStatus(const std::string& text) {
     status_ = text;
-    if (toolkit::UILabel* label = loadingTip.Get()) label->text = text;
+    if (toolkit::UILabel* label = loadingTip.Get()) label->SetText(text);
 }
 
 void LoadingUI::SetProgress(float value) {

@@ -6,7 +6,11 @@
 #include "core/scene_extensions.h"
 #include "core/util.h"
 #include "scripting/scripting_fixture.h"
+#include "toolkit/box_collider.h"
 #include "toolkit/ui_button.h"
+#include "toolkit/ui_label.h"
+#include "toolkit/ui_sprite.h"
+#include "toolkit/ui_tweener.h"
 
 namespace {
 
@@ -65,18 +69,30 @@ TEST_F(UtilEngineTest, ClearChildDestroysEveryChildAtTheEndOfTheFrame) {
     EXPECT_EQ(root->GetTransform().ChildCount(), 0u);
 }
 
-TEST_F(UtilEngineTest, GreyObjectSwitchesButtonsBelowTheObjectActiveOrNot) {
+TEST_F(UtilEngineTest, GreyObjectSwitchesButtonsCollidersAndColourTweensAndGreysWidgets) {
     auto* root = Make("Root");
     auto* hidden = Make("Hidden", root);
     hidden->SetActive(false);
     auto* b1 = root->AddComponent<toolkit::UIButton>();
     auto* b2 = hidden->AddComponent<toolkit::UIButton>();
+    auto* box = hidden->AddComponent<toolkit::BoxCollider>();
+    auto* tint = root->AddComponent<toolkit::TweenColor>();
+    auto* sprite = hidden->AddComponent<toolkit::UISprite>();
+    auto* label = root->AddComponent<toolkit::UILabel>();
     Util::GreyObject(root, true);
     EXPECT_FALSE(b1->Enabled());
     EXPECT_FALSE(b2->Enabled());
+    EXPECT_FALSE(box->Enabled());
+    EXPECT_FALSE(tint->Enabled());
+    EXPECT_TRUE(sprite->isGrey());
+    EXPECT_TRUE(label->isGrey());
     Util::GreyObject(root, false);
     EXPECT_TRUE(b1->Enabled());
     EXPECT_TRUE(b2->Enabled());
+    EXPECT_TRUE(box->Enabled());
+    EXPECT_TRUE(tint->Enabled());
+    EXPECT_FALSE(sprite->isGrey());
+    EXPECT_FALSE(label->isGrey());
 }
 
 TEST_F(UtilEngineTest, PathsAndDeviceState) {

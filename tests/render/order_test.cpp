@@ -17,6 +17,8 @@
 #include "engine/particle_system.h"
 #include "engine/particle_system_renderer.h"
 #include "engine/rigidbody.h"
+#include "engine/sprite.h"
+#include "engine/sprite_atlas.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_renderer.h"
 #include "render/order/bind_render_queue_to_widget.h"
@@ -28,6 +30,8 @@
 #include "render/order/ui_depth.h"
 #include "render/order/ui_invisible_widget.h"
 #include "render_test_util.h"
+#include "toolkit/ui_draw_call.h"
+#include "toolkit/ui_panel.h"
 #include "toolkit/ui_sprite.h"
 
 namespace {
@@ -113,19 +117,21 @@ TEST_F(RenderQueueTest, MeshRenderersUnderAnObjectGetQueue3500ByDefault) {
 }
 
 TEST_F(RenderOrderTest, AnInvisibleWidgetHoldsFourVerticesOnALine) {
-    auto* w = SceneObject::Create("Slot")->AddComponent<shell::UIInvisibleWidget>();
-    EXPECT_FALSE(w->mChanged);
+    auto* panel = SceneObject::Create("Panel");
+    panel->AddComponent<toolkit::UIPanel>();
+    auto* slot = SceneObject::Create("Slot");
+    slot->GetTransform().SetParent(&panel->GetTransform(), false);
+    auto* w = slot->AddComponent<shell::UIInvisibleWidget>();
     EXPECT_FALSE(w->fillGeometry);
+    // The panel draws it without ever filling it again.
+    Frames(2);
     EXPECT_EQ(w->geometry.verts,
               (std::vector<Vector3>{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}));
     EXPECT_EQ(w->geometry.uvs, (std::vector<Vector2>{{0, 0}, {0, 1}, {1, 1}, {1, 0}}));
     EXPECT_EQ(w->geometry.cols, std::vector<Color>(4, Color::White()));
-    EXPECT_EQ(w->geometry.mRtpVerts, w->geometry.verts);
     Texture2D* own = w->mainTexture();
     ASSERT_NE(own, nullptr);
-    Texture2D other("other", 2, 2);
     Material m("m");
-    w->SetMainTexture(&other);
     w->SetMaterial(&m);
     EXPECT_EQ(w->mainTexture(), own);
     EXPECT_EQ(w->material(), nullptr);
@@ -135,19 +141,21 @@ TEST_F(RenderOrderTest, ARendererTakesTheQueueOfItsWidgetsDrawCall) {
     Material glow("glow", "Particles/Additive");
     auto* cam = SceneObject::Create("Cam")->AddComponent<Camera>();
     cam->GetTransform().SetPosition({0, 0, -10});
-    auto* panel = SceneObject::Create("Panel");
-    auto* dc = panel->AddComponent<toolkit::UIDrawCall>();
-    dc->renderQueue = 3007;
-    auto* slot = panel->AddComponent<shell::UIInvisibleWidget>();
+    auto* panelObject = SceneObject::Create("Panel");
+    auto* panel = panelObject->AddComponent<toolkit::UIPanel>();
+    panel->renderQueue = toolkit::UIPanel::RenderQueue::Explicit;
+    panel->startingRenderQueue = 3007;
+    auto* slotObject = SceneObject::Create("Slot");
+    auto* slot = slotObject->AddComponent<shell::UIInvisibleWidget>();
     auto* fx = SceneObject::Create("Fx");
     auto* r = fx->AddComponent<MeshRenderer>();
     r->SetSharedMaterial(&glow);
     auto* bind = fx->AddComponent<shell::BindRenderQueueToWidget>();
     bind->bindTarget = slot;
     Frames(2);
-    EXPECT_EQ(bind->renderQueue_ReadOnly, 0) << "no draw call yet";
-    slot->drawCall = dc;
-    Frames(1);
+    EXPECT_EQ(bind->renderQueue_ReadOnly, 0) << "no draw call outside a panel";
+    slotObject->GetTransform().SetParent(&panelObject->GetTransform(), false);
+    Frames(2);
     EXPECT_EQ(bind->renderQueue_ReadOnly, 3007);
     EXPECT_EQ(r->SharedMaterial()->renderQueue, 3007);
     EXPECT_NE(r->SharedMaterial(), &glow);
@@ -155,8 +163,8 @@ TEST_F(RenderOrderTest, ARendererTakesTheQueueOfItsWidgetsDrawCall) {
     const auto infos = log.Of(LogType::Log);
     ASSERT_FALSE(infos.empty());
     EXPECT_EQ(infos.back(), "BindRenderQueueToWidget 'Fx': render queue 3007");
-    dc->renderQueue = 2990;
-    Frames(1);
+    panel->startingRenderQueue = 2990;
+    Frames(2);
     EXPECT_EQ(r->SharedMaterial()->renderQueue, 2990);
 }
 
@@ -188,6 +196,8 @@ TEST_F(RenderOrderTest, DepthSortsACanvasOrEveryRendererBelow) {
 
 TEST_F(RenderOrderTest, MeshAndMaterialsGoIntoTheCanvasRendererWhenEnabled) {
     Mesh quad("quad");
+    quad.vertices = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+    quad.triangles = {0, 1, 2, 2, 3, 0};
     Material a("a"), b("b");
     auto* o = SceneObject::Create("Model");
     o->SetActive(false);
@@ -196,8 +206,9 @@ TEST_F(RenderOrderTest, MeshAndMaterialsGoIntoTheCanvasRendererWhenEnabled) {
     s->Mesh = &quad;
     s->Materials = {&a, &b};
     o->SetActive(true);
-    EXPECT_EQ(cr->GetMesh(), &quad);
-    EXPECT_EQ(cr->MaterialCount(), 2);
+    EXPECT_EQ(cr->Vertices().size(), 4u);
+    EXPECT_EQ(cr->Indices().size(), 6u);
+    EXPECT_EQ(cr->materialCount(), 2);
     EXPECT_EQ(cr->GetMaterial(1), &b);
 }
 
@@ -211,9 +222,9 @@ TEST_F(RenderOrderTest, TheAtlasMaterialLearnsWhereTheSpriteLies) {
     auto* o = SceneObject::Create("Gem");
     o->SetActive(false);
     auto* sprite = o->AddComponent<toolkit::UISprite>();
-    sprite->atlas = &atlas;
+    sprite->SetAtlas(&atlas);
     sprite->spriteName = "gem";
-    sprite->mChanged = false;
+    sprite->ClearChanged();
     auto* st = o->AddComponent<shell::ScaleTexcoord>();
     o->SetActive(true);
     EXPECT_EQ(st->s.Get(), sprite);
@@ -225,9 +236,9 @@ TEST_F(RenderOrderTest, TheAtlasMaterialLearnsWhereTheSpriteLies) {
     EXPECT_EQ(m.GetFloat("_HeightRate"), 0.125f);
     EXPECT_EQ(m.GetFloat("_XOffset"), 0.25f);
     EXPECT_EQ(m.GetFloat("_YOffset"), 0.375f);
-    EXPECT_EQ(sprite->width, 64);
-    EXPECT_EQ(sprite->height, 32);
-    EXPECT_TRUE(sprite->mChanged);
+    EXPECT_EQ(sprite->width(), 64);
+    EXPECT_EQ(sprite->height(), 32);
+    EXPECT_TRUE(sprite->hasChanged());
     // Every frame again: another sprite of the atlas.
     atlas.AddSprite(std::make_unique<Sprite>("coin", Rect(0, 0, 256, 256)));
     sprite->spriteName = "coin";

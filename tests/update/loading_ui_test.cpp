@@ -30,6 +30,7 @@
 #include "scripting/lua_behaviour.h"
 #include "toolkit/ui_label.h"
 #include "toolkit/ui_progress_bar.h"
+#include "toolkit/ui_root.h"
 #include "toolkit/ui_sprite.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "update/default_confirm_dialog.h"
@@ -627,6 +628,12 @@ TEST_F(LoadingUIShowTest, TheTemplateIsPutUnderTheUIRootAsLoadingView) {
     EXPECT_TRUE(ui->loadingProgress->Owner().Parent()->ActiveSelf());
     Send(Message::CheckVersion);
     EXPECT_EQ(ui->loadingTip->text, "Checking update");
+    // The UI root fits the design size to the screen the way the screen chose.
+    auto* fit = root->GetComponent<toolkit::UIRoot>();
+    ASSERT_NE(fit, nullptr);
+    EXPECT_EQ(fit->manualHeight, LoadingUI::kDesignHeight);
+    EXPECT_EQ(fit->fitHeight, ui->fitByHeight());
+    EXPECT_NE(fit->fitWidth, fit->fitHeight);
 }
 
 TEST_F(LoadingUIShowTest, WithoutTheTemplateTheUpdateStillGetsItsDialogs) {

@@ -18,4 +18,8 @@ enum class TextAnchor {
     LowerRight,
 };
 
+// How text that is too wide or too tall for its box is treated.
+enum class HorizontalWrapMode { Wrap = 0, Overflow = 1 };
+enum class VerticalWrapMode { Truncate = 0, Overflow = 1 };
+
 }  // namespace engine

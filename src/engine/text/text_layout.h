@@ -27,12 +27,10 @@
 #include "engine/draw_list.h"
 #include "engine/rect.h"
 #include "engine/text/font.h"
+#include "engine/text/text_anchor.h"
 #include "engine/vector2.h"
 
 namespace engine {
-
-enum class HorizontalWrapMode { Wrap = 0, Overflow = 1 };
-enum class VerticalWrapMode { Truncate = 0, Overflow = 1 };
 
 // What happens when the text does not fit the box (beside the two wrap modes):
 //   None          keep the size; the wrap modes decide

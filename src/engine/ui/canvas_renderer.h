@@ -1,57 +1,77 @@
 #pragma once
-// What a piece of engine UI draws: a mesh and its materials, pushed in by the UI components.
+// What a canvas draws for one object: a mesh (a copy, in the object's local space), its
+// materials, a texture and a colour. Graphics fill it from their vertices; components that
+// bring a mesh of their own push it here (SetMesh). A canvas draws every canvas renderer under
+// it in hierarchy order.
 
-#include <string>
+#include <cstdint>
 #include <vector>
 
 #include "engine/class_description.h"
+#include "engine/color.h"
 #include "engine/component.h"
+#include "engine/draw_list.h"
 #include "engine/handle.h"
-#include "engine/log.h"
-#include "engine/material.h"
-#include "engine/mesh.h"
+#include "engine/ui/vertex_helper.h"
 
 namespace engine {
 
+class Material;
+class Mesh;
+class Texture2D;
+
 class CanvasRenderer : public Component {
   public:
-    CanvasRenderer() { SetStepped(false); }
+    CanvasRenderer();
 
-    void SetMesh(Mesh* mesh) { mesh_ = Handle<Mesh>(mesh); }
-    Mesh* GetMesh() const { return mesh_.Get(); }
-    void Clear() {
-        mesh_.Reset();
-        materials_.clear();
-    }
+    // Copies the mesh's vertices, texture coordinates, colours and triangles; null clears.
+    void SetMesh(const Mesh* mesh);
+    void SetGeometry(const VertexHelper& vertices);
+    void Clear();
 
-    int MaterialCount() const { return static_cast<int>(materials_.size()); }
-    // Negative counts are taken as 0.
-    void SetMaterialCount(int count) {
-        materials_.resize(static_cast<std::size_t>(count > 0 ? count : 0));
-    }
-    // An index outside the material count is refused with an error line.
-    void SetMaterial(Material* material, int index) {
-        if (index < 0 || index >= MaterialCount()) {
-            Log::Error("CanvasRenderer '" + Name() + "': material index " + std::to_string(index) +
-                       " is outside the " + std::to_string(MaterialCount()) + " materials");
-            return;
-        }
-        materials_[static_cast<std::size_t>(index)] = Handle<Material>(material);
-    }
-    Material* GetMaterial(int index = 0) const {
-        return index >= 0 && index < MaterialCount()
-                   ? materials_[static_cast<std::size_t>(index)].Get()
-                   : nullptr;
-    }
+    int materialCount() const { return static_cast<int>(materials_.size()); }
+    void SetMaterialCount(int count);
+    // Grows the list when `index` lies past its end.
+    void SetMaterial(Material* material, int index = 0);
+    Material* GetMaterial(int index = 0) const;
+    // The texture drawn; none means the first material's main texture, else plain white.
+    void SetTexture(Texture2D* texture);
+    Texture2D* GetTexture() const;
+
+    Color GetColor() const { return color_; }
+    void SetColor(const Color& c) { color_ = c; }
+    float GetAlpha() const { return color_.a; }
+    void SetAlpha(float a) { color_.a = a; }
+    // A culled renderer is skipped by its canvas.
+    bool cull = false;
+
+    const std::vector<UIVertex>& Vertices() const { return vertices_; }
+    const std::vector<std::uint32_t>& Indices() const { return indices_; }
+    // Grows with every change of the geometry.
+    std::uint64_t Version() const { return version_; }
+    // Its place in its canvas's drawing order in the last frame (-1: not drawn).
+    int absoluteDepth() const { return depth_; }
 
     template <class D>
     static void Describe(D& d) {
         d.Name("CanvasRenderer").Base(kClass<Component>);
+        d.Field("cull", &CanvasRenderer::cull);
     }
 
   private:
-    Handle<Mesh> mesh_;
+    friend class CanvasDrawing;
+    std::vector<UIVertex> vertices_;
+    std::vector<std::uint32_t> indices_;
     std::vector<Handle<Material>> materials_;
+    Handle<Texture2D> texture_;
+    Color color_{1, 1, 1, 1};
+    std::uint64_t version_ = 1;
+    int depth_ = -1;
+    // The screen-space copy the canvas drew last, and what it was made from.
+    std::vector<DrawVertex> cache_;
+    std::uint64_t cacheVersion_ = 0;
+    std::uint64_t cacheTransform_ = 0;
+    std::uint64_t cacheMapping_ = 0;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include "engine/log.h"
 #include "engine/scene_object.h"
+#include "toolkit/ui_draw_call.h"
 
 namespace shell {
 
@@ -14,9 +15,10 @@ void BindRenderQueueToWidget::Start() {
 void BindRenderQueueToWidget::OnWillRenderObject() {
     toolkit::UIWidget* target = bindTarget.Get();
     engine::Renderer* r = _renderer.Get();
-    if (!target || !target->drawCall || !r || !r->SharedMaterial()) return;
+    const std::shared_ptr<toolkit::UIDrawCall> drawCall = target ? target->drawCall() : nullptr;
+    if (!drawCall || !r || !r->SharedMaterial()) return;
     engine::Material* m = r->GetMaterial();
-    renderQueue_ReadOnly = target->drawCall->renderQueue;
+    renderQueue_ReadOnly = drawCall->renderQueue;
     m->renderQueue = renderQueue_ReadOnly;
     engine::Log::Info("BindRenderQueueToWidget '" + Name() + "': render queue " +
                       std::to_string(renderQueue_ReadOnly));

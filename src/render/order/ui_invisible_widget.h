@@ -15,11 +15,9 @@ class UIInvisibleWidget : public toolkit::UIWidget {
   public:
     void Awake() override;
 
-    // Its own empty texture and its (never set) material; writes change nothing.
+    // Its own empty texture and its (never set) material, whatever is written.
     engine::Texture2D* mainTexture() const override { return mTex.get(); }
-    void SetMainTexture(engine::Texture2D*) override {}
     engine::Material* material() const override { return mMat.Get(); }
-    void SetMaterial(engine::Material*) override {}
 
     template <class D>
     static void Describe(D& d) {

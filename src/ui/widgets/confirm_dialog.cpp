@@ -21,7 +21,7 @@ engine::Transform* GroupOf(toolkit::UIButton* button) {
 }
 
 void SetText(const engine::Handle<toolkit::UILabel>& label, std::string text) {
-    if (auto* l = label.Get()) l->text = std::move(text);
+    if (auto* l = label.Get()) l->SetText(std::move(text));
 }
 
 std::string TextOf(const engine::Handle<toolkit::UILabel>& label) {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "bridge/lua_error.h"
-#include "bridge/state_data.h"
+#include "bridge/vm_context.h"
 
 namespace bridge::detail {
 
@@ -16,7 +16,7 @@ void ThrowCallError(lua_State* L, int status, int base) {
     } else {
         message = std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
     }
-    StateData* d = Data(L);
+    VmContext* d = ContextOf(L);
     std::string traceback = std::move(d->lastTraceback);
     d->lastTraceback.clear();
     lua_settop(L, base);

@@ -33,9 +33,9 @@
 
 #include "base/trackable.h"
 #include "bridge/class_registry.h"
+#include "bridge/convert.h"
 #include "bridge/invoke.h"
 #include "bridge/lua_state.h"
-#include "bridge/stack.h"
 #include "bridge/stack_guard.h"
 
 namespace bridge {
@@ -222,7 +222,7 @@ class Class {
         StackGuard g(L_);
         lua_createtable(L_, 0, static_cast<int>(values.size()));
         for (const auto& [k, v] : values) {
-            Stack<E>::Push(L_, v);
+            Convert<E>::Push(L_, v);
             lua_setfield(L_, -2, k);
         }
         detail::AddConstant(L_, cls_, name);

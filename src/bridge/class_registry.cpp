@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "bridge/function_data.h"
+#include "bridge/bound_function.h"
 #include "bridge/invoke.h"
 #include "bridge/object_box.h"
-#include "bridge/state_data.h"
+#include "bridge/vm_context.h"
 
 namespace bridge::detail {
 
@@ -109,7 +109,7 @@ int StaticCall(lua_State* L) {
 
 // Pushes the Lua __index and __newindex closures over the class's member tables.
 void PushIndexPair(lua_State* L, ClassInfo* c) {
-    StateData* d = Data(L);
+    VmContext* d = ContextOf(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, d->makeIndexRef);
     lua_rawgeti(L, LUA_REGISTRYINDEX, c->methods);
     lua_rawgeti(L, LUA_REGISTRYINDEX, c->getters);
@@ -166,7 +166,7 @@ void Chain(lua_State* L, int derivedRef, int baseRef) {
 
 ClassInfo* RegisterClass(lua_State* L, const std::type_info& t, std::string_view name, bool tracked,
                          void* (*fromTrackable)(base::Trackable*)) {
-    StateData* d = Data(L);
+    VmContext* d = ContextOf(L);
     if (ClassInfo* c = d->Find(t)) return c;
     auto info = std::make_unique<ClassInfo>();
     ClassInfo* c = info.get();
@@ -203,7 +203,7 @@ ClassInfo* RegisterClass(lua_State* L, const std::type_info& t, std::string_view
 }
 
 void AddBase(lua_State* L, ClassInfo* cls, const std::type_info& base, void* (*up)(void*)) {
-    ClassInfo* b = Data(L)->Find(base);
+    ClassInfo* b = ContextOf(L)->Find(base);
     if (b == nullptr)
         throw std::logic_error("bridge: base class of " + cls->name + " is not bound yet");
     for (const BaseLink& l : cls->bases)
@@ -270,7 +270,7 @@ void AddConstant(lua_State* L, ClassInfo* cls, const char* name) {
 
 void PushCtypeOf(lua_State* L, ClassInfo* cls) {
     if (cls->ctype == LUA_NOREF) {
-        StateData* d = Data(L);
+        VmContext* d = ContextOf(L);
         lua_rawgeti(L, LUA_REGISTRYINDEX, d->makeCtypeRef);
         lua_pushinteger(L, static_cast<lua_Integer>((sizeof(ObjectBox) + 7) / 8));
         // A metatype's metatable must not change once made, so cdata always index through the
@@ -285,7 +285,7 @@ void PushCtypeOf(lua_State* L, ClassInfo* cls) {
 
 const char* QualifiedName(lua_State* L, const ClassInfo* cls, std::string_view member,
                           bool instance) {
-    return Data(L)->Intern(cls->name + (instance ? ":" : ".") + std::string(member));
+    return ContextOf(L)->Intern(cls->name + (instance ? ":" : ".") + std::string(member));
 }
 
 void PushGlobalPath(lua_State* L, std::string_view path) {

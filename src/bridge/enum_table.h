@@ -6,8 +6,8 @@
 #include <lua.hpp>
 
 #include "bridge/class_registry.h"
+#include "bridge/convert.h"
 #include "bridge/lua_state.h"
-#include "bridge/stack.h"
 #include "bridge/stack_guard.h"
 
 namespace bridge {
@@ -31,7 +31,7 @@ class EnumTable {
     EnumTable& Value(const char* name, E v) {
         StackGuard g(L_);
         lua_rawgeti(L_, LUA_REGISTRYINDEX, ref_);
-        Stack<E>::Push(L_, v);
+        Convert<E>::Push(L_, v);
         lua_setfield(L_, -2, name);
         lua_pop(L_, 1);
         return *this;

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "bridge/call_support.h"
+#include "bridge/convert.h"
 #include "bridge/lua_ref.h"
-#include "bridge/stack.h"
 #include "bridge/stack_guard.h"
 
 namespace bridge {
@@ -20,8 +20,8 @@ class LuaFunction : public LuaRef {
     // The function at idx; anything else gives an empty reference.
     static LuaFunction FromStack(lua_State* L, int idx);
 
-    // Calls with the arguments converted by Stack<T>; R may be void, a type, or a std::tuple
-    // for several results. Results are read leniently (see stack.h).
+    // Calls with the arguments converted by Convert<T>; R may be void, a type, or a std::tuple
+    // for several results. Results are read leniently (see convert.h).
     template <class R = void, class... A>
     [[gnu::always_inline]] inline R Call(A&&... args) const;
 
@@ -101,7 +101,7 @@ std::function<Sig> LuaFunction::Delegate() const {
 }
 
 template <>
-struct Stack<LuaFunction> {
+struct Convert<LuaFunction> {
     static void Push(lua_State* L, const LuaFunction& f) { f.Push(L); }
     static LuaFunction Check(lua_State* L, int idx) {
         int t = lua_type(L, idx);

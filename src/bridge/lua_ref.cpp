@@ -2,7 +2,7 @@
 
 #include "bridge/lua_function.h"
 #include "bridge/lua_table.h"
-#include "bridge/state_data.h"
+#include "bridge/vm_context.h"
 
 namespace bridge {
 
@@ -50,7 +50,7 @@ void LuaRef::Reset() {
 }
 
 LuaRef LuaRef::Take(lua_State* L, int idx) {
-    detail::StateData* d = detail::Data(L);
+    detail::VmContext* d = detail::ContextOf(L);
     lua_pushvalue(L, idx);
     int ref = luaL_ref(L, LUA_REGISTRYINDEX);  // LUA_REFNIL for nil
     return LuaRef(d->life, ref);
@@ -71,7 +71,8 @@ int LuaRef::Type() const {
 }
 
 bool LuaRef::Push(lua_State* L) const {
-    if (!IsAlive() || ref_ == LUA_NOREF || ref_ == LUA_REFNIL || detail::Data(L) != life_->data) {
+    if (!IsAlive() || ref_ == LUA_NOREF || ref_ == LUA_REFNIL ||
+        detail::ContextOf(L) != life_->context) {
         lua_pushnil(L);
         return false;
     }
@@ -133,10 +134,10 @@ bool LuaTable::HasFunction(std::string_view name) const {
 namespace detail {
 
 int GetFieldHelperRef(lua_State* L) {
-    return Data(L)->getFieldRef;
+    return ContextOf(L)->getFieldRef;
 }
 int SetFieldHelperRef(lua_State* L) {
-    return Data(L)->setFieldRef;
+    return ContextOf(L)->setFieldRef;
 }
 
 }  // namespace detail

@@ -8,7 +8,7 @@
 
 #include <lua.hpp>
 
-#include "bridge/stack.h"
+#include "bridge/convert.h"
 #include "bridge/vm_life.h"
 
 namespace bridge {
@@ -39,7 +39,7 @@ class LuaRef {
     // The VM's main thread, or nullptr when inert.
     lua_State* State() const { return IsAlive() ? life_->L : nullptr; }
 
-    // Lenient conversion (see stack.h): the type's empty value on a mismatch or when inert.
+    // Lenient conversion (see convert.h): the type's empty value on a mismatch or when inert.
     template <class T>
     T As() const;
 
@@ -67,7 +67,7 @@ T LuaRef::As() const {
 }
 
 template <>
-struct Stack<LuaRef> {
+struct Convert<LuaRef> {
     static void Push(lua_State* L, const LuaRef& r) { r.Push(L); }
     static LuaRef Check(lua_State* L, int idx) { return LuaRef::FromStack(L, idx); }
     static bool Is(lua_State*, int) { return true; }

@@ -10,17 +10,17 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bridge/bound_function.h"
 #include "bridge/class_registry.h"
-#include "bridge/function_data.h"
 #include "bridge/object_box.h"
-#include "bridge/state_data.h"
+#include "bridge/vm_context.h"
 
 namespace bridge {
 
 namespace {
 
-using detail::Data;
-using detail::StateData;
+using detail::ContextOf;
+using detail::VmContext;
 
 void* Allocate(void*, void* ptr, std::size_t, std::size_t size) {
     if (size == 0) {
@@ -47,7 +47,7 @@ int Traceback(lua_State* L) {
     luaL_traceback(L, L, nullptr, 1);
     std::size_t n = 0;
     const char* tb = lua_tolstring(L, -1, &n);
-    Data(L)->lastTraceback.assign(tb ? tb : "", tb ? n : 0);
+    ContextOf(L)->lastTraceback.assign(tb ? tb : "", tb ? n : 0);
     lua_pop(L, 1);
     return 1;
 }
@@ -128,7 +128,7 @@ std::vector<std::string> CandidatesOf(const std::vector<std::string>& patterns,
     return out;
 }
 
-std::optional<std::string> ReadThrough(const StateData& d, std::string_view name) {
+std::optional<std::string> ReadThrough(const VmContext& d, std::string_view name) {
     if (d.reader) return d.reader(name);
     if (!name.empty() && name.front() == '/') {
         std::string p(name);
@@ -155,7 +155,7 @@ int LoadThrough(lua_State* L, std::string_view name, bool* missing) {
     {
         std::string message;
         try {
-            auto src = ReadThrough(*Data(L), name);
+            auto src = ReadThrough(*ContextOf(L), name);
             if (!src) {
                 *missing = true;
                 message = "cannot open " + std::string(name);
@@ -268,7 +268,7 @@ namespace detail {
 
 int PushHandlerOf(lua_State* L) {
     const int base = lua_gettop(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, Data(L)->life->tracebackRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ContextOf(L)->life->tracebackRef);
     return base;
 }
 
@@ -299,16 +299,16 @@ bool PushParentOf(lua_State* L, std::string_view path, std::string& last) {
 
 LuaState::LuaState() : LuaState(Options{}) {}
 
-LuaState::LuaState(Options options) : data_(std::make_unique<StateData>()) {
-    L_ = lua_newstate(&Allocate, data_.get());
+LuaState::LuaState(Options options) : context_(std::make_unique<VmContext>()) {
+    L_ = lua_newstate(&Allocate, context_.get());
     if (L_ == nullptr) throw std::runtime_error("bridge: cannot create a Lua state");
     lua_atpanic(L_, &Panic);
     luaL_openlibs(L_);
 
-    StateData& d = *data_;
+    VmContext& d = *context_;
     d.life = std::make_shared<detail::VmLife>();
     d.life->L = L_;
-    d.life->data = &d;
+    d.life->context = &d;
     d.life->alive = true;
     d.life->generation = ++g_generation;
     d.life->tracebackRef = RefFunction(L_, &Traceback);
@@ -370,15 +370,15 @@ LuaState::~LuaState() {
 void LuaState::Dispose() {
     if (L_ == nullptr) return;
     // References and objects finalized while the VM closes must see it as gone already.
-    data_->life->alive = false;
+    context_->life->alive = false;
     lua_close(L_);
     L_ = nullptr;
-    data_.reset();
+    context_.reset();
     started_ = false;
 }
 
 bool LuaState::UsesCdataHandles() const {
-    return data_ && data_->useCdata;
+    return context_ && context_->useCdata;
 }
 
 void LuaState::AddSearchPath(std::string_view dir) {
@@ -386,33 +386,33 @@ void LuaState::AddSearchPath(std::string_view dir) {
     std::replace(p.begin(), p.end(), '\\', '/');
     if (p.empty() || p.back() != '/') p += '/';
     p += "?.lua";
-    auto& paths = data_->searchPaths;
+    auto& paths = context_->searchPaths;
     if (std::find(paths.begin(), paths.end(), p) == paths.end()) paths.push_back(std::move(p));
 }
 
 const std::vector<std::string>& LuaState::SearchPaths() const {
-    return data_->searchPaths;
+    return context_->searchPaths;
 }
 
 std::vector<std::string> LuaState::Candidates(std::string_view name) const {
-    return CandidatesOf(data_->searchPaths, name);
+    return CandidatesOf(context_->searchPaths, name);
 }
 
 void LuaState::SetFileReader(FileReader reader) {
-    data_->reader = std::move(reader);
+    context_->reader = std::move(reader);
 }
 
 std::optional<std::string> LuaState::ReadFile(std::string_view name) const {
-    return ReadThrough(*data_, name);
+    return ReadThrough(*context_, name);
 }
 
 void LuaState::SetLogger(Logger logger) {
-    data_->logger = std::move(logger);
+    context_->logger = std::move(logger);
 }
 
 void LuaState::Log(LogLevel level, std::string_view message) const {
-    if (data_ && data_->logger) {
-        data_->logger(level, message);
+    if (context_ && context_->logger) {
+        context_->logger(level, message);
         return;
     }
     const char* tag = level == LogLevel::Error     ? "error"
@@ -452,7 +452,7 @@ LuaRef LuaState::Require(std::string_view module) {
 
 void LuaState::PushPath(std::string_view path) {
     const int base = lua_gettop(L_) - 1;  // the handler sits on top
-    lua_rawgeti(L_, LUA_REGISTRYINDEX, data_->resolveRef);
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, context_->resolveRef);
     lua_pushlstring(L_, path.data(), path.size());
     detail::CallProtected(L_, base, 1, 1);
 }

@@ -19,18 +19,18 @@
 
 #include <lua.hpp>
 
+#include "bridge/convert.h"
 #include "bridge/invoke.h"
 #include "bridge/lua_error.h"
 #include "bridge/lua_function.h"
 #include "bridge/lua_ref.h"
 #include "bridge/lua_table.h"
-#include "bridge/stack.h"
 #include "bridge/stack_guard.h"
 
 namespace bridge {
 
 namespace detail {
-struct StateData;
+struct VmContext;
 }
 
 enum class LogLevel { Info, Warning, Error };
@@ -135,7 +135,7 @@ class LuaState {
     R RunLoaded(int base);
 
     lua_State* L_ = nullptr;
-    std::unique_ptr<detail::StateData> data_;
+    std::unique_ptr<detail::VmContext> context_;
     bool started_ = false;
 };
 

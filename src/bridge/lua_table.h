@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "bridge/call_support.h"
+#include "bridge/convert.h"
 #include "bridge/lua_ref.h"
-#include "bridge/stack.h"
 #include "bridge/stack_guard.h"
 
 namespace bridge {
@@ -169,7 +169,7 @@ void LuaTable::ForEach(F&& f) const {
 }
 
 template <>
-struct Stack<LuaTable> {
+struct Convert<LuaTable> {
     static void Push(lua_State* L, const LuaTable& t) { t.Push(L); }
     static LuaTable Check(lua_State* L, int idx) {
         int t = lua_type(L, idx);

@@ -9,11 +9,11 @@ struct lua_State;
 
 namespace bridge::detail {
 
-struct StateData;
+struct VmContext;
 
 struct VmLife {
     lua_State* L = nullptr;  // the main thread
-    StateData* data = nullptr;
+    VmContext* context = nullptr;
     bool alive = false;
     std::uint64_t generation = 0;  // counts VMs in the process, for diagnostics
     int tracebackRef = -1;         // message handler of protected calls (registry reference)

@@ -32,12 +32,12 @@ ProcParams ParamsOf(const bridge::LuaRef& params) {
 // Pushes the current procedure as its most derived bound class, so a script procedure shows
 // its LuaObject.
 int CurrentState(lua_State* L) {
-    GameManager* gm = bridge::Stack<GameManager*>::Check(L, 1);
+    GameManager* gm = bridge::Convert<GameManager*>::Check(L, 1);
     std::shared_ptr<Proc> current = gm ? gm->CurrentState() : nullptr;
     if (auto luaProc = std::dynamic_pointer_cast<LuaProc>(current))
-        bridge::Stack<std::shared_ptr<LuaProc>>::Push(L, luaProc);
+        bridge::Convert<std::shared_ptr<LuaProc>>::Push(L, luaProc);
     else
-        bridge::Stack<std::shared_ptr<Proc>>::Push(L, current);
+        bridge::Convert<std::shared_ptr<Proc>>::Push(L, current);
     return 1;
 }
 

@@ -8,7 +8,7 @@
 
 namespace bridge {
 class LuaState;
-class RoutineScheduler;
+class LuaCoroutineScheduler;
 }  // namespace bridge
 
 namespace shell {
@@ -16,14 +16,14 @@ namespace shell {
 class LuaLooper : public engine::Behaviour {
   public:
     // The machine and its routines; both belong to the Lua manager and outlive this component.
-    void SetLuaState(bridge::LuaState* lua, bridge::RoutineScheduler* routines);
+    void SetLuaState(bridge::LuaState* lua, bridge::LuaCoroutineScheduler* routines);
     bridge::LuaState* luaState() const { return lua_; }
 
     void Update() override;
 
   private:
     bridge::LuaState* lua_ = nullptr;
-    bridge::RoutineScheduler* routines_ = nullptr;
+    bridge::LuaCoroutineScheduler* routines_ = nullptr;
 };
 
 }  // namespace shell

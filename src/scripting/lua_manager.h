@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "base/trackable.h"
+#include "bridge/lua_coroutine_scheduler.h"
 #include "bridge/lua_state.h"
-#include "bridge/routine_scheduler.h"
 #include "core/manager.h"
 #include "scripting/lua_loader.h"
 
@@ -49,7 +49,7 @@ class LuaManager : public Manager {
     LuaLoader* loader() const { return loader_.get(); }
     LuaLooper* loop() const { return loop_.Get(); }
     // The VM's script routines (nullptr without a VM).
-    bridge::RoutineScheduler* routines() const { return routines_.get(); }
+    bridge::LuaCoroutineScheduler* routines() const { return routines_.get(); }
 
     // The search roots for the process's pointer width: "Lua64" on 64-bit, "Lua" on 32-bit.
     static const char* ScriptRoot() { return sizeof(void*) == 8 ? "Lua64" : "Lua"; }
@@ -58,7 +58,7 @@ class LuaManager : public Manager {
     std::unique_ptr<LuaLoader> loader_;
     std::unique_ptr<bridge::LuaState> lua_;
     // Declared after lua_ so it goes first: it lets go of its references while the VM lives.
-    std::unique_ptr<bridge::RoutineScheduler> routines_;
+    std::unique_ptr<bridge::LuaCoroutineScheduler> routines_;
     base::WeakRef<LuaLooper> loop_;
 };
 

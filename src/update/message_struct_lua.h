@@ -7,14 +7,14 @@
 
 #include <optional>
 
-#include "bridge/stack.h"
+#include "bridge/convert.h"
 #include "core/script_value.h"
 #include "update/message_struct.h"
 
 namespace bridge {
 
 template <>
-struct Stack<shell::MessageStruct> {
+struct Convert<shell::MessageStruct> {
     static void Push(lua_State* L, const shell::MessageStruct& m) {
         lua_createtable(L, 0, 2);
         lua_pushinteger(L, static_cast<lua_Integer>(m.e));

@@ -32,7 +32,7 @@ struct LuaJson {
 namespace bridge {
 
 template <>
-struct Stack<shell::LuaJson> {
+struct Convert<shell::LuaJson> {
     static void Push(lua_State* L, const shell::LuaJson& v) { shell::JsonLua::Push(L, v.value); }
     static shell::LuaJson Check(lua_State* L, int idx) { return {shell::JsonLua::FromLua(L, idx)}; }
     static bool Is(lua_State*, int) { return true; }
@@ -51,7 +51,7 @@ namespace {
 // cmd:AddParam(key, value) and cmd:AddParam(table): the value may be a number (integral ones
 // as integers), a string, a boolean or a table; returns the command itself for chaining.
 int NetCommandAddParam(lua_State* L) {
-    NetCommand* cmd = bridge::Stack<NetCommand*>::Check(L, 1);
+    NetCommand* cmd = bridge::Convert<NetCommand*>::Check(L, 1);
     if (cmd == nullptr) return luaL_error(L, "NetCommand:AddParam needs a command");
     if (lua_gettop(L) == 2) {
         luaL_checktype(L, 2, LUA_TTABLE);

@@ -23,7 +23,7 @@ enum class LogLevel;
 
 namespace bridge::detail {
 
-struct StateData {
+struct VmContext {
     std::shared_ptr<VmLife> life;
     bool useCdata = false;  // tracked objects cross as FFI cdata handles
 
@@ -52,10 +52,10 @@ struct StateData {
     const char* Intern(std::string s) { return names.emplace_back(std::move(s)).c_str(); }
 };
 
-inline StateData* Data(lua_State* L) {
+inline VmContext* ContextOf(lua_State* L) {
     void* ud = nullptr;
     lua_getallocf(L, &ud);
-    return static_cast<StateData*>(ud);
+    return static_cast<VmContext*>(ud);
 }
 
 }  // namespace bridge::detail

@@ -82,7 +82,7 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << c.call;
 }
 
-class StackConversion : public BridgeTest, public ::testing::WithParamInterface<Case> {
+class Conversion : public BridgeTest, public ::testing::WithParamInterface<Case> {
   protected:
     void SetUp() override {
         BridgeTest::SetUp();
@@ -98,7 +98,7 @@ class StackConversion : public BridgeTest, public ::testing::WithParamInterface<
     std::unique_ptr<Node> gone_;
 };
 
-TEST_P(StackConversion, RoundTripsOrNamesTheBadArgument) {
+TEST_P(Conversion, RoundTripsOrNamesTheBadArgument) {
     const Case& c = GetParam();
     const std::string code = std::string("return ser(") + c.call + ")";
     if (c.error) {
@@ -117,7 +117,7 @@ TEST_P(StackConversion, RoundTripsOrNamesTheBadArgument) {
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Table, StackConversion, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, Conversion, ::testing::Values(
     // integers: truncated toward zero, range-checked, strict about type
     Case{"Conv.i32(42)", "42"},
     Case{"Conv.i32(-7.9)", "-7"},

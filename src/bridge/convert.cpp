@@ -1,4 +1,4 @@
-#include "bridge/stack.h"
+#include "bridge/convert.h"
 
 #include <charconv>
 #include <cmath>

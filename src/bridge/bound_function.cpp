@@ -1,9 +1,11 @@
 #include "bridge/bound_function.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "bridge/invoke.h"
 #include "bridge/object_box.h"
+#include "bridge/protect.h"
 #include "bridge/vm_context.h"
 
 namespace bridge::detail {
@@ -42,32 +44,6 @@ BoundFunction* CurrentFunction(lua_State* L) {
     return f->magic == BoundFunction::kMagic ? f : nullptr;
 }
 
-void ArgError(lua_State* L, int idx, const char* expected) {
-    BoundFunction* f = CurrentFunction(L);
-    const int n = idx - (f ? f->selfArgs : 0);
-    luaL_error(L, "bad argument #%d to '%s' (%s expected, got %s)", n, f ? f->name : "?", expected,
-               TypeNameAt(L, idx));
-    std::abort();  // luaL_error does not return
-}
-
-void ArgErrorDetail(lua_State* L, int idx, const char* detail) {
-    BoundFunction* f = CurrentFunction(L);
-    const int n = idx - (f ? f->selfArgs : 0);
-    luaL_error(L, "bad argument #%d to '%s' (%s)", n, f ? f->name : "?", detail);
-    std::abort();
-}
-
-void RaiseDestroyed(lua_State* L) {
-    luaL_error(L, "object was destroyed");
-    std::abort();
-}
-
-void RaiseMessage(lua_State* L, const std::string& message) {
-    lua_pushlstring(L, message.data(), message.size());
-    lua_error(L);
-    std::abort();
-}
-
 void PushBindingMeta(lua_State* L) {
     VmContext* d = ContextOf(L);
     if (d->bindingMetaRef == LUA_NOREF) {
@@ -84,8 +60,9 @@ void* CheckSelfSlow(lua_State* L, BoundFunction* d, const std::type_info& type) 
     if (d == nullptr) d = CurrentFunction(L);
     if (b == nullptr || !Derives(b->cls, type)) {
         const char* expected = d && d->cls ? d->cls->name.c_str() : ClassNameOf(L, type);
-        luaL_error(L, "bad self to '%s' (%s expected, got %s; call instance members with ':')",
-                   d ? d->name : "?", expected, TypeNameAt(L, 1));
+        throw ScriptError(std::string("bad self to '") + (d ? d->name : "?") + "' (" + expected +
+                          " expected, got " + TypeNameAt(L, 1) +
+                          "; call instance members with ':')");
     }
     if (!b->Alive()) RaiseDestroyed(L);
     return CastBox(b, type);
@@ -96,16 +73,16 @@ int OverloadSet::Invoke(lua_State* L, BoundFunction* d) {
     for (BoundFunction* c : set->candidates) {
         if (c->match != nullptr && c->match(L, c)) return c->invoke(L, c);
     }
-    {
+    return Protect(L, [&]() -> int {
         std::string got;
         const int top = lua_gettop(L);
         for (int i = 1 + d->selfArgs; i <= top; ++i) {
             if (!got.empty()) got += ", ";
             got += TypeNameAt(L, i);
         }
-        lua_pushfstring(L, "no overload of '%s' takes (%s)", d->name, got.c_str());
-    }
-    return lua_error(L);
+        throw std::runtime_error("no overload of '" + std::string(d->name) + "' takes (" + got +
+                                 ")");
+    });
 }
 
 void AddFunction(lua_State* L, int t, const char* name) {

@@ -4,9 +4,7 @@
 // and bindings with state (lambdas, defaults) are finalized through `destroy`.
 
 #include <cstdint>
-#include <exception>
 #include <new>
-#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -33,12 +31,6 @@ struct BoundFunction {
 // The BoundFunction of the running C function, or nullptr when it is not a bound one.
 BoundFunction* CurrentFunction(lua_State* L);
 
-// Raises "bad argument #n to 'name' (expected expected, got actual)" for the running function.
-[[noreturn]] void ArgError(lua_State* L, int idx, const char* expected);
-[[noreturn]] void ArgErrorDetail(lua_State* L, int idx, const char* detail);
-[[noreturn]] void RaiseDestroyed(lua_State* L);
-[[noreturn]] void RaiseMessage(lua_State* L, const std::string& message);
-
 // Pushes the metatable that finalizes binding userdata (created once per VM).
 void PushBindingMeta(lua_State* L);
 
@@ -54,18 +46,6 @@ B* NewBinding(lua_State* L, A&&... args) {
         lua_setmetatable(L, -2);
     }
     return b;
-}
-
-// Runs a bound call, turning a C++ exception into a Lua error carrying its message. The error
-// is raised after the catch block is left, so no C++ exception is live while Lua unwinds.
-template <class F>
-[[gnu::always_inline]] inline int Protect(lua_State* L, F&& body) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        lua_pushstring(L, e.what());
-    }
-    return lua_error(L);
 }
 
 }  // namespace bridge::detail

@@ -7,6 +7,7 @@
 #include "bridge/bound_function.h"
 #include "bridge/invoke.h"
 #include "bridge/object_box.h"
+#include "bridge/protect.h"
 #include "bridge/vm_context.h"
 
 namespace bridge::detail {
@@ -92,16 +93,21 @@ int StaticNewIndex(lua_State* L) {
     }
     const bool readOnly = lua_type(L, -1) == LUA_TBOOLEAN;
     lua_settop(L, 3);
-    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : luaL_typename(L, 2);
-    if (readOnly)
-        return luaL_error(L, "static property '%s' of '%s' is read-only", key, c->name.c_str());
-    return luaL_error(L, "no static member '%s' in '%s'", key, c->name.c_str());
+    return Protect(L, [&]() -> int {
+        const std::string key =
+            lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : luaL_typename(L, 2);
+        if (readOnly)
+            throw ScriptError("static property '" + key + "' of '" + c->name + "' is read-only");
+        throw ScriptError("no static member '" + key + "' in '" + c->name + "'");
+    });
 }
 
 int StaticCall(lua_State* L) {
     auto* c = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
     lua_getfield(L, 1, "new");
-    if (lua_isnil(L, -1)) return luaL_error(L, "'%s' has no constructor", c->name.c_str());
+    if (lua_isnil(L, -1))
+        return Protect(L,
+                       [&]() -> int { throw ScriptError("'" + c->name + "' has no constructor"); });
     lua_replace(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);

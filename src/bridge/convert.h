@@ -2,8 +2,9 @@
 // Every conversion between C++ values and Lua values, in one place. Convert<T> has:
 //   Push(L, v)       pushes v (never raises a Lua error; throws std::logic_error for an
 //                    object whose class is not bound);
-//   Check(L, idx)    the argument at idx, raising "bad argument #n to 'name' (...)" when it has
-//                    the wrong type; used inside bound calls only;
+//   Check(L, idx)    the argument at idx, throwing ScriptError "bad argument #n to 'name'
+//                    (...)" when it has the wrong type; used inside bound calls only (their
+//                    Protect turns it into the Lua error);
 //   Is(L, idx)       whether the Lua type fits, for overload resolution;
 //   Read(L, idx)     lenient, for C++ reading results and fields: nullopt on a mismatch.
 //
@@ -49,6 +50,7 @@
 #include "base/trackable.h"
 #include "bridge/bound_function.h"
 #include "bridge/object_box.h"
+#include "bridge/protect.h"
 
 namespace bridge {
 

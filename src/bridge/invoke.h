@@ -18,6 +18,7 @@
 #include "bridge/convert.h"
 #include "bridge/lua_function.h"
 #include "bridge/object_box.h"
+#include "bridge/protect.h"
 
 namespace bridge {
 

@@ -13,6 +13,7 @@
 #include "bridge/bound_function.h"
 #include "bridge/class_registry.h"
 #include "bridge/object_box.h"
+#include "bridge/protect.h"
 #include "bridge/vm_context.h"
 
 namespace bridge {
@@ -173,40 +174,64 @@ int LoadThrough(lua_State* L, std::string_view name, bool* missing) {
     return status;
 }
 
+// The file name argument of dofile and loadfile, as luaL_checkstring takes it.
+const char* FileNameArg(lua_State* L, const char* function) {
+    const char* name = lua_tostring(L, 1);
+    if (name == nullptr)
+        throw ScriptError(std::string("bad argument #1 to '") + function +
+                          "' (string expected, got " + luaL_typename(L, 1) + ")");
+    return name;
+}
+
+// Pops the message LoadThrough left and throws it.
+[[noreturn]] void ThrowLoadError(lua_State* L) {
+    std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+    lua_pop(L, 1);
+    throw std::runtime_error(message);
+}
+
 // package.loaders entry: finds modules through the reader.
 int Searcher(lua_State* L) {
-    std::string name = luaL_checkstring(L, 1);
-    std::replace(name.begin(), name.end(), '.', '/');
-    bool missing = false;
-    if (LoadThrough(L, name, &missing) == 0) return 1;
-    if (missing) {
-        lua_pushfstring(L, "\n\tno file '%s' through the script reader", name.c_str());
-        return 1;
-    }
-    lua_pushfstring(L, "error loading module '%s':\n\t%s", name.c_str(), lua_tostring(L, -1));
-    name.clear();
-    return lua_error(L);
+    return detail::Protect(L, [&]() -> int {
+        const char* requested = lua_tostring(L, 1);
+        std::string name = requested ? requested : "";
+        std::replace(name.begin(), name.end(), '.', '/');
+        bool missing = false;
+        if (LoadThrough(L, name, &missing) == 0) return 1;
+        if (missing) {
+            lua_pushfstring(L, "\n\tno file '%s' through the script reader", name.c_str());
+            return 1;
+        }
+        std::string why = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+        lua_pop(L, 1);
+        throw std::runtime_error("error loading module '" + name + "':\n\t" + why);
+    });
 }
 
 int DoFileFn(lua_State* L) {
-    const char* name = luaL_checkstring(L, 1);
-    lua_settop(L, 1);
-    bool missing = false;
-    if (LoadThrough(L, name, &missing) != 0) return lua_error(L);
+    detail::Protect(L, [&]() -> int {
+        const char* name = FileNameArg(L, "dofile");
+        lua_settop(L, 1);
+        bool missing = false;
+        if (LoadThrough(L, name, &missing) != 0) ThrowLoadError(L);
+        return 0;
+    });
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L) - 1;
 }
 
 int LoadFileFn(lua_State* L) {
-    const char* name = luaL_checkstring(L, 1);
-    lua_settop(L, 1);
-    bool missing = false;
-    if (LoadThrough(L, name, &missing) != 0) {
-        lua_pushnil(L);
-        lua_insert(L, -2);
-        return 2;
-    }
-    return 1;
+    return detail::Protect(L, [&]() -> int {
+        const char* name = FileNameArg(L, "loadfile");
+        lua_settop(L, 1);
+        bool missing = false;
+        if (LoadThrough(L, name, &missing) != 0) {
+            lua_pushnil(L);
+            lua_insert(L, -2);
+            return 2;
+        }
+        return 1;
+    });
 }
 
 constexpr const char* kMakeIndex = R"lua(

@@ -44,6 +44,11 @@ struct VmContext {
     int makeIndexRef = LUA_NOREF;    // builds __index/__newindex closures for classes
     int makeCtypeRef = LUA_NOREF;    // builds an FFI ctype with a metatable
     std::string lastTraceback;       // set by the message handler, read right after the call
+    // The message of the exception a bound call failed with, between leaving the catch block
+    // and raising it as a Lua error (see protect.h).
+    std::string pendingError;
+    bool errorAtScriptPosition = false;
+    bool errorMessageLost = false;  // copying the message ran out of memory
 
     ClassInfo* Find(const std::type_info& t) const {
         auto it = classes.find(std::type_index(t));

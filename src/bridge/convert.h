@@ -476,6 +476,16 @@ struct Convert<std::nullptr_t> {
     static const char* Name(lua_State*) { return "nil"; }
 };
 
+// Returned by a bound instance member, gives the scripts back the very value the member was
+// called on (its argument 1), so builder calls chain: cmd:AddParam("a", 1):AddParam("b", 2).
+struct Self {};
+
+template <>
+struct Convert<Self> {
+    static void Push(lua_State* L, Self) { lua_pushvalue(L, 1); }
+    static const char* Name(lua_State*) { return "self"; }
+};
+
 template <class T>
 struct Convert<std::optional<T>> {
     static void Push(lua_State* L, const std::optional<T>& v) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bridge/bound_function.h"
+#include "bridge/global_path.h"
 #include "bridge/invoke.h"
 #include "bridge/object_box.h"
 #include "bridge/protect.h"
@@ -186,7 +187,7 @@ ClassInfo* RegisterClass(lua_State* L, const std::type_info& t, std::string_view
     c->staticGetters = NewRef(L);
     c->staticSetters = NewRef(L);
 
-    PushGlobalPath(L, name);
+    PushPath(L, name, PathAccess::RawCreate);
     lua_createtable(L, 0, 3);
     lua_pushlightuserdata(L, c);
     lua_pushcclosure(L, &StaticIndex, 1);
@@ -292,42 +293,6 @@ void PushCtypeOf(lua_State* L, ClassInfo* cls) {
 const char* QualifiedName(lua_State* L, const ClassInfo* cls, std::string_view member,
                           bool instance) {
     return ContextOf(L)->Intern(cls->name + (instance ? ":" : ".") + std::string(member));
-}
-
-void PushGlobalPath(lua_State* L, std::string_view path) {
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t dot = path.find('.', start);
-        std::string_view part = path.substr(
-            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        lua_pushlstring(L, part.data(), part.size());
-        lua_rawget(L, -2);
-        if (lua_type(L, -1) != LUA_TTABLE) {
-            lua_pop(L, 1);
-            lua_newtable(L);
-            lua_pushlstring(L, part.data(), part.size());
-            lua_pushvalue(L, -2);
-            lua_rawset(L, -4);
-        }
-        lua_remove(L, -2);
-        if (dot == std::string_view::npos) break;
-        start = dot + 1;
-    }
-}
-
-void SetGlobalPath(lua_State* L, std::string_view path) {
-    std::size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos) {
-        lua_pushvalue(L, LUA_GLOBALSINDEX);
-    } else {
-        PushGlobalPath(L, path.substr(0, dot));
-    }
-    std::string_view last = dot == std::string_view::npos ? path : path.substr(dot + 1);
-    lua_pushlstring(L, last.data(), last.size());
-    lua_pushvalue(L, -3);
-    lua_rawset(L, -3);
-    lua_pop(L, 2);
 }
 
 }  // namespace bridge::detail

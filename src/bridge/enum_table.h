@@ -5,8 +5,8 @@
 
 #include <lua.hpp>
 
-#include "bridge/class_registry.h"
 #include "bridge/convert.h"
+#include "bridge/global_path.h"
 #include "bridge/lua_state.h"
 #include "bridge/stack_guard.h"
 
@@ -19,7 +19,7 @@ class EnumTable {
   public:
     EnumTable(LuaState& lua, std::string_view name) : L_(lua.Raw()) {
         StackGuard g(L_);
-        detail::PushGlobalPath(L_, name);
+        detail::PushPath(L_, name, detail::PathAccess::RawCreate);
         ref_ = luaL_ref(L_, LUA_REGISTRYINDEX);
     }
     ~EnumTable() {

@@ -12,6 +12,7 @@
 
 #include "bridge/bound_function.h"
 #include "bridge/class_registry.h"
+#include "bridge/global_path.h"
 #include "bridge/object_box.h"
 #include "bridge/protect.h"
 #include "bridge/vm_context.h"
@@ -69,23 +70,8 @@ int SetField(lua_State* L) {
 int ResolvePath(lua_State* L) {
     std::size_t len = 0;
     const char* s = lua_tolstring(L, 1, &len);
-    std::string_view path(s ? s : "", s ? len : 0);
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t dot = path.find('.', start);
-        std::string_view part = path.substr(
-            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        lua_pushlstring(L, part.data(), part.size());
-        lua_gettable(L, -2);
-        lua_remove(L, -2);
-        if (dot == std::string_view::npos) return 1;
-        if (lua_type(L, -1) != LUA_TTABLE) {
-            lua_pushnil(L);
-            return 1;
-        }
-        start = dot + 1;
-    }
+    detail::PushPath(L, std::string_view(s ? s : "", s ? len : 0), detail::PathAccess::Honour);
+    return 1;
 }
 
 int IsNull(lua_State* L) {
@@ -295,29 +281,6 @@ int PushHandlerOf(lua_State* L) {
     const int base = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, ContextOf(L)->life->tracebackRef);
     return base;
-}
-
-bool PushParentOf(lua_State* L, std::string_view path, std::string& last) {
-    std::size_t dot = path.rfind('.');
-    last = std::string(dot == std::string_view::npos ? path : path.substr(dot + 1));
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    if (dot == std::string_view::npos) return true;
-    std::string_view parents = path.substr(0, dot);
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t d = parents.find('.', start);
-        std::string_view part =
-            parents.substr(start, d == std::string_view::npos ? std::string_view::npos : d - start);
-        lua_pushlstring(L, part.data(), part.size());
-        lua_rawget(L, -2);
-        lua_remove(L, -2);
-        if (lua_type(L, -1) != LUA_TTABLE) {
-            lua_pop(L, 1);
-            return false;
-        }
-        if (d == std::string_view::npos) return true;
-        start = d + 1;
-    }
 }
 
 }  // namespace detail

@@ -20,6 +20,7 @@
 #include <lua.hpp>
 
 #include "bridge/convert.h"
+#include "bridge/global_path.h"
 #include "bridge/invoke.h"
 #include "bridge/lua_error.h"
 #include "bridge/lua_function.h"
@@ -109,6 +110,9 @@ class LuaState {
     // The value at a dotted global path, read leniently (metatables honoured).
     template <class T = LuaRef>
     T Get(std::string_view path);
+    // The same read with raw access: no metamethod runs, so it is safe inside a bound call.
+    template <class T = LuaRef>
+    T RawGet(std::string_view path);
     // Sets the value at a dotted path; false (nothing set) when a parent is not a table.
     template <class V>
     bool Set(std::string_view path, V&& value);
@@ -222,18 +226,21 @@ T LuaState::Get(std::string_view path) {
     return v;
 }
 
-namespace detail {
-// Pushes the table that holds the last part of `path` and that part's name; false (nothing
-// pushed) when a parent is missing.
-bool PushParentOf(lua_State* L, std::string_view path, std::string& last);
-}  // namespace detail
+template <class T>
+T LuaState::RawGet(std::string_view path) {
+    StackGuard guard(L_);
+    detail::PushPath(L_, path, detail::PathAccess::Raw);
+    T v = detail::ReadResult<T>(L_, -1);
+    lua_pop(L_, 1);
+    return v;
+}
 
 template <class V>
 bool LuaState::Set(std::string_view path, V&& value) {
     StackGuard guard(L_);
-    std::string last;
-    if (!detail::PushParentOf(L_, path, last)) return false;
-    lua_pushlstring(L_, last.data(), last.size());
+    const auto last = detail::PushParentOf(L_, path, detail::PathAccess::Raw);
+    if (!last) return false;
+    lua_pushlstring(L_, last->data(), last->size());
     PushArg(L_, std::forward<V>(value));
     lua_rawset(L_, -3);
     lua_pop(L_, 1);

@@ -229,20 +229,6 @@ class Class {
         return *this;
     }
 
-    // A hand-written C function as an instance member or static member.
-    Class& RawMethod(const char* name, lua_CFunction f) {
-        StackGuard g(L_);
-        lua_pushcfunction(L_, f);
-        detail::AddMethod(L_, cls_, name);
-        return *this;
-    }
-    Class& RawStatic(const char* name, lua_CFunction f) {
-        StackGuard g(L_);
-        lua_pushcfunction(L_, f);
-        detail::AddStatic(L_, cls_, name);
-        return *this;
-    }
-
   private:
     template <class F, class D>
     Class& MethodImpl(const char* name, F f, D defs) {

@@ -27,6 +27,11 @@
 //                           shared_ptr<T>, or T by value for copyable value types
 //   LuaFunction, LuaTable, LuaRef, std::function<R(A...)>   references to Lua values
 //   std::tuple<...>         several results
+//   std::variant<...>       its active alternative (std::monostate as nil); read by Lua type:
+//                           nil, boolean and string to std::monostate, bool and std::string,
+//                           a whole number below 2^53 in magnitude to the first integral
+//                           alternative and any other number to the first floating one; any
+//                           other value to the first alternative that reads it
 //   nullptr                 nil
 
 #include <cmath>
@@ -43,6 +48,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <lua.hpp>
@@ -603,6 +609,103 @@ struct Convert<std::map<std::string, V>> : ConvertStringMap<std::map<std::string
 template <class V>
 struct Convert<std::unordered_map<std::string, V>>
     : ConvertStringMap<std::unordered_map<std::string, V>> {};
+
+namespace detail {
+
+// The index of the first of T... that satisfies P, or -1.
+template <template <class> class P, class... T>
+constexpr int FirstWhere() {
+    int i = 0;
+    int found = -1;
+    ((found < 0 && P<T>::value ? found = i : 0, ++i), ...);
+    return found;
+}
+
+template <class T>
+using IsMonostate = std::is_same<T, std::monostate>;
+template <class T>
+using IsBool = std::is_same<T, bool>;
+template <class T>
+using IsWholeNumber = std::bool_constant<std::is_integral_v<T> && !std::is_same_v<T, bool>>;
+template <class T>
+using IsString = std::is_same<T, std::string>;
+
+}  // namespace detail
+
+template <class... T>
+struct Convert<std::variant<T...>> {
+    using V = std::variant<T...>;
+
+    static void Push(lua_State* L, const V& v) {
+        std::visit(
+            [L](const auto& x) {
+                using X = detail::Bare<decltype(x)>;
+                if constexpr (std::is_same_v<X, std::monostate>)
+                    lua_pushnil(L);
+                else
+                    Convert<X>::Push(L, x);
+            },
+            v);
+    }
+    static std::optional<V> Read(lua_State* L, int idx) {
+        std::optional<V> v;
+        switch (lua_type(L, idx)) {
+            case LUA_TNONE:
+            case LUA_TNIL:
+                v = ReadAlternative<detail::FirstWhere<detail::IsMonostate, T...>()>(L, idx);
+                break;
+            case LUA_TBOOLEAN:
+                v = ReadAlternative<detail::FirstWhere<detail::IsBool, T...>()>(L, idx);
+                break;
+            case LUA_TNUMBER: {
+                const lua_Number n = lua_tonumber(L, idx);
+                if (std::isfinite(n) && std::trunc(n) == n && std::fabs(n) < 9007199254740992.0)
+                    v = ReadAlternative<detail::FirstWhere<detail::IsWholeNumber, T...>()>(L, idx);
+                if (!v)
+                    v = ReadAlternative<detail::FirstWhere<std::is_floating_point, T...>()>(L, idx);
+                break;
+            }
+            case LUA_TSTRING:
+                v = ReadAlternative<detail::FirstWhere<detail::IsString, T...>()>(L, idx);
+                break;
+            default:
+                break;
+        }
+        if (!v) v = ReadFirst(L, idx, std::index_sequence_for<T...>{});
+        return v;
+    }
+    static V Check(lua_State* L, int idx) {
+        auto v = Read(L, idx);
+        if (!v) detail::ArgError(L, idx, "value");
+        return std::move(*v);
+    }
+    static bool Is(lua_State* L, int idx) { return Read(L, idx).has_value(); }
+    static const char* Name(lua_State*) { return "value"; }
+
+  private:
+    template <int I>
+    static std::optional<V> ReadAlternative(lua_State* L, int idx) {
+        if constexpr (I < 0) {
+            return std::nullopt;
+        } else {
+            using A = std::variant_alternative_t<static_cast<std::size_t>(I), V>;
+            if constexpr (std::is_same_v<A, std::monostate>) {
+                if (lua_isnoneornil(L, idx)) return V(std::in_place_index<I>);
+                return std::nullopt;
+            } else {
+                auto a = Convert<A>::Read(L, idx);
+                if (!a) return std::nullopt;
+                return V(std::in_place_index<I>, std::move(*a));
+            }
+        }
+    }
+    template <std::size_t... I>
+    static std::optional<V> ReadFirst(lua_State* L, int idx, std::index_sequence<I...>) {
+        std::optional<V> v;
+        ((v ? void() : void(v = ReadAlternative<static_cast<int>(I)>(L, idx))), ...);
+        return v;
+    }
+};
 
 template <class... T>
 struct Convert<std::tuple<T...>> {

@@ -1,5 +1,6 @@
 #include "bridge/lua_ref.h"
 
+#include "bridge/call_support.h"
 #include "bridge/lua_function.h"
 #include "bridge/lua_table.h"
 #include "bridge/vm_context.h"
@@ -60,14 +61,43 @@ LuaRef LuaRef::FromStack(lua_State* L, int idx) {
     return Take(L, idx);
 }
 
-int LuaRef::Type() const {
-    if (!IsAlive() || ref_ == LUA_NOREF) return LUA_TNONE;
-    if (ref_ == LUA_REFNIL) return LUA_TNIL;
+static_assert(static_cast<int>(LuaType::None) == LUA_TNONE &&
+              static_cast<int>(LuaType::Nil) == LUA_TNIL &&
+              static_cast<int>(LuaType::Boolean) == LUA_TBOOLEAN &&
+              static_cast<int>(LuaType::LightUserdata) == LUA_TLIGHTUSERDATA &&
+              static_cast<int>(LuaType::Number) == LUA_TNUMBER &&
+              static_cast<int>(LuaType::String) == LUA_TSTRING &&
+              static_cast<int>(LuaType::Table) == LUA_TTABLE &&
+              static_cast<int>(LuaType::Function) == LUA_TFUNCTION &&
+              static_cast<int>(LuaType::Userdata) == LUA_TUSERDATA &&
+              static_cast<int>(LuaType::Thread) == LUA_TTHREAD);
+
+LuaType LuaRef::Type() const {
+    if (!IsAlive() || ref_ == LUA_NOREF) return LuaType::None;
+    if (ref_ == LUA_REFNIL) return LuaType::Nil;
     lua_State* L = life_->L;
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
-    int t = lua_type(L, -1);
+    const int t = lua_type(L, -1);
     lua_pop(L, 1);
-    return t;
+    return static_cast<LuaType>(t);
+}
+
+std::string LuaRef::ToString() const {
+    if (!IsAlive()) return "nil";
+    // On the caller thread, as LuaFunction::Call.
+    lua_State* T = life_->caller;
+    StackGuard guard(T);
+    const int base = lua_gettop(T);
+    detail::PushHandler(T, *life_);
+    lua_getglobal(T, "tostring");
+    Push(T);
+    const int status = lua_pcall(T, 1, 1, base + 1);
+    if (status != 0) detail::ThrowCallError(T, status, base);
+    std::size_t n = 0;
+    const char* s = lua_tolstring(T, -1, &n);
+    std::string text(s ? s : "", s ? n : 0);
+    lua_settop(T, base);
+    return text;
 }
 
 bool LuaRef::Push(lua_State* L) const {

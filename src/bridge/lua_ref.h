@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <lua.hpp>
 
@@ -12,6 +13,21 @@
 #include "bridge/vm_life.h"
 
 namespace bridge {
+
+// The type of a Lua value, numbered as lua_type numbers it (LuaJIT's FFI cdata included).
+enum class LuaType : int {
+    None = -1,
+    Nil = 0,
+    Boolean = 1,
+    LightUserdata = 2,
+    Number = 3,
+    String = 4,
+    Table = 5,
+    Function = 6,
+    Userdata = 7,
+    Thread = 8,
+    Cdata = 10,
+};
 
 class LuaRef {
   public:
@@ -30,8 +46,11 @@ class LuaRef {
     explicit operator bool() const { return IsValid(); }
     // The VM the reference was taken in still exists.
     bool IsAlive() const { return life_ && life_->alive; }
-    // LUA_TNONE when inert.
-    int Type() const;
+    // None when inert.
+    LuaType Type() const;
+    // tostring(value), through the scripts' global tostring (so __tostring runs); a script
+    // error comes out as LuaError. "nil" when inert.
+    std::string ToString() const;
     // Pushes the value onto L, or nil when inert or when L belongs to another VM. Returns
     // whether the value itself was pushed.
     bool Push(lua_State* L) const;

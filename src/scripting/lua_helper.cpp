@@ -48,7 +48,7 @@ EventManager* LuaHelper::GetEventManager() {
 
 bridge::LuaRef LuaHelper::GetType(bridge::LuaState& lua, std::string_view name) {
     auto value = lua.Get<bridge::LuaRef>(name);
-    if (value.Type() != LUA_TTABLE) return {};
+    if (value.Type() != bridge::LuaType::Table) return {};
     return value;
 }
 

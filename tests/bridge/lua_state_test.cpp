@@ -161,7 +161,7 @@ TEST_F(BridgeTest, GlobalsAndTableFieldsGetAndSet) {
     EXPECT_EQ(t.RawGet<int>(1), 10);
     std::map<std::string, int> numbers;
     t.ForEach([&](const bridge::LuaRef& k, const bridge::LuaRef& v) {
-        if (k.Type() == LUA_TNUMBER) numbers[std::to_string(k.As<int>())] = v.As<int>();
+        if (k.Type() == bridge::LuaType::Number) numbers[std::to_string(k.As<int>())] = v.As<int>();
     });
     EXPECT_EQ(numbers, (std::map<std::string, int>{{"1", 10}, {"2", 20}}));
     EXPECT_EQ(lua().Globals().Get<std::string>("T.name"), "");  // no dotted paths inside a table

@@ -40,3 +40,33 @@ std::optional<std::uint64_t> ParseUint64(lua_State* L, int idx) {
 }
 
 }  // namespace bridge::detail
+
+namespace bridge {
+
+// The erased conversions files that do not see Lua use most: numbers, strings, bytes, nil and
+// references to Lua values (see erased_convert.h).
+template struct ErasedConvert<bool>;
+template struct ErasedConvert<char>;
+template struct ErasedConvert<signed char>;
+template struct ErasedConvert<unsigned char>;
+template struct ErasedConvert<short>;
+template struct ErasedConvert<unsigned short>;
+template struct ErasedConvert<int>;
+template struct ErasedConvert<unsigned>;
+template struct ErasedConvert<long>;
+template struct ErasedConvert<unsigned long>;
+template struct ErasedConvert<long long>;
+template struct ErasedConvert<unsigned long long>;
+template struct ErasedConvert<float>;
+template struct ErasedConvert<double>;
+template struct ErasedConvert<std::string>;
+template struct ErasedConvert<std::string_view>;
+template struct ErasedConvert<const char*>;
+template struct ErasedConvert<Bytes>;
+template struct ErasedConvert<std::nullptr_t>;
+template struct ErasedConvert<std::vector<std::string>>;
+template struct ErasedConvert<LuaRef>;
+template struct ErasedConvert<LuaFunction>;
+template struct ErasedConvert<LuaTable>;
+
+}  // namespace bridge

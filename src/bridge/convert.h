@@ -28,11 +28,15 @@
 //   LuaFunction, LuaTable, LuaRef, std::function<R(A...)>   references to Lua values
 //   std::tuple<...>         several results
 //   std::variant<...>       its active alternative (std::monostate as nil); read by Lua type:
-//                           nil, boolean and string to std::monostate, bool and std::string,
-//                           a whole number below 2^53 in magnitude to the first integral
-//                           alternative and any other number to the first floating one; any
-//                           other value to the first alternative that reads it
+//                           nil to std::monostate, a boolean to bool, a string to
+//                           std::string, a whole number below 2^53 in magnitude to the first
+//                           integral alternative and any other number to the first floating
+//                           one; anything else to the first alternative that reads it
+//   Self                    the value a bound instance member was called on
 //   nullptr                 nil
+// JSON documents (json_convert.h) and records with named fields (record_convert.h) have
+// their own headers. Files that do not see Lua pass values through ErasedConvert<T>
+// (erased_convert.h), which is defined here.
 
 #include <cmath>
 #include <cstdint>
@@ -55,6 +59,10 @@
 
 #include "base/trackable.h"
 #include "bridge/bound_function.h"
+#include "bridge/erased_convert.h"
+#include "bridge/lua_function.h"
+#include "bridge/lua_ref.h"
+#include "bridge/lua_table.h"
 #include "bridge/object_box.h"
 #include "bridge/protect.h"
 
@@ -62,37 +70,69 @@ namespace bridge {
 
 using Bytes = std::vector<std::uint8_t>;
 
-template <class T, class Enable = void>
-struct Convert;
-
-class LuaRef;
-class LuaFunction;
-class LuaTable;
-
-// Declared here so that using one of them without its header fails to compile instead of
-// falling back to the bound-object conversion. Defined in lua_ref.h, lua_function.h,
-// lua_table.h and invoke.h.
-template <>
-struct Convert<LuaRef>;
-template <>
-struct Convert<LuaFunction>;
-template <>
-struct Convert<LuaTable>;
+// Declared here so that using it without invoke.h fails to compile instead of falling back to
+// the bound-object conversion.
 template <class R, class... A>
 struct Convert<std::function<R(A...)>>;
 
-namespace detail {
+// ---- references to Lua values ----
 
-template <class T>
-using Bare = std::remove_cv_t<std::remove_reference_t<T>>;
+template <>
+struct Convert<LuaRef> {
+    static void Push(lua_State* L, const LuaRef& r) { r.Push(L); }
+    static LuaRef Check(lua_State* L, int idx) { return LuaRef::FromStack(L, idx); }
+    static bool Is(lua_State*, int) { return true; }
+    static std::optional<LuaRef> Read(lua_State* L, int idx) { return LuaRef::FromStack(L, idx); }
+    static const char* Name(lua_State*) { return "value"; }
+};
+
+template <>
+struct Convert<LuaFunction> {
+    static void Push(lua_State* L, const LuaFunction& f) { f.Push(L); }
+    static LuaFunction Check(lua_State* L, int idx) {
+        int t = lua_type(L, idx);
+        if (t != LUA_TFUNCTION && t != LUA_TNIL && t != LUA_TNONE)
+            detail::ArgError(L, idx, "function");
+        return LuaFunction::FromStack(L, idx);
+    }
+    static bool Is(lua_State* L, int idx) {
+        int t = lua_type(L, idx);
+        return t == LUA_TFUNCTION || t == LUA_TNIL;
+    }
+    static std::optional<LuaFunction> Read(lua_State* L, int idx) {
+        int t = lua_type(L, idx);
+        if (t != LUA_TFUNCTION && t != LUA_TNIL && t != LUA_TNONE) return std::nullopt;
+        return LuaFunction::FromStack(L, idx);
+    }
+    static const char* Name(lua_State*) { return "function"; }
+};
+
+template <>
+struct Convert<LuaTable> {
+    static void Push(lua_State* L, const LuaTable& t) { t.Push(L); }
+    static LuaTable Check(lua_State* L, int idx) {
+        int t = lua_type(L, idx);
+        if (t != LUA_TTABLE && t != LUA_TNIL && t != LUA_TNONE) detail::ArgError(L, idx, "table");
+        return LuaTable::FromStack(L, idx);
+    }
+    static bool Is(lua_State* L, int idx) {
+        int t = lua_type(L, idx);
+        return t == LUA_TTABLE || t == LUA_TNIL;
+    }
+    static std::optional<LuaTable> Read(lua_State* L, int idx) {
+        int t = lua_type(L, idx);
+        if (t != LUA_TTABLE && t != LUA_TNIL && t != LUA_TNONE) return std::nullopt;
+        return LuaTable::FromStack(L, idx);
+    }
+    static const char* Name(lua_State*) { return "table"; }
+};
+
+namespace detail {
 
 template <class T>
 concept BoundObject = std::is_class_v<T> && requires {
     Convert<T>::kObject;
 };
-
-template <class T>
-constexpr bool kTracked = std::is_base_of_v<base::Trackable, T>;
 
 template <class T>
 std::optional<T> ReadOr(lua_State* L, int idx) {
@@ -762,6 +802,18 @@ int PushResult(lua_State* L, R&& r) {
         Convert<B>::Push(L, std::forward<R>(r));
         return ResultCount<B>();
     }
+}
+
+// ---- the erased form, for files that do not see Lua (erased_convert.h) ----
+
+template <class T>
+void ErasedConvert<T>::Push(lua_State* L, const void* value) {
+    Convert<T>::Push(L, *static_cast<const T*>(value));
+}
+
+template <class T>
+void ErasedConvert<T>::Read(lua_State* L, int idx, void* out) {
+    *static_cast<T*>(out) = detail::ReadResult<T>(L, idx);
 }
 
 }  // namespace bridge

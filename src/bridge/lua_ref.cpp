@@ -1,8 +1,9 @@
 #include "bridge/lua_ref.h"
 
+#include <lua.hpp>
+
 #include "bridge/call_support.h"
-#include "bridge/lua_function.h"
-#include "bridge/lua_table.h"
+#include "bridge/convert.h"
 #include "bridge/vm_context.h"
 
 namespace bridge {
@@ -61,6 +62,7 @@ LuaRef LuaRef::FromStack(lua_State* L, int idx) {
     return Take(L, idx);
 }
 
+static_assert(detail::kNoRef == LUA_NOREF && detail::kNilRef == LUA_REFNIL);
 static_assert(static_cast<int>(LuaType::None) == LUA_TNONE &&
               static_cast<int>(LuaType::Nil) == LUA_TNIL &&
               static_cast<int>(LuaType::Boolean) == LUA_TBOOLEAN &&
@@ -84,20 +86,20 @@ LuaType LuaRef::Type() const {
 
 std::string LuaRef::ToString() const {
     if (!IsAlive()) return "nil";
-    // On the caller thread, as LuaFunction::Call.
-    lua_State* T = life_->caller;
-    StackGuard guard(T);
-    const int base = lua_gettop(T);
-    detail::PushHandler(T, *life_);
-    lua_getglobal(T, "tostring");
-    Push(T);
-    const int status = lua_pcall(T, 1, 1, base + 1);
-    if (status != 0) detail::ThrowCallError(T, status, base);
-    std::size_t n = 0;
-    const char* s = lua_tolstring(T, -1, &n);
-    std::string text(s ? s : "", s ? n : 0);
-    lua_settop(T, base);
-    return text;
+    const detail::ErasedArgs<const LuaRef&> self(*this);
+    detail::ErasedResults<std::string> text;
+    detail::CallOnCaller(
+        *life_, [](lua_State* L, const void*) { lua_getglobal(L, "tostring"); }, nullptr,
+        self.Data(), 1, text.Data(), 1);
+    return text.Take();
+}
+
+void LuaRef::ReadInto(const detail::ErasedResult& result) const {
+    lua_State* L = State();
+    if (L == nullptr) return;
+    Push(L);
+    detail::ReadErased(L, -1, result);
+    lua_pop(L, 1);
 }
 
 bool LuaRef::Push(lua_State* L) const {
@@ -125,51 +127,5 @@ bool operator==(const LuaRef& a, const LuaRef& b) {
     lua_pop(L, 2);
     return eq;
 }
-
-LuaFunction LuaFunction::FromStack(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TFUNCTION) return {};
-    LuaRef r = Take(L, idx);
-    LuaFunction f;
-    static_cast<LuaRef&>(f) = std::move(r);
-    return f;
-}
-
-LuaTable LuaTable::FromStack(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TTABLE) return {};
-    LuaRef r = Take(L, idx);
-    LuaTable t;
-    static_cast<LuaRef&>(t) = std::move(r);
-    return t;
-}
-
-std::size_t LuaTable::Length() const {
-    if (!IsValid()) return 0;
-    lua_State* L = life_->L;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
-    std::size_t n = lua_objlen(L, -1);
-    lua_pop(L, 1);
-    return n;
-}
-
-bool LuaTable::HasFunction(std::string_view name) const {
-    if (!IsValid()) return false;
-    lua_State* L = life_->L;
-    StackGuard guard(L);
-    PushField(L, name);
-    bool is = lua_type(L, -1) == LUA_TFUNCTION;
-    lua_pop(L, 1);
-    return is;
-}
-
-namespace detail {
-
-int GetFieldHelperRef(lua_State* L) {
-    return ContextOf(L)->getFieldRef;
-}
-int SetFieldHelperRef(lua_State* L) {
-    return ContextOf(L)->setFieldRef;
-}
-
-}  // namespace detail
 
 }  // namespace bridge

@@ -11,10 +11,12 @@
 #include <stdexcept>
 
 #include "bridge/bound_function.h"
+#include "bridge/call_support.h"
 #include "bridge/class_registry.h"
 #include "bridge/global_path.h"
 #include "bridge/object_box.h"
 #include "bridge/protect.h"
+#include "bridge/stack_guard.h"
 #include "bridge/vm_context.h"
 
 namespace bridge {
@@ -461,6 +463,64 @@ LuaFunction LuaState::GetFunction(std::string_view path) {
     LuaFunction f = LuaFunction::FromStack(L_, -1);
     lua_settop(L_, base);
     return f;
+}
+
+void LuaState::RunErased(std::string_view code, const std::string& chunkName,
+                         const detail::ErasedResult* results, int nresults) {
+    StackGuard guard(L_);
+    const int base = detail::PushHandlerOf(L_);
+    Load(code, chunkName);
+    // Stack: base+1 handler, base+2 chunk.
+    detail::CallProtected(L_, base, 0, nresults);
+    detail::ReadErasedResults(L_, base + 2, results, nresults);
+    lua_settop(L_, base);
+}
+
+void LuaState::DoFileErased(std::string_view name, const detail::ErasedResult* results,
+                            int nresults) {
+    auto src = ReadFile(name);
+    if (!src) throw LuaError("cannot open " + std::string(name));
+    RunErased(*src, ChunkNameFor(name), results, nresults);
+}
+
+void LuaState::CallErased(Miss miss, std::string_view path, const detail::ErasedArg* args,
+                          int nargs, const detail::ErasedResult* results, int nresults) {
+    StackGuard guard(L_);
+    const int base = detail::PushHandlerOf(L_);
+    PushPath(path);
+    if (lua_type(L_, -1) != LUA_TFUNCTION) {
+        lua_settop(L_, base);
+        if (miss == Miss::Log)
+            Log(LogLevel::Error, "Lua function '" + std::string(path) + "' does not exist");
+        return;
+    }
+    detail::PushErasedArgs(L_, args, nargs, base);
+    detail::CallProtected(L_, base, nargs, nresults);
+    detail::ReadErasedResults(L_, base + 2, results, nresults);
+    lua_settop(L_, base);
+}
+
+void LuaState::GetErased(std::string_view path, const detail::ErasedResult& result, bool raw) {
+    StackGuard guard(L_);
+    if (raw) {
+        detail::PushPath(L_, path, detail::PathAccess::Raw);
+    } else {
+        detail::PushHandlerOf(L_);
+        PushPath(path);
+    }
+    detail::ReadErased(L_, -1, result);
+    lua_settop(L_, guard.Top());
+}
+
+bool LuaState::SetErased(std::string_view path, const detail::ErasedArg& value) {
+    StackGuard guard(L_);
+    const auto last = detail::PushParentOf(L_, path, detail::PathAccess::Raw);
+    if (!last) return false;
+    lua_pushlstring(L_, last->data(), last->size());
+    detail::PushErased(L_, value);
+    lua_rawset(L_, -3);
+    lua_pop(L_, 1);
+    return true;
 }
 
 LuaTable LuaState::Globals() const {

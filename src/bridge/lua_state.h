@@ -17,16 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include <lua.hpp>
-
-#include "bridge/convert.h"
-#include "bridge/global_path.h"
-#include "bridge/invoke.h"
+#include "bridge/erased_convert.h"
 #include "bridge/lua_error.h"
 #include "bridge/lua_function.h"
 #include "bridge/lua_ref.h"
 #include "bridge/lua_table.h"
-#include "bridge/stack_guard.h"
 
 namespace bridge {
 
@@ -133,10 +128,17 @@ class LuaState {
     // Loads a chunk, pushing the function; throws LuaError on a syntax error.
     void Load(std::string_view code, const std::string& chunkName);
     std::string ChunkNameFor(std::string_view name) const;
+    // The non-template halves of the templates below.
+    void RunErased(std::string_view code, const std::string& chunkName,
+                   const detail::ErasedResult* results, int nresults);
+    void DoFileErased(std::string_view name, const detail::ErasedResult* results, int nresults);
+    void CallErased(Miss miss, std::string_view path, const detail::ErasedArg* args, int nargs,
+                    const detail::ErasedResult* results, int nresults);
+    void GetErased(std::string_view path, const detail::ErasedResult& result, bool raw);
+    bool SetErased(std::string_view path, const detail::ErasedArg& value);
+
     template <class R, class... A>
     R CallPath(Miss miss, std::string_view path, A&&... args);
-    template <class R>
-    R RunLoaded(int base);
 
     lua_State* L_ = nullptr;
     std::unique_ptr<detail::VmContext> context_;
@@ -145,64 +147,37 @@ class LuaState {
 
 // ---- templates ----
 
-namespace detail {
-int PushHandlerOf(lua_State* L);  // pushes the message handler; returns the base below it
-}
-
-template <class R>
-R LuaState::RunLoaded(int base) {
-    // Stack: base+1 handler, base+2 chunk.
-    constexpr int n = ResultCount<R>();
-    detail::CallProtected(L_, base, 0, n == 0 ? 0 : n);
-    if constexpr (std::is_void_v<R>) {
-        lua_settop(L_, base);
-    } else {
-        R r = detail::ReadResult<R>(L_, base + 2);
-        lua_settop(L_, base);
-        return r;
-    }
-}
-
 template <class R>
 R LuaState::DoFile(std::string_view name) {
-    StackGuard guard(L_);
-    auto src = ReadFile(name);
-    if (!src) throw LuaError("cannot open " + std::string(name));
-    const int base = detail::PushHandlerOf(L_);
-    Load(*src, ChunkNameFor(name));
-    return RunLoaded<R>(base);
+    if constexpr (std::is_void_v<R>) {
+        DoFileErased(name, nullptr, 0);
+    } else {
+        detail::ErasedResults<R> out;
+        DoFileErased(name, out.Data(), out.Count());
+        return out.Take();
+    }
 }
 
 template <class R>
 R LuaState::DoString(std::string_view code, std::string_view chunkName) {
-    StackGuard guard(L_);
-    const int base = detail::PushHandlerOf(L_);
-    Load(code, std::string(chunkName));
-    return RunLoaded<R>(base);
+    if constexpr (std::is_void_v<R>) {
+        RunErased(code, std::string(chunkName), nullptr, 0);
+    } else {
+        detail::ErasedResults<R> out;
+        RunErased(code, std::string(chunkName), out.Data(), out.Count());
+        return out.Take();
+    }
 }
 
 template <class R, class... A>
 R LuaState::CallPath(Miss miss, std::string_view path, A&&... args) {
-    StackGuard guard(L_);
-    const int base = detail::PushHandlerOf(L_);
-    PushPath(path);
-    if (lua_type(L_, -1) != LUA_TFUNCTION) {
-        lua_settop(L_, base);
-        if (miss == Miss::Log)
-            Log(LogLevel::Error, "Lua function '" + std::string(path) + "' does not exist");
-        if constexpr (std::is_void_v<R>)
-            return;
-        else
-            return R{};
-    }
-    (PushArg(L_, std::forward<A>(args)), ...);
-    detail::CallProtected(L_, base, static_cast<int>(sizeof...(A)), ResultCount<R>());
+    const detail::ErasedArgs<A...> in(args...);
     if constexpr (std::is_void_v<R>) {
-        lua_settop(L_, base);
+        CallErased(miss, path, in.Data(), in.Count(), nullptr, 0);
     } else {
-        R r = detail::ReadResult<R>(L_, base + 2);
-        lua_settop(L_, base);
-        return r;
+        detail::ErasedResults<R> out;
+        CallErased(miss, path, in.Data(), in.Count(), out.Data(), out.Count());
+        return out.Take();
     }
 }
 
@@ -218,33 +193,22 @@ R LuaState::CallIfExists(std::string_view path, A&&... args) {
 
 template <class T>
 T LuaState::Get(std::string_view path) {
-    StackGuard guard(L_);
-    const int base = detail::PushHandlerOf(L_);
-    PushPath(path);
-    T v = detail::ReadResult<T>(L_, -1);
-    lua_settop(L_, base);
-    return v;
+    detail::ErasedResults<T> out;
+    GetErased(path, out.Data()[0], false);
+    return out.Take();
 }
 
 template <class T>
 T LuaState::RawGet(std::string_view path) {
-    StackGuard guard(L_);
-    detail::PushPath(L_, path, detail::PathAccess::Raw);
-    T v = detail::ReadResult<T>(L_, -1);
-    lua_pop(L_, 1);
-    return v;
+    detail::ErasedResults<T> out;
+    GetErased(path, out.Data()[0], true);
+    return out.Take();
 }
 
 template <class V>
 bool LuaState::Set(std::string_view path, V&& value) {
-    StackGuard guard(L_);
-    const auto last = detail::PushParentOf(L_, path, detail::PathAccess::Raw);
-    if (!last) return false;
-    lua_pushlstring(L_, last->data(), last->size());
-    PushArg(L_, std::forward<V>(value));
-    lua_rawset(L_, -3);
-    lua_pop(L_, 1);
-    return true;
+    const detail::ErasedArgs<V> in(value);
+    return SetErased(path, in.Data()[0]);
 }
 
 }  // namespace bridge

@@ -20,6 +20,9 @@ struct VmLife {
     // The thread C++ calls Lua functions on: its stack starts with the message handler, so a
     // call needs no handler push and no height bookkeeping.
     lua_State* caller = nullptr;
+    // Calls running on the caller thread: while one runs, slot numbers count from its frame,
+    // so a call nested inside it pushes its own message handler.
+    int callerDepth = 0;
 };
 
 }  // namespace bridge::detail

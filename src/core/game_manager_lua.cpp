@@ -61,3 +61,5 @@ void RegisterGameManagerLua(bridge::LuaState& lua) {
 }
 
 }  // namespace shell
+
+template struct bridge::ErasedConvert<shell::GameManager*>;

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "bridge/convert.h"
+#include "bridge/erased_convert.h"
 #include "bridge/lua_ref.h"
 
 namespace shell {
@@ -50,16 +50,15 @@ class ScriptValue {
     ScriptValue(bridge::LuaRef v);
     ScriptValue(List v) : value_(std::make_shared<const List>(std::move(v))) {}
 
-    // Any value the bridge converts with Convert<T> (shared_ptr<T>, base::WeakRef<T>, records).
+    // Any value the bridge converts with Convert<T> (shared_ptr<T>, base::WeakRef<T>, records);
+    // a file that does not see Lua needs the erased conversion of T (see erased_convert.h).
     template <class T>
     static ScriptValue Of(T value) {
         ScriptValue v;
         Object o;
         o.data = std::make_shared<const T>(std::move(value));
         o.type = &typeid(T);
-        o.push = [](lua_State* L, const void* p) {
-            bridge::Convert<T>::Push(L, *static_cast<const T*>(p));
-        };
+        o.push = &bridge::ErasedConvert<T>::Push;
         v.value_ = std::move(o);
         return v;
     }

@@ -51,3 +51,6 @@ ScriptValue ScriptValue::FromStack(lua_State* L, int idx) {
 }
 
 }  // namespace shell
+
+// Event parameters and job results cross from files that do not see Lua.
+template struct bridge::ErasedConvert<shell::ScriptValue>;

@@ -51,3 +51,5 @@ void RegisterLuaBehaviourLua(bridge::LuaState& lua) {
 }
 
 }  // namespace shell
+
+template struct bridge::ErasedConvert<shell::LuaBehaviour*>;

@@ -236,3 +236,10 @@ void RegisterHttpManagerLua(bridge::LuaState& lua) {
 }
 
 }  // namespace shell
+
+// The gateway's event arguments, put into ScriptValues by the HTTP manager.
+template struct bridge::ErasedConvert<std::shared_ptr<shell::PhpLoader>>;
+template struct bridge::ErasedConvert<std::shared_ptr<const base::HttpRequest>>;
+template struct bridge::ErasedConvert<std::shared_ptr<const base::HttpResponse>>;
+template struct bridge::ErasedConvert<shell::HttpManager*>;
+template struct bridge::ErasedConvert<std::shared_ptr<shell::NetCommand>>;

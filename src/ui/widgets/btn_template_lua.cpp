@@ -26,3 +26,5 @@ void RegisterBtnTemplateLua(bridge::LuaState& lua) {
 }
 
 }  // namespace shell
+
+template struct bridge::ErasedConvert<shell::BtnTemplate*>;

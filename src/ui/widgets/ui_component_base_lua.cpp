@@ -40,3 +40,5 @@ void RegisterUIComponentBaseLua(bridge::LuaState& lua) {
 }
 
 }  // namespace shell
+
+template struct bridge::ErasedConvert<shell::UIComponentBase*>;

@@ -14,3 +14,5 @@ void RegisterUIEventLua(bridge::LuaState& lua) {
 }
 
 }  // namespace shell
+
+template struct bridge::ErasedConvert<shell::UIEvent*>;

@@ -1,6 +1,6 @@
 -- Script routines that wait across frames. coroutine.start runs a function as a routine at
--- once, up to its first wait; the host's per-frame tick (bridge::RoutineScheduler on the C++
--- side) resumes it when its wait is over: first the routines waiting for frames, then those
+-- once, up to its first wait; the host's per-frame tick (bridge::LuaCoroutineScheduler on the
+-- C++ side) resumes it when its wait is over: first the routines waiting for frames, then those
 -- whose time has passed or whose waitable no longer keeps them waiting, in start order.
 -- A routine that waits within a tick is not resumed again in that tick.
 

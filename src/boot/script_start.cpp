@@ -12,25 +12,25 @@
 namespace shell {
 namespace {
 
-const char* LuaTypeName(int type) {
+const char* LuaTypeName(bridge::LuaType type) {
     switch (type) {
-        case LUA_TNONE:
-        case LUA_TNIL:
+        case bridge::LuaType::None:
+        case bridge::LuaType::Nil:
             return "nil";
-        case LUA_TBOOLEAN:
+        case bridge::LuaType::Boolean:
             return "boolean";
-        case LUA_TNUMBER:
+        case bridge::LuaType::Number:
             return "number";
-        case LUA_TSTRING:
+        case bridge::LuaType::String:
             return "string";
-        case LUA_TTABLE:
+        case bridge::LuaType::Table:
             return "table";
-        case LUA_TFUNCTION:
+        case bridge::LuaType::Function:
             return "function";
-        case LUA_TUSERDATA:
-        case LUA_TLIGHTUSERDATA:
+        case bridge::LuaType::Userdata:
+        case bridge::LuaType::LightUserdata:
             return "userdata";
-        case LUA_TTHREAD:
+        case bridge::LuaType::Thread:
             return "thread";
         default:
             return "value";
@@ -50,7 +50,7 @@ void ScriptStart::RunEntry(std::string_view file, std::string_view entry, bool s
     if (setIsTest) lua->Set("IsTest", true);
     luaManager->DoFile<void>(file);
     bridge::LuaRef value = lua->Get<bridge::LuaRef>(entry);
-    if (value.Type() != LUA_TFUNCTION) {
+    if (value.Type() != bridge::LuaType::Function) {
         throw std::runtime_error("the global '" + std::string(entry) + "' set by " +
                                  std::string(file) + " is not a function (a " +
                                  LuaTypeName(value.Type()) + " value)");

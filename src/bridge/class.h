@@ -33,9 +33,9 @@
 
 #include "base/trackable.h"
 #include "bridge/class_registry.h"
+#include "bridge/convert.h"
 #include "bridge/invoke.h"
 #include "bridge/lua_state.h"
-#include "bridge/stack.h"
 #include "bridge/stack_guard.h"
 
 namespace bridge {
@@ -222,24 +222,10 @@ class Class {
         StackGuard g(L_);
         lua_createtable(L_, 0, static_cast<int>(values.size()));
         for (const auto& [k, v] : values) {
-            Stack<E>::Push(L_, v);
+            Convert<E>::Push(L_, v);
             lua_setfield(L_, -2, k);
         }
         detail::AddConstant(L_, cls_, name);
-        return *this;
-    }
-
-    // A hand-written C function as an instance member or static member.
-    Class& RawMethod(const char* name, lua_CFunction f) {
-        StackGuard g(L_);
-        lua_pushcfunction(L_, f);
-        detail::AddMethod(L_, cls_, name);
-        return *this;
-    }
-    Class& RawStatic(const char* name, lua_CFunction f) {
-        StackGuard g(L_);
-        lua_pushcfunction(L_, f);
-        detail::AddStatic(L_, cls_, name);
         return *this;
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What one VM knows of a bound class: its Lua tables (by registry reference), its bases with
 // the pointer casts up to them, and how to find the most derived bound class of a tracked
-// object. Made by Class<T> and owned by the VM's StateData.
+// object. Made by Class<T> and owned by the VM's VmContext.
 
 #include <string>
 #include <typeinfo>

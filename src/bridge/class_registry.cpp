@@ -4,10 +4,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "bridge/function_data.h"
+#include "bridge/bound_function.h"
+#include "bridge/global_path.h"
 #include "bridge/invoke.h"
 #include "bridge/object_box.h"
-#include "bridge/state_data.h"
+#include "bridge/protect.h"
+#include "bridge/vm_context.h"
 
 namespace bridge::detail {
 
@@ -92,16 +94,21 @@ int StaticNewIndex(lua_State* L) {
     }
     const bool readOnly = lua_type(L, -1) == LUA_TBOOLEAN;
     lua_settop(L, 3);
-    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : luaL_typename(L, 2);
-    if (readOnly)
-        return luaL_error(L, "static property '%s' of '%s' is read-only", key, c->name.c_str());
-    return luaL_error(L, "no static member '%s' in '%s'", key, c->name.c_str());
+    return Protect(L, [&]() -> int {
+        const std::string key =
+            lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : luaL_typename(L, 2);
+        if (readOnly)
+            throw ScriptError("static property '" + key + "' of '" + c->name + "' is read-only");
+        throw ScriptError("no static member '" + key + "' in '" + c->name + "'");
+    });
 }
 
 int StaticCall(lua_State* L) {
     auto* c = static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
     lua_getfield(L, 1, "new");
-    if (lua_isnil(L, -1)) return luaL_error(L, "'%s' has no constructor", c->name.c_str());
+    if (lua_isnil(L, -1))
+        return Protect(L,
+                       [&]() -> int { throw ScriptError("'" + c->name + "' has no constructor"); });
     lua_replace(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
@@ -109,7 +116,7 @@ int StaticCall(lua_State* L) {
 
 // Pushes the Lua __index and __newindex closures over the class's member tables.
 void PushIndexPair(lua_State* L, ClassInfo* c) {
-    StateData* d = Data(L);
+    VmContext* d = ContextOf(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, d->makeIndexRef);
     lua_rawgeti(L, LUA_REGISTRYINDEX, c->methods);
     lua_rawgeti(L, LUA_REGISTRYINDEX, c->getters);
@@ -166,7 +173,7 @@ void Chain(lua_State* L, int derivedRef, int baseRef) {
 
 ClassInfo* RegisterClass(lua_State* L, const std::type_info& t, std::string_view name, bool tracked,
                          void* (*fromTrackable)(base::Trackable*)) {
-    StateData* d = Data(L);
+    VmContext* d = ContextOf(L);
     if (ClassInfo* c = d->Find(t)) return c;
     auto info = std::make_unique<ClassInfo>();
     ClassInfo* c = info.get();
@@ -180,7 +187,7 @@ ClassInfo* RegisterClass(lua_State* L, const std::type_info& t, std::string_view
     c->staticGetters = NewRef(L);
     c->staticSetters = NewRef(L);
 
-    PushGlobalPath(L, name);
+    PushPath(L, name, PathAccess::RawCreate);
     lua_createtable(L, 0, 3);
     lua_pushlightuserdata(L, c);
     lua_pushcclosure(L, &StaticIndex, 1);
@@ -203,7 +210,7 @@ ClassInfo* RegisterClass(lua_State* L, const std::type_info& t, std::string_view
 }
 
 void AddBase(lua_State* L, ClassInfo* cls, const std::type_info& base, void* (*up)(void*)) {
-    ClassInfo* b = Data(L)->Find(base);
+    ClassInfo* b = ContextOf(L)->Find(base);
     if (b == nullptr)
         throw std::logic_error("bridge: base class of " + cls->name + " is not bound yet");
     for (const BaseLink& l : cls->bases)
@@ -270,7 +277,7 @@ void AddConstant(lua_State* L, ClassInfo* cls, const char* name) {
 
 void PushCtypeOf(lua_State* L, ClassInfo* cls) {
     if (cls->ctype == LUA_NOREF) {
-        StateData* d = Data(L);
+        VmContext* d = ContextOf(L);
         lua_rawgeti(L, LUA_REGISTRYINDEX, d->makeCtypeRef);
         lua_pushinteger(L, static_cast<lua_Integer>((sizeof(ObjectBox) + 7) / 8));
         // A metatype's metatable must not change once made, so cdata always index through the
@@ -285,43 +292,7 @@ void PushCtypeOf(lua_State* L, ClassInfo* cls) {
 
 const char* QualifiedName(lua_State* L, const ClassInfo* cls, std::string_view member,
                           bool instance) {
-    return Data(L)->Intern(cls->name + (instance ? ":" : ".") + std::string(member));
-}
-
-void PushGlobalPath(lua_State* L, std::string_view path) {
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t dot = path.find('.', start);
-        std::string_view part = path.substr(
-            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        lua_pushlstring(L, part.data(), part.size());
-        lua_rawget(L, -2);
-        if (lua_type(L, -1) != LUA_TTABLE) {
-            lua_pop(L, 1);
-            lua_newtable(L);
-            lua_pushlstring(L, part.data(), part.size());
-            lua_pushvalue(L, -2);
-            lua_rawset(L, -4);
-        }
-        lua_remove(L, -2);
-        if (dot == std::string_view::npos) break;
-        start = dot + 1;
-    }
-}
-
-void SetGlobalPath(lua_State* L, std::string_view path) {
-    std::size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos) {
-        lua_pushvalue(L, LUA_GLOBALSINDEX);
-    } else {
-        PushGlobalPath(L, path.substr(0, dot));
-    }
-    std::string_view last = dot == std::string_view::npos ? path : path.substr(dot + 1);
-    lua_pushlstring(L, last.data(), last.size());
-    lua_pushvalue(L, -3);
-    lua_rawset(L, -3);
-    lua_pop(L, 2);
+    return ContextOf(L)->Intern(cls->name + (instance ? ":" : ".") + std::string(member));
 }
 
 }  // namespace bridge::detail

@@ -39,9 +39,4 @@ void PushCtypeOf(lua_State* L, ClassInfo* cls);
 const char* QualifiedName(lua_State* L, const ClassInfo* cls, std::string_view member,
                           bool instance);
 
-// Pushes the table at the dotted global `path`, creating missing tables on the way.
-void PushGlobalPath(lua_State* L, std::string_view path);
-// Sets the value on top as the dotted global `path` (creating parents); pops it.
-void SetGlobalPath(lua_State* L, std::string_view path);
-
 }  // namespace bridge::detail

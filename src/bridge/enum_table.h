@@ -5,9 +5,9 @@
 
 #include <lua.hpp>
 
-#include "bridge/class_registry.h"
+#include "bridge/convert.h"
+#include "bridge/global_path.h"
 #include "bridge/lua_state.h"
-#include "bridge/stack.h"
 #include "bridge/stack_guard.h"
 
 namespace bridge {
@@ -19,7 +19,7 @@ class EnumTable {
   public:
     EnumTable(LuaState& lua, std::string_view name) : L_(lua.Raw()) {
         StackGuard g(L_);
-        detail::PushGlobalPath(L_, name);
+        detail::PushPath(L_, name, detail::PathAccess::RawCreate);
         ref_ = luaL_ref(L_, LUA_REGISTRYINDEX);
     }
     ~EnumTable() {
@@ -31,7 +31,7 @@ class EnumTable {
     EnumTable& Value(const char* name, E v) {
         StackGuard g(L_);
         lua_rawgeti(L_, LUA_REGISTRYINDEX, ref_);
-        Stack<E>::Push(L_, v);
+        Convert<E>::Push(L_, v);
         lua_setfield(L_, -2, name);
         lua_pop(L_, 1);
         return *this;

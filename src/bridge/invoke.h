@@ -1,7 +1,7 @@
 #pragma once
 // How a bound C++ callable is called from Lua: one C closure per bound member, its callable (a
 // function pointer, member pointer or lambda) stored in the closure's upvalue userdata, the
-// arguments converted by Stack<T> with types fixed at compile time. The fast path makes no
+// arguments converted by Convert<T> with types fixed at compile time. The fast path makes no
 // allocation and no table lookup; a method checks its self by comparing class pointers.
 
 #include <cstddef>
@@ -14,10 +14,11 @@
 
 #include <lua.hpp>
 
-#include "bridge/function_data.h"
+#include "bridge/bound_function.h"
+#include "bridge/convert.h"
 #include "bridge/lua_function.h"
 #include "bridge/object_box.h"
-#include "bridge/stack.h"
+#include "bridge/protect.h"
 
 namespace bridge {
 
@@ -116,13 +117,13 @@ struct ArgOf {
         if constexpr (kObjectRef)
             return CheckObject<B>(L, idx, false);
         else
-            return Stack<B>::Check(L, idx);
+            return Convert<B>::Check(L, idx);
     }
     static bool Is(lua_State* L, int idx) {
         if constexpr (kObjectRef)
             return IsObject<B>(L, idx);
         else
-            return Stack<B>::Is(L, idx);
+            return Convert<B>::Is(L, idx);
     }
     static decltype(auto) Use(Holder& h) {
         if constexpr (kObjectRef)
@@ -194,11 +195,11 @@ bool MatchArgs(lua_State* L, int first, std::index_sequence<I...>) {
 
 // The self of an instance member: one class-pointer comparison when the object is exactly the
 // member's class, a walk up the bases otherwise.
-void* CheckSelfSlow(lua_State* L, FunctionData* d, const std::type_info& type);
+void* CheckSelfSlow(lua_State* L, BoundFunction* d, const std::type_info& type);
 
 // `d` may be null for bindings without state; the slow path then finds it.
 template <class T>
-inline T* CheckSelf(lua_State* L, FunctionData* d) {
+inline T* CheckSelf(lua_State* L, BoundFunction* d) {
     ObjectBox* b = ToBox(L, 1);
     if (b != nullptr && b->type == &typeid(T) && b->Alive()) return static_cast<T*>(b->ptr);
     return static_cast<T*>(CheckSelfSlow(L, d, typeid(T)));
@@ -214,7 +215,7 @@ constexpr bool kStateless = std::is_empty_v<F>&& std::is_same_v<Defs, NoDefaults
 // A free function, static member, lambda or constructor. SelfArgs is 0; a lambda used as an
 // instance member takes its self as first parameter and has SelfArgs 1.
 template <class F, class Defs, int SelfArgs>
-struct FreeBinding : FunctionData {
+struct FreeBinding : BoundFunction {
     using Tr = CallableTraits<F>;
     using Args = typename Tr::Args;
     using R = typename Tr::Ret;
@@ -234,7 +235,7 @@ struct FreeBinding : FunctionData {
 
     static constexpr bool kStateless = detail::kStateless<F, Defs>;
 
-    static int Invoke(lua_State* L, FunctionData* d) {
+    static int Invoke(lua_State* L, BoundFunction* d) {
         return Protect(
             L, [&]() __attribute__((always_inline))->int {
                 if constexpr (kStateless) {
@@ -246,7 +247,7 @@ struct FreeBinding : FunctionData {
                 }
             });
     }
-    static bool Match(lua_State* L, FunctionData*) {
+    static bool Match(lua_State* L, BoundFunction*) {
         if constexpr (SelfArgs == 1)
             return MatchArgs<RestArgs, Defs>(L, 2, std::make_index_sequence<N - 1>{});
         else
@@ -264,7 +265,7 @@ struct FreeBinding : FunctionData {
     };
     using RestArgs = typename DropFirstOrEmpty<Args>::type;
 
-    static int Run(lua_State* L, FunctionData* d, F& fn, const Defs& defs) {
+    static int Run(lua_State* L, BoundFunction* d, F& fn, const Defs& defs) {
         if constexpr (SelfArgs == 1) {
             using S = std::tuple_element_t<0, Args>;
             using SB = std::remove_pointer_t<Bare<S>>;
@@ -307,7 +308,7 @@ struct FreeBinding : FunctionData {
 
 // A member function pointer of class T, called with self from argument 1.
 template <class T, class F, class Defs>
-struct MethodBinding : FunctionData {
+struct MethodBinding : BoundFunction {
     using Tr = CallableTraits<F>;
     using Args = typename Tr::Args;
     using R = typename Tr::Ret;
@@ -326,7 +327,7 @@ struct MethodBinding : FunctionData {
 
     static constexpr bool kStateless = detail::kStateless<F, Defs>;
 
-    static int Invoke(lua_State* L, FunctionData* d) {
+    static int Invoke(lua_State* L, BoundFunction* d) {
         return Protect(
             L, [&]() __attribute__((always_inline))->int {
                 T* self = CheckSelf<T>(L, d);
@@ -340,7 +341,7 @@ struct MethodBinding : FunctionData {
                 }
             });
     }
-    static bool Match(lua_State* L, FunctionData*) {
+    static bool Match(lua_State* L, BoundFunction*) {
         return MatchArgs<Args, Defs>(L, 2, std::make_index_sequence<N>{});
     }
 
@@ -360,13 +361,13 @@ struct MethodBinding : FunctionData {
 
 // Reads a data member of T (property getter half of a field).
 template <class T, class V>
-struct FieldGetBinding : FunctionData {
+struct FieldGetBinding : BoundFunction {
     V T::*field;
     explicit FieldGetBinding(V T::*f) : field(f) {
         selfArgs = 1;
         invoke = &Invoke;
     }
-    static int Invoke(lua_State* L, FunctionData* d) {
+    static int Invoke(lua_State* L, BoundFunction* d) {
         auto* b = static_cast<FieldGetBinding*>(d);
         return Protect(
             L, [&]() __attribute__((always_inline))->int {
@@ -377,18 +378,18 @@ struct FieldGetBinding : FunctionData {
 };
 
 template <class T, class V>
-struct FieldSetBinding : FunctionData {
+struct FieldSetBinding : BoundFunction {
     V T::*field;
     explicit FieldSetBinding(V T::*f) : field(f) {
         selfArgs = 1;
         invoke = &Invoke;
     }
-    static int Invoke(lua_State* L, FunctionData* d) {
+    static int Invoke(lua_State* L, BoundFunction* d) {
         auto* b = static_cast<FieldSetBinding*>(d);
         return Protect(
             L, [&]() __attribute__((always_inline))->int {
                 T* self = CheckSelf<T>(L, d);
-                self->*(b->field) = Stack<V>::Check(L, 2);
+                self->*(b->field) = Convert<V>::Check(L, 2);
                 return 0;
             });
     }
@@ -396,10 +397,10 @@ struct FieldSetBinding : FunctionData {
 
 // Several callables under one name: the first whose argument count and Lua types fit is
 // called. Candidates live in the closure's second upvalue, a table that keeps them alive.
-struct OverloadSet : FunctionData {
-    std::vector<FunctionData*> candidates;
+struct OverloadSet : BoundFunction {
+    std::vector<BoundFunction*> candidates;
     OverloadSet() { invoke = &Invoke; }
-    static int Invoke(lua_State* L, FunctionData* d);
+    static int Invoke(lua_State* L, BoundFunction* d);
 };
 
 template <class B>
@@ -447,7 +448,7 @@ inline NoDefaults MakeDefs() {
 // C++ callbacks handed to Lua become C functions; Lua functions handed to C++ become
 // std::function objects that call them (inert after the VM is disposed).
 template <class R, class... A>
-struct Stack<std::function<R(A...)>> {
+struct Convert<std::function<R(A...)>> {
     using Fn = std::function<R(A...)>;
     static void Push(lua_State* L, const Fn& f) {
         if (!f) {
@@ -458,11 +459,11 @@ struct Stack<std::function<R(A...)>> {
             L, "callback", nullptr, f, detail::NoDefaults{});
     }
     static Fn Check(lua_State* L, int idx) {
-        return Stack<LuaFunction>::Check(L, idx).template Delegate<R(A...)>();
+        return Convert<LuaFunction>::Check(L, idx).template Delegate<R(A...)>();
     }
-    static bool Is(lua_State* L, int idx) { return Stack<LuaFunction>::Is(L, idx); }
+    static bool Is(lua_State* L, int idx) { return Convert<LuaFunction>::Is(L, idx); }
     static std::optional<Fn> Read(lua_State* L, int idx) {
-        auto f = Stack<LuaFunction>::Read(L, idx);
+        auto f = Convert<LuaFunction>::Read(L, idx);
         if (!f) return std::nullopt;
         return f->template Delegate<R(A...)>();
     }

@@ -6,10 +6,8 @@
 #include <functional>
 #include <utility>
 
-#include "bridge/call_support.h"
+#include "bridge/erased_convert.h"
 #include "bridge/lua_ref.h"
-#include "bridge/stack.h"
-#include "bridge/stack_guard.h"
 
 namespace bridge {
 
@@ -20,10 +18,10 @@ class LuaFunction : public LuaRef {
     // The function at idx; anything else gives an empty reference.
     static LuaFunction FromStack(lua_State* L, int idx);
 
-    // Calls with the arguments converted by Stack<T>; R may be void, a type, or a std::tuple
-    // for several results. Results are read leniently (see stack.h).
+    // Calls with the arguments converted by Convert<T>; R may be void, a type, or a std::tuple
+    // for several results. Results are read leniently (see convert.h).
     template <class R = void, class... A>
-    [[gnu::always_inline]] inline R Call(A&&... args) const;
+    R Call(A&&... args) const;
 
     template <class... A>
     void operator()(A&&... args) const {
@@ -38,53 +36,23 @@ class LuaFunction : public LuaRef {
     using LuaRef::LuaRef;
     template <class Sig>
     struct DelegateMaker;
+
+    // The hot path of every callback, on the VM's caller thread.
+    void CallErased(const detail::ErasedArg* args, int nargs, const detail::ErasedResult* results,
+                    int nresults) const;
 };
 
-namespace detail {
-
-// Pops n values when it goes out of scope, also when reading a result throws.
-struct PopOnExit {
-    lua_State* L;
-    int n;
-    ~PopOnExit() { lua_pop(L, n); }
-};
-
-// Pushes call arguments; if one throws (an unbound class), pops what this call pushed
-// (`pushed` values were already there for it) and rethrows.
-template <class... A>
-void PushCallArgs(lua_State* L, int pushed, A&&... args) {
-    try {
-        ((PushArg(L, std::forward<A>(args)), ++pushed), ...);
-    } catch (...) {
-        lua_pop(L, pushed);
-        throw;
-    }
-}
-
-}  // namespace detail
-
-// The hot path of every callback. It runs on the VM's caller thread, whose first slot holds
-// the message handler, so it pushes only the function and its arguments.
 template <class R, class... A>
 R LuaFunction::Call(A&&... args) const {
-    if (!IsValid()) {
-        if constexpr (std::is_void_v<R>)
-            return;
-        else
-            return R{};
+    if (!IsValid()) return detail::EmptyResult<R>();
+    const detail::ErasedArgs<A...> in(args...);
+    if constexpr (std::is_void_v<R>) {
+        CallErased(in.Data(), in.Count(), nullptr, 0);
+    } else {
+        detail::ErasedResults<R> out;
+        CallErased(in.Data(), in.Count(), out.Data(), out.Count());
+        return out.Take();
     }
-    lua_State* T = life_->caller;
-#ifndef NDEBUG
-    StackGuard guard(T);
-#endif
-    constexpr int nargs = static_cast<int>(sizeof...(A));
-    constexpr int nres = ResultCount<R>();
-    lua_rawgeti(T, LUA_REGISTRYINDEX, ref_);
-    detail::PushCallArgs(T, 1, std::forward<A>(args)...);
-    const int status = lua_pcall(T, nargs, nres, 1);
-    if (status != 0) detail::ThrowCallError(T, status, lua_gettop(T) - 1);
-    detail::PopOnExit pop{T, nres};
-    if constexpr (!std::is_void_v<R>) return detail::ReadResult<R>(T, -nres);
 }
 
 template <class R, class... A>
@@ -99,26 +67,5 @@ std::function<Sig> LuaFunction::Delegate() const {
     if (!IsValid()) return {};
     return DelegateMaker<Sig>::Make(*this);
 }
-
-template <>
-struct Stack<LuaFunction> {
-    static void Push(lua_State* L, const LuaFunction& f) { f.Push(L); }
-    static LuaFunction Check(lua_State* L, int idx) {
-        int t = lua_type(L, idx);
-        if (t != LUA_TFUNCTION && t != LUA_TNIL && t != LUA_TNONE)
-            detail::ArgError(L, idx, "function");
-        return LuaFunction::FromStack(L, idx);
-    }
-    static bool Is(lua_State* L, int idx) {
-        int t = lua_type(L, idx);
-        return t == LUA_TFUNCTION || t == LUA_TNIL;
-    }
-    static std::optional<LuaFunction> Read(lua_State* L, int idx) {
-        int t = lua_type(L, idx);
-        if (t != LUA_TFUNCTION && t != LUA_TNIL && t != LUA_TNONE) return std::nullopt;
-        return LuaFunction::FromStack(L, idx);
-    }
-    static const char* Name(lua_State*) { return "function"; }
-};
 
 }  // namespace bridge

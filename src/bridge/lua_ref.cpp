@@ -1,8 +1,10 @@
 #include "bridge/lua_ref.h"
 
-#include "bridge/lua_function.h"
-#include "bridge/lua_table.h"
-#include "bridge/state_data.h"
+#include <lua.hpp>
+
+#include "bridge/call_support.h"
+#include "bridge/convert.h"
+#include "bridge/vm_context.h"
 
 namespace bridge {
 
@@ -50,7 +52,7 @@ void LuaRef::Reset() {
 }
 
 LuaRef LuaRef::Take(lua_State* L, int idx) {
-    detail::StateData* d = detail::Data(L);
+    detail::VmContext* d = detail::ContextOf(L);
     lua_pushvalue(L, idx);
     int ref = luaL_ref(L, LUA_REGISTRYINDEX);  // LUA_REFNIL for nil
     return LuaRef(d->life, ref);
@@ -60,18 +62,49 @@ LuaRef LuaRef::FromStack(lua_State* L, int idx) {
     return Take(L, idx);
 }
 
-int LuaRef::Type() const {
-    if (!IsAlive() || ref_ == LUA_NOREF) return LUA_TNONE;
-    if (ref_ == LUA_REFNIL) return LUA_TNIL;
+static_assert(detail::kNoRef == LUA_NOREF && detail::kNilRef == LUA_REFNIL);
+static_assert(static_cast<int>(LuaType::None) == LUA_TNONE &&
+              static_cast<int>(LuaType::Nil) == LUA_TNIL &&
+              static_cast<int>(LuaType::Boolean) == LUA_TBOOLEAN &&
+              static_cast<int>(LuaType::LightUserdata) == LUA_TLIGHTUSERDATA &&
+              static_cast<int>(LuaType::Number) == LUA_TNUMBER &&
+              static_cast<int>(LuaType::String) == LUA_TSTRING &&
+              static_cast<int>(LuaType::Table) == LUA_TTABLE &&
+              static_cast<int>(LuaType::Function) == LUA_TFUNCTION &&
+              static_cast<int>(LuaType::Userdata) == LUA_TUSERDATA &&
+              static_cast<int>(LuaType::Thread) == LUA_TTHREAD);
+
+LuaType LuaRef::Type() const {
+    if (!IsAlive() || ref_ == LUA_NOREF) return LuaType::None;
+    if (ref_ == LUA_REFNIL) return LuaType::Nil;
     lua_State* L = life_->L;
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
-    int t = lua_type(L, -1);
+    const int t = lua_type(L, -1);
     lua_pop(L, 1);
-    return t;
+    return static_cast<LuaType>(t);
+}
+
+std::string LuaRef::ToString() const {
+    if (!IsAlive()) return "nil";
+    const detail::ErasedArgs<const LuaRef&> self(*this);
+    detail::ErasedResults<std::string> text;
+    detail::CallOnCaller(
+        *life_, [](lua_State* L, const void*) { lua_getglobal(L, "tostring"); }, nullptr,
+        self.Data(), 1, text.Data(), 1);
+    return text.Take();
+}
+
+void LuaRef::ReadInto(const detail::ErasedResult& result) const {
+    lua_State* L = State();
+    if (L == nullptr) return;
+    Push(L);
+    detail::ReadErased(L, -1, result);
+    lua_pop(L, 1);
 }
 
 bool LuaRef::Push(lua_State* L) const {
-    if (!IsAlive() || ref_ == LUA_NOREF || ref_ == LUA_REFNIL || detail::Data(L) != life_->data) {
+    if (!IsAlive() || ref_ == LUA_NOREF || ref_ == LUA_REFNIL ||
+        detail::ContextOf(L) != life_->context) {
         lua_pushnil(L);
         return false;
     }
@@ -94,51 +127,5 @@ bool operator==(const LuaRef& a, const LuaRef& b) {
     lua_pop(L, 2);
     return eq;
 }
-
-LuaFunction LuaFunction::FromStack(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TFUNCTION) return {};
-    LuaRef r = Take(L, idx);
-    LuaFunction f;
-    static_cast<LuaRef&>(f) = std::move(r);
-    return f;
-}
-
-LuaTable LuaTable::FromStack(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TTABLE) return {};
-    LuaRef r = Take(L, idx);
-    LuaTable t;
-    static_cast<LuaRef&>(t) = std::move(r);
-    return t;
-}
-
-std::size_t LuaTable::Length() const {
-    if (!IsValid()) return 0;
-    lua_State* L = life_->L;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
-    std::size_t n = lua_objlen(L, -1);
-    lua_pop(L, 1);
-    return n;
-}
-
-bool LuaTable::HasFunction(std::string_view name) const {
-    if (!IsValid()) return false;
-    lua_State* L = life_->L;
-    StackGuard guard(L);
-    PushField(L, name);
-    bool is = lua_type(L, -1) == LUA_TFUNCTION;
-    lua_pop(L, 1);
-    return is;
-}
-
-namespace detail {
-
-int GetFieldHelperRef(lua_State* L) {
-    return Data(L)->getFieldRef;
-}
-int SetFieldHelperRef(lua_State* L) {
-    return Data(L)->setFieldRef;
-}
-
-}  // namespace detail
 
 }  // namespace bridge

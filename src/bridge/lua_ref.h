@@ -4,14 +4,33 @@
 // its destructor does nothing, so it can outlive the VM safely. It never reaches a later VM.
 
 #include <memory>
-#include <optional>
+#include <string>
 
-#include <lua.hpp>
-
-#include "bridge/stack.h"
+#include "bridge/erased_convert.h"
 #include "bridge/vm_life.h"
 
 namespace bridge {
+
+namespace detail {
+// The registry's reference numbers for "no reference" and nil (LUA_NOREF, LUA_REFNIL).
+inline constexpr int kNoRef = -2;
+inline constexpr int kNilRef = -1;
+}  // namespace detail
+
+// The type of a Lua value, numbered as lua_type numbers it (LuaJIT's FFI cdata included).
+enum class LuaType : int {
+    None = -1,
+    Nil = 0,
+    Boolean = 1,
+    LightUserdata = 2,
+    Number = 3,
+    String = 4,
+    Table = 5,
+    Function = 6,
+    Userdata = 7,
+    Thread = 8,
+    Cdata = 10,
+};
 
 class LuaRef {
   public:
@@ -26,12 +45,15 @@ class LuaRef {
     static LuaRef FromStack(lua_State* L, int idx);
 
     // The VM is alive and the value is not nil.
-    bool IsValid() const { return IsAlive() && ref_ != LUA_REFNIL && ref_ != LUA_NOREF; }
+    bool IsValid() const { return IsAlive() && ref_ != detail::kNilRef && ref_ != detail::kNoRef; }
     explicit operator bool() const { return IsValid(); }
     // The VM the reference was taken in still exists.
     bool IsAlive() const { return life_ && life_->alive; }
-    // LUA_TNONE when inert.
-    int Type() const;
+    // None when inert.
+    LuaType Type() const;
+    // tostring(value), through the scripts' global tostring (so __tostring runs); a script
+    // error comes out as LuaError. "nil" when inert.
+    std::string ToString() const;
     // Pushes the value onto L, or nil when inert or when L belongs to another VM. Returns
     // whether the value itself was pushed.
     bool Push(lua_State* L) const;
@@ -39,7 +61,7 @@ class LuaRef {
     // The VM's main thread, or nullptr when inert.
     lua_State* State() const { return IsAlive() ? life_->L : nullptr; }
 
-    // Lenient conversion (see stack.h): the type's empty value on a mismatch or when inert.
+    // Lenient conversion (see convert.h): the type's empty value on a mismatch or when inert.
     template <class T>
     T As() const;
 
@@ -51,28 +73,18 @@ class LuaRef {
     LuaRef(std::shared_ptr<detail::VmLife> life, int ref) : life_(std::move(life)), ref_(ref) {}
     static LuaRef Take(lua_State* L, int idx);  // refs the value at idx (nil included)
     int RawRef() const { return ref_; }
+    // Reads the value into a result; leaves it as it is when inert.
+    void ReadInto(const detail::ErasedResult& result) const;
 
     std::shared_ptr<detail::VmLife> life_;
-    int ref_ = LUA_NOREF;
+    int ref_ = detail::kNoRef;
 };
 
 template <class T>
 T LuaRef::As() const {
-    lua_State* L = State();
-    if (L == nullptr) return T{};
-    Push(L);
-    T v = detail::ReadResult<T>(L, -1);
-    lua_pop(L, 1);
-    return v;
+    detail::ErasedResults<T> out;
+    ReadInto(out.Data()[0]);
+    return out.Take();
 }
-
-template <>
-struct Stack<LuaRef> {
-    static void Push(lua_State* L, const LuaRef& r) { r.Push(L); }
-    static LuaRef Check(lua_State* L, int idx) { return LuaRef::FromStack(L, idx); }
-    static bool Is(lua_State*, int) { return true; }
-    static std::optional<LuaRef> Read(lua_State* L, int idx) { return LuaRef::FromStack(L, idx); }
-    static const char* Name(lua_State*) { return "value"; }
-};
 
 }  // namespace bridge

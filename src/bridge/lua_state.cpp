@@ -10,17 +10,21 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bridge/bound_function.h"
+#include "bridge/call_support.h"
 #include "bridge/class_registry.h"
-#include "bridge/function_data.h"
+#include "bridge/global_path.h"
 #include "bridge/object_box.h"
-#include "bridge/state_data.h"
+#include "bridge/protect.h"
+#include "bridge/stack_guard.h"
+#include "bridge/vm_context.h"
 
 namespace bridge {
 
 namespace {
 
-using detail::Data;
-using detail::StateData;
+using detail::ContextOf;
+using detail::VmContext;
 
 void* Allocate(void*, void* ptr, std::size_t, std::size_t size) {
     if (size == 0) {
@@ -47,7 +51,7 @@ int Traceback(lua_State* L) {
     luaL_traceback(L, L, nullptr, 1);
     std::size_t n = 0;
     const char* tb = lua_tolstring(L, -1, &n);
-    Data(L)->lastTraceback.assign(tb ? tb : "", tb ? n : 0);
+    ContextOf(L)->lastTraceback.assign(tb ? tb : "", tb ? n : 0);
     lua_pop(L, 1);
     return 1;
 }
@@ -68,23 +72,8 @@ int SetField(lua_State* L) {
 int ResolvePath(lua_State* L) {
     std::size_t len = 0;
     const char* s = lua_tolstring(L, 1, &len);
-    std::string_view path(s ? s : "", s ? len : 0);
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t dot = path.find('.', start);
-        std::string_view part = path.substr(
-            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        lua_pushlstring(L, part.data(), part.size());
-        lua_gettable(L, -2);
-        lua_remove(L, -2);
-        if (dot == std::string_view::npos) return 1;
-        if (lua_type(L, -1) != LUA_TTABLE) {
-            lua_pushnil(L);
-            return 1;
-        }
-        start = dot + 1;
-    }
+    detail::PushPath(L, std::string_view(s ? s : "", s ? len : 0), detail::PathAccess::Honour);
+    return 1;
 }
 
 int IsNull(lua_State* L) {
@@ -128,7 +117,7 @@ std::vector<std::string> CandidatesOf(const std::vector<std::string>& patterns,
     return out;
 }
 
-std::optional<std::string> ReadThrough(const StateData& d, std::string_view name) {
+std::optional<std::string> ReadThrough(const VmContext& d, std::string_view name) {
     if (d.reader) return d.reader(name);
     if (!name.empty() && name.front() == '/') {
         std::string p(name);
@@ -155,7 +144,7 @@ int LoadThrough(lua_State* L, std::string_view name, bool* missing) {
     {
         std::string message;
         try {
-            auto src = ReadThrough(*Data(L), name);
+            auto src = ReadThrough(*ContextOf(L), name);
             if (!src) {
                 *missing = true;
                 message = "cannot open " + std::string(name);
@@ -173,47 +162,71 @@ int LoadThrough(lua_State* L, std::string_view name, bool* missing) {
     return status;
 }
 
+// The file name argument of dofile and loadfile, as luaL_checkstring takes it.
+const char* FileNameArg(lua_State* L, const char* function) {
+    const char* name = lua_tostring(L, 1);
+    if (name == nullptr)
+        throw ScriptError(std::string("bad argument #1 to '") + function +
+                          "' (string expected, got " + luaL_typename(L, 1) + ")");
+    return name;
+}
+
+// Pops the message LoadThrough left and throws it.
+[[noreturn]] void ThrowLoadError(lua_State* L) {
+    std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+    lua_pop(L, 1);
+    throw std::runtime_error(message);
+}
+
 // package.loaders entry: finds modules through the reader.
 int Searcher(lua_State* L) {
-    std::string name = luaL_checkstring(L, 1);
-    std::replace(name.begin(), name.end(), '.', '/');
-    bool missing = false;
-    if (LoadThrough(L, name, &missing) == 0) return 1;
-    if (missing) {
-        lua_pushfstring(L, "\n\tno file '%s' through the script reader", name.c_str());
-        return 1;
-    }
-    lua_pushfstring(L, "error loading module '%s':\n\t%s", name.c_str(), lua_tostring(L, -1));
-    name.clear();
-    return lua_error(L);
+    return detail::Protect(L, [&]() -> int {
+        const char* requested = lua_tostring(L, 1);
+        std::string name = requested ? requested : "";
+        std::replace(name.begin(), name.end(), '.', '/');
+        bool missing = false;
+        if (LoadThrough(L, name, &missing) == 0) return 1;
+        if (missing) {
+            lua_pushfstring(L, "\n\tno file '%s' through the script reader", name.c_str());
+            return 1;
+        }
+        std::string why = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+        lua_pop(L, 1);
+        throw std::runtime_error("error loading module '" + name + "':\n\t" + why);
+    });
 }
 
 int DoFileFn(lua_State* L) {
-    const char* name = luaL_checkstring(L, 1);
-    lua_settop(L, 1);
-    bool missing = false;
-    if (LoadThrough(L, name, &missing) != 0) return lua_error(L);
+    detail::Protect(L, [&]() -> int {
+        const char* name = FileNameArg(L, "dofile");
+        lua_settop(L, 1);
+        bool missing = false;
+        if (LoadThrough(L, name, &missing) != 0) ThrowLoadError(L);
+        return 0;
+    });
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L) - 1;
 }
 
 int LoadFileFn(lua_State* L) {
-    const char* name = luaL_checkstring(L, 1);
-    lua_settop(L, 1);
-    bool missing = false;
-    if (LoadThrough(L, name, &missing) != 0) {
-        lua_pushnil(L);
-        lua_insert(L, -2);
-        return 2;
-    }
-    return 1;
+    return detail::Protect(L, [&]() -> int {
+        const char* name = FileNameArg(L, "loadfile");
+        lua_settop(L, 1);
+        bool missing = false;
+        if (LoadThrough(L, name, &missing) != 0) {
+            lua_pushnil(L);
+            lua_insert(L, -2);
+            return 2;
+        }
+        return 1;
+    });
 }
 
 // The VM's own load or loadstring (upvalue 1), with the mode forced to text once the VM holds a
 // script from outside the installed package. A precompiled string is refused with a message
 // that names the rule rather than LuaJIT's "wrong mode".
 int TextOnlyLoadFn(lua_State* L) {
-    if (Data(L)->textChunksOnly) {
+    if (ContextOf(L)->textChunksOnly) {
         std::size_t size = 0;
         const char* chunk = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &size) : nullptr;
         if (chunk != nullptr) {
@@ -307,47 +320,24 @@ namespace detail {
 
 int PushHandlerOf(lua_State* L) {
     const int base = lua_gettop(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, Data(L)->life->tracebackRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ContextOf(L)->life->tracebackRef);
     return base;
-}
-
-bool PushParentOf(lua_State* L, std::string_view path, std::string& last) {
-    std::size_t dot = path.rfind('.');
-    last = std::string(dot == std::string_view::npos ? path : path.substr(dot + 1));
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    if (dot == std::string_view::npos) return true;
-    std::string_view parents = path.substr(0, dot);
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t d = parents.find('.', start);
-        std::string_view part =
-            parents.substr(start, d == std::string_view::npos ? std::string_view::npos : d - start);
-        lua_pushlstring(L, part.data(), part.size());
-        lua_rawget(L, -2);
-        lua_remove(L, -2);
-        if (lua_type(L, -1) != LUA_TTABLE) {
-            lua_pop(L, 1);
-            return false;
-        }
-        if (d == std::string_view::npos) return true;
-        start = d + 1;
-    }
 }
 
 }  // namespace detail
 
 LuaState::LuaState() : LuaState(Options{}) {}
 
-LuaState::LuaState(Options options) : data_(std::make_unique<StateData>()) {
-    L_ = lua_newstate(&Allocate, data_.get());
+LuaState::LuaState(Options options) : context_(std::make_unique<VmContext>()) {
+    L_ = lua_newstate(&Allocate, context_.get());
     if (L_ == nullptr) throw std::runtime_error("bridge: cannot create a Lua state");
     lua_atpanic(L_, &Panic);
     luaL_openlibs(L_);
 
-    StateData& d = *data_;
+    VmContext& d = *context_;
     d.life = std::make_shared<detail::VmLife>();
     d.life->L = L_;
-    d.life->data = &d;
+    d.life->context = &d;
     d.life->alive = true;
     d.life->generation = ++g_generation;
     d.life->tracebackRef = RefFunction(L_, &Traceback);
@@ -411,15 +401,15 @@ LuaState::~LuaState() {
 void LuaState::Dispose() {
     if (L_ == nullptr) return;
     // References and objects finalized while the VM closes must see it as gone already.
-    data_->life->alive = false;
+    context_->life->alive = false;
     lua_close(L_);
     L_ = nullptr;
-    data_.reset();
+    context_.reset();
     started_ = false;
 }
 
 bool LuaState::UsesCdataHandles() const {
-    return data_ && data_->useCdata;
+    return context_ && context_->useCdata;
 }
 
 void LuaState::AddSearchPath(std::string_view dir) {
@@ -427,41 +417,41 @@ void LuaState::AddSearchPath(std::string_view dir) {
     std::replace(p.begin(), p.end(), '\\', '/');
     if (p.empty() || p.back() != '/') p += '/';
     p += "?.lua";
-    auto& paths = data_->searchPaths;
+    auto& paths = context_->searchPaths;
     if (std::find(paths.begin(), paths.end(), p) == paths.end()) paths.push_back(std::move(p));
 }
 
 const std::vector<std::string>& LuaState::SearchPaths() const {
-    return data_->searchPaths;
+    return context_->searchPaths;
 }
 
 std::vector<std::string> LuaState::Candidates(std::string_view name) const {
-    return CandidatesOf(data_->searchPaths, name);
+    return CandidatesOf(context_->searchPaths, name);
 }
 
 void LuaState::SetFileReader(FileReader reader) {
-    data_->reader = std::move(reader);
+    context_->reader = std::move(reader);
 }
 
 std::optional<std::string> LuaState::ReadFile(std::string_view name) const {
-    return ReadThrough(*data_, name);
+    return ReadThrough(*context_, name);
 }
 
 void LuaState::RestrictLoadToText() {
-    data_->textChunksOnly = true;
+    context_->textChunksOnly = true;
 }
 
 bool LuaState::LoadRestrictedToText() const {
-    return data_ && data_->textChunksOnly;
+    return context_ && context_->textChunksOnly;
 }
 
 void LuaState::SetLogger(Logger logger) {
-    data_->logger = std::move(logger);
+    context_->logger = std::move(logger);
 }
 
 void LuaState::Log(LogLevel level, std::string_view message) const {
-    if (data_ && data_->logger) {
-        data_->logger(level, message);
+    if (context_ && context_->logger) {
+        context_->logger(level, message);
         return;
     }
     const char* tag = level == LogLevel::Error     ? "error"
@@ -501,7 +491,7 @@ LuaRef LuaState::Require(std::string_view module) {
 
 void LuaState::PushPath(std::string_view path) {
     const int base = lua_gettop(L_) - 1;  // the handler sits on top
-    lua_rawgeti(L_, LUA_REGISTRYINDEX, data_->resolveRef);
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, context_->resolveRef);
     lua_pushlstring(L_, path.data(), path.size());
     detail::CallProtected(L_, base, 1, 1);
 }
@@ -522,6 +512,64 @@ LuaFunction LuaState::GetFunction(std::string_view path) {
     LuaFunction f = LuaFunction::FromStack(L_, -1);
     lua_settop(L_, base);
     return f;
+}
+
+void LuaState::RunErased(std::string_view code, const std::string& chunkName,
+                         const detail::ErasedResult* results, int nresults) {
+    StackGuard guard(L_);
+    const int base = detail::PushHandlerOf(L_);
+    Load(code, chunkName);
+    // Stack: base+1 handler, base+2 chunk.
+    detail::CallProtected(L_, base, 0, nresults);
+    detail::ReadErasedResults(L_, base + 2, results, nresults);
+    lua_settop(L_, base);
+}
+
+void LuaState::DoFileErased(std::string_view name, const detail::ErasedResult* results,
+                            int nresults) {
+    auto src = ReadFile(name);
+    if (!src) throw LuaError("cannot open " + std::string(name));
+    RunErased(*src, ChunkNameFor(name), results, nresults);
+}
+
+void LuaState::CallErased(Miss miss, std::string_view path, const detail::ErasedArg* args,
+                          int nargs, const detail::ErasedResult* results, int nresults) {
+    StackGuard guard(L_);
+    const int base = detail::PushHandlerOf(L_);
+    PushPath(path);
+    if (lua_type(L_, -1) != LUA_TFUNCTION) {
+        lua_settop(L_, base);
+        if (miss == Miss::Log)
+            Log(LogLevel::Error, "Lua function '" + std::string(path) + "' does not exist");
+        return;
+    }
+    detail::PushErasedArgs(L_, args, nargs, base);
+    detail::CallProtected(L_, base, nargs, nresults);
+    detail::ReadErasedResults(L_, base + 2, results, nresults);
+    lua_settop(L_, base);
+}
+
+void LuaState::GetErased(std::string_view path, const detail::ErasedResult& result, bool raw) {
+    StackGuard guard(L_);
+    if (raw) {
+        detail::PushPath(L_, path, detail::PathAccess::Raw);
+    } else {
+        detail::PushHandlerOf(L_);
+        PushPath(path);
+    }
+    detail::ReadErased(L_, -1, result);
+    lua_settop(L_, guard.Top());
+}
+
+bool LuaState::SetErased(std::string_view path, const detail::ErasedArg& value) {
+    StackGuard guard(L_);
+    const auto last = detail::PushParentOf(L_, path, detail::PathAccess::Raw);
+    if (!last) return false;
+    lua_pushlstring(L_, last->data(), last->size());
+    detail::PushErased(L_, value);
+    lua_rawset(L_, -3);
+    lua_pop(L_, 1);
+    return true;
 }
 
 LuaTable LuaState::Globals() const {

@@ -17,20 +17,16 @@
 #include <string_view>
 #include <vector>
 
-#include <lua.hpp>
-
-#include "bridge/invoke.h"
+#include "bridge/erased_convert.h"
 #include "bridge/lua_error.h"
 #include "bridge/lua_function.h"
 #include "bridge/lua_ref.h"
 #include "bridge/lua_table.h"
-#include "bridge/stack.h"
-#include "bridge/stack_guard.h"
 
 namespace bridge {
 
 namespace detail {
-struct StateData;
+struct VmContext;
 }
 
 enum class LogLevel { Info, Warning, Error };
@@ -116,6 +112,9 @@ class LuaState {
     // The value at a dotted global path, read leniently (metatables honoured).
     template <class T = LuaRef>
     T Get(std::string_view path);
+    // The same read with raw access: no metamethod runs, so it is safe inside a bound call.
+    template <class T = LuaRef>
+    T RawGet(std::string_view path);
     // Sets the value at a dotted path; false (nothing set) when a parent is not a table.
     template <class V>
     bool Set(std::string_view path, V&& value);
@@ -136,76 +135,56 @@ class LuaState {
     // Loads a chunk, pushing the function; throws LuaError on a syntax error.
     void Load(std::string_view code, const std::string& chunkName);
     std::string ChunkNameFor(std::string_view name) const;
+    // The non-template halves of the templates below.
+    void RunErased(std::string_view code, const std::string& chunkName,
+                   const detail::ErasedResult* results, int nresults);
+    void DoFileErased(std::string_view name, const detail::ErasedResult* results, int nresults);
+    void CallErased(Miss miss, std::string_view path, const detail::ErasedArg* args, int nargs,
+                    const detail::ErasedResult* results, int nresults);
+    void GetErased(std::string_view path, const detail::ErasedResult& result, bool raw);
+    bool SetErased(std::string_view path, const detail::ErasedArg& value);
+
     template <class R, class... A>
     R CallPath(Miss miss, std::string_view path, A&&... args);
-    template <class R>
-    R RunLoaded(int base);
 
     lua_State* L_ = nullptr;
-    std::unique_ptr<detail::StateData> data_;
+    std::unique_ptr<detail::VmContext> context_;
     bool started_ = false;
 };
 
 // ---- templates ----
 
-namespace detail {
-int PushHandlerOf(lua_State* L);  // pushes the message handler; returns the base below it
-}
-
-template <class R>
-R LuaState::RunLoaded(int base) {
-    // Stack: base+1 handler, base+2 chunk.
-    constexpr int n = ResultCount<R>();
-    detail::CallProtected(L_, base, 0, n == 0 ? 0 : n);
-    if constexpr (std::is_void_v<R>) {
-        lua_settop(L_, base);
-    } else {
-        R r = detail::ReadResult<R>(L_, base + 2);
-        lua_settop(L_, base);
-        return r;
-    }
-}
-
 template <class R>
 R LuaState::DoFile(std::string_view name) {
-    StackGuard guard(L_);
-    auto src = ReadFile(name);
-    if (!src) throw LuaError("cannot open " + std::string(name));
-    const int base = detail::PushHandlerOf(L_);
-    Load(*src, ChunkNameFor(name));
-    return RunLoaded<R>(base);
+    if constexpr (std::is_void_v<R>) {
+        DoFileErased(name, nullptr, 0);
+    } else {
+        detail::ErasedResults<R> out;
+        DoFileErased(name, out.Data(), out.Count());
+        return out.Take();
+    }
 }
 
 template <class R>
 R LuaState::DoString(std::string_view code, std::string_view chunkName) {
-    StackGuard guard(L_);
-    const int base = detail::PushHandlerOf(L_);
-    Load(code, std::string(chunkName));
-    return RunLoaded<R>(base);
+    if constexpr (std::is_void_v<R>) {
+        RunErased(code, std::string(chunkName), nullptr, 0);
+    } else {
+        detail::ErasedResults<R> out;
+        RunErased(code, std::string(chunkName), out.Data(), out.Count());
+        return out.Take();
+    }
 }
 
 template <class R, class... A>
 R LuaState::CallPath(Miss miss, std::string_view path, A&&... args) {
-    StackGuard guard(L_);
-    const int base = detail::PushHandlerOf(L_);
-    PushPath(path);
-    if (lua_type(L_, -1) != LUA_TFUNCTION) {
-        lua_settop(L_, base);
-        if (miss == Miss::Log)
-            Log(LogLevel::Error, "Lua function '" + std::string(path) + "' does not exist");
-        if constexpr (std::is_void_v<R>)
-            return;
-        else
-            return R{};
-    }
-    (PushArg(L_, std::forward<A>(args)), ...);
-    detail::CallProtected(L_, base, static_cast<int>(sizeof...(A)), ResultCount<R>());
+    const detail::ErasedArgs<A...> in(args...);
     if constexpr (std::is_void_v<R>) {
-        lua_settop(L_, base);
+        CallErased(miss, path, in.Data(), in.Count(), nullptr, 0);
     } else {
-        R r = detail::ReadResult<R>(L_, base + 2);
-        lua_settop(L_, base);
-        return r;
+        detail::ErasedResults<R> out;
+        CallErased(miss, path, in.Data(), in.Count(), out.Data(), out.Count());
+        return out.Take();
     }
 }
 
@@ -221,30 +200,22 @@ R LuaState::CallIfExists(std::string_view path, A&&... args) {
 
 template <class T>
 T LuaState::Get(std::string_view path) {
-    StackGuard guard(L_);
-    const int base = detail::PushHandlerOf(L_);
-    PushPath(path);
-    T v = detail::ReadResult<T>(L_, -1);
-    lua_settop(L_, base);
-    return v;
+    detail::ErasedResults<T> out;
+    GetErased(path, out.Data()[0], false);
+    return out.Take();
 }
 
-namespace detail {
-// Pushes the table that holds the last part of `path` and that part's name; false (nothing
-// pushed) when a parent is missing.
-bool PushParentOf(lua_State* L, std::string_view path, std::string& last);
-}  // namespace detail
+template <class T>
+T LuaState::RawGet(std::string_view path) {
+    detail::ErasedResults<T> out;
+    GetErased(path, out.Data()[0], true);
+    return out.Take();
+}
 
 template <class V>
 bool LuaState::Set(std::string_view path, V&& value) {
-    StackGuard guard(L_);
-    std::string last;
-    if (!detail::PushParentOf(L_, path, last)) return false;
-    lua_pushlstring(L_, last.data(), last.size());
-    PushArg(L_, std::forward<V>(value));
-    lua_rawset(L_, -3);
-    lua_pop(L_, 1);
-    return true;
+    const detail::ErasedArgs<V> in(value);
+    return SetErased(path, in.Data()[0]);
 }
 
 }  // namespace bridge

@@ -3,13 +3,12 @@
 // Set honour metatables (so inherited fields are found) inside a protected call; the Raw forms
 // do not. Inert once the VM is disposed: reads give empty values, writes and calls do nothing.
 
+#include <cstddef>
 #include <string_view>
 #include <utility>
 
-#include "bridge/call_support.h"
+#include "bridge/erased_convert.h"
 #include "bridge/lua_ref.h"
-#include "bridge/stack.h"
-#include "bridge/stack_guard.h"
 
 namespace bridge {
 
@@ -45,147 +44,67 @@ class LuaTable : public LuaRef {
 
   private:
     using LuaRef::LuaRef;
-    // Pushes t[key] (honouring metatables) through a protected call; throws LuaError.
-    template <class K>
-    void PushField(lua_State* L, const K& key) const;
+    using PairVisitor = void (*)(void* context, const LuaRef& key, const LuaRef& value);
+
+    void GetErased(const detail::ErasedArg& key, const detail::ErasedResult& value, bool raw) const;
+    void SetErased(const detail::ErasedArg& key, const detail::ErasedArg& value, bool raw) const;
+    void CallMethodErased(std::string_view name, const detail::ErasedArg* args, int nargs,
+                          const detail::ErasedResult* results, int nresults) const;
+    void ForEachErased(PairVisitor visit, void* context) const;
 };
-
-namespace detail {
-// The protected field access helpers of the VM, by registry reference.
-int GetFieldHelperRef(lua_State* L);
-int SetFieldHelperRef(lua_State* L);
-}  // namespace detail
-
-template <class K>
-void LuaTable::PushField(lua_State* L, const K& key) const {
-    const int base = lua_gettop(L);
-    detail::PushHandler(L, *life_);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, detail::GetFieldHelperRef(L));
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
-    PushArg(L, key);
-    detail::CallProtected(L, base, 2, 1);
-    lua_remove(L, base + 1);
-}
 
 template <class V, class K>
 V LuaTable::Get(const K& key) const {
     if (!IsValid()) return V{};
-    lua_State* L = life_->L;
-    StackGuard guard(L);
-    PushField(L, key);
-    V v = detail::ReadResult<V>(L, -1);
-    lua_pop(L, 1);
-    return v;
+    const detail::ErasedArgs<const K&> k(key);
+    detail::ErasedResults<V> out;
+    GetErased(k.Data()[0], out.Data()[0], false);
+    return out.Take();
 }
 
 template <class K, class V>
 void LuaTable::Set(const K& key, V&& value) const {
     if (!IsValid()) return;
-    lua_State* L = life_->L;
-    StackGuard guard(L);
-    const int base = guard.Top();
-    detail::PushHandler(L, *life_);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, detail::SetFieldHelperRef(L));
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
-    PushArg(L, key);
-    PushArg(L, std::forward<V>(value));
-    detail::CallProtected(L, base, 3, 0);
-    lua_settop(L, base);
+    const detail::ErasedArgs<const K&, V> in(key, value);
+    SetErased(in.Data()[0], in.Data()[1], false);
 }
 
 template <class V, class K>
 V LuaTable::RawGet(const K& key) const {
     if (!IsValid()) return V{};
-    lua_State* L = life_->L;
-    StackGuard guard(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
-    PushArg(L, key);
-    lua_rawget(L, -2);
-    V v = detail::ReadResult<V>(L, -1);
-    lua_pop(L, 2);
-    return v;
+    const detail::ErasedArgs<const K&> k(key);
+    detail::ErasedResults<V> out;
+    GetErased(k.Data()[0], out.Data()[0], true);
+    return out.Take();
 }
 
 template <class K, class V>
 void LuaTable::RawSet(const K& key, V&& value) const {
     if (!IsValid()) return;
-    lua_State* L = life_->L;
-    StackGuard guard(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
-    PushArg(L, key);
-    PushArg(L, std::forward<V>(value));
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
+    const detail::ErasedArgs<const K&, V> in(key, value);
+    SetErased(in.Data()[0], in.Data()[1], true);
 }
 
 template <class R, class... A>
 R LuaTable::CallMethod(std::string_view name, A&&... args) const {
-    if (!IsValid()) {
-        if constexpr (std::is_void_v<R>)
-            return;
-        else
-            return R{};
-    }
-    lua_State* L = life_->L;
-    StackGuard guard(L);
-    const int base = guard.Top();
-    PushField(L, name);
-    if (lua_type(L, -1) != LUA_TFUNCTION) {
-        lua_settop(L, base);
-        if constexpr (std::is_void_v<R>)
-            return;
-        else
-            return R{};
-    }
-    detail::PushHandler(L, *life_);
-    lua_insert(L, base + 1);  // handler, function
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
-    (PushArg(L, std::forward<A>(args)), ...);
-    detail::CallProtected(L, base, static_cast<int>(sizeof...(A)) + 1, ResultCount<R>());
+    if (!IsValid()) return detail::EmptyResult<R>();
+    const detail::ErasedArgs<A...> in(args...);
     if constexpr (std::is_void_v<R>) {
-        lua_settop(L, base);
+        CallMethodErased(name, in.Data(), in.Count(), nullptr, 0);
     } else {
-        R r = detail::ReadResult<R>(L, base + 2);
-        lua_settop(L, base);
-        return r;
+        detail::ErasedResults<R> out;
+        CallMethodErased(name, in.Data(), in.Count(), out.Data(), out.Count());
+        return out.Take();
     }
 }
 
 template <class F>
 void LuaTable::ForEach(F&& f) const {
-    if (!IsValid()) return;
-    lua_State* L = life_->L;
-    StackGuard guard(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
-    const int t = lua_gettop(L);
-    lua_pushnil(L);
-    while (lua_next(L, t) != 0) {
-        LuaRef k = LuaRef::FromStack(L, -2);
-        LuaRef v = LuaRef::FromStack(L, -1);
-        lua_pop(L, 1);
-        f(k, v);
-    }
-    lua_pop(L, 1);
+    ForEachErased(
+        [](void* context, const LuaRef& k, const LuaRef& v) {
+            (*static_cast<std::remove_reference_t<F>*>(context))(k, v);
+        },
+        const_cast<void*>(static_cast<const void*>(&f)));
 }
-
-template <>
-struct Stack<LuaTable> {
-    static void Push(lua_State* L, const LuaTable& t) { t.Push(L); }
-    static LuaTable Check(lua_State* L, int idx) {
-        int t = lua_type(L, idx);
-        if (t != LUA_TTABLE && t != LUA_TNIL && t != LUA_TNONE) detail::ArgError(L, idx, "table");
-        return LuaTable::FromStack(L, idx);
-    }
-    static bool Is(lua_State* L, int idx) {
-        int t = lua_type(L, idx);
-        return t == LUA_TTABLE || t == LUA_TNIL;
-    }
-    static std::optional<LuaTable> Read(lua_State* L, int idx) {
-        int t = lua_type(L, idx);
-        if (t != LUA_TTABLE && t != LUA_TNIL && t != LUA_TNONE) return std::nullopt;
-        return LuaTable::FromStack(L, idx);
-    }
-    static const char* Name(lua_State*) { return "table"; }
-};
 
 }  // namespace bridge

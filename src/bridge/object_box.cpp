@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bridge/class_registry.h"
-#include "bridge/state_data.h"
+#include "bridge/vm_context.h"
 
 namespace bridge::detail {
 
@@ -41,7 +41,7 @@ ClassInfo* DeepestBound(ClassInfo* cls, base::Trackable* t) {
     return cls;
 }
 
-ObjectBox* NewBox(lua_State* L, StateData* d, ClassInfo* cls, bool cdata) {
+ObjectBox* NewBox(lua_State* L, VmContext* d, ClassInfo* cls, bool cdata) {
     void* mem = nullptr;
     if (cdata) {
         PushCtypeOf(L, cls);
@@ -85,7 +85,7 @@ bool Derives(const ClassInfo* from, const std::type_info& target) {
 
 void PushObject(lua_State* L, void* ptr, const std::type_info& staticType, base::Trackable* tracked,
                 std::shared_ptr<void> owner) {
-    StateData* d = Data(L);
+    VmContext* d = ContextOf(L);
     ClassInfo* cls = d->Find(staticType);
     if (cls == nullptr)
         throw std::logic_error("bridge: class " + Demangle(staticType) + " is not bound");
@@ -127,7 +127,7 @@ void PushObject(lua_State* L, void* ptr, const std::type_info& staticType, base:
 
 void* PushValueBox(lua_State* L, const std::type_info& type, std::size_t size, std::size_t align,
                    void (*destroy)(void*)) {
-    StateData* d = Data(L);
+    VmContext* d = ContextOf(L);
     ClassInfo* cls = d->Find(type);
     if (cls == nullptr) throw std::logic_error("bridge: class " + Demangle(type) + " is not bound");
     const std::size_t slack = align > alignof(ObjectBox) ? align - 1 : 0;
@@ -151,7 +151,7 @@ const char* TypeNameAt(lua_State* L, int idx) {
 }
 
 const char* ClassNameOf(lua_State* L, const std::type_info& type) {
-    if (ClassInfo* c = Data(L)->Find(type)) return c->name.c_str();
+    if (ClassInfo* c = ContextOf(L)->Find(type)) return c->name.c_str();
     return "object";
 }
 

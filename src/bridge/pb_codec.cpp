@@ -525,193 +525,240 @@ inline const uint8_t* ReadLength(const uint8_t* p, const uint8_t* end, uint64_t*
 
 }  // namespace
 
+// One message table being filled: the fields it already holds and the repeated or map field
+// whose table is open above it on the stack.
+struct PbCodec::DecodeFrame {
+    DecodeFrame(const PbMessage& message, int table, bool merging)
+        : m(message), t(table), list(table + 1), intoExisting(merging) {}
+
+    // Whether the table may hold f already. Fields are tracked by index, the first 64; a table
+    // being merged into may hold anything, so it is always looked up.
+    bool MayExist(const PbField& f) const {
+        const size_t i = static_cast<size_t>(&f - m.fields.data());
+        return intoExisting || i >= 64 || (seen >> i & 1);
+    }
+    void MarkSeen(const PbField& f) {
+        const size_t i = static_cast<size_t>(&f - m.fields.data());
+        if (i < 64) seen |= uint64_t{1} << i;
+    }
+
+    const PbMessage& m;
+    const int t;     // the message table's slot
+    const int list;  // the open list's slot
+    const bool intoExisting;
+    const PbField* open = nullptr;
+    int count = 0;  // elements in the open list
+    uint64_t seen = 0;
+};
+
 bool PbCodec::DecodeMessage(const PbMessage& m, const uint8_t*& p, const uint8_t* end, int depth,
                             uint32_t groupNumber, bool intoExisting) {
     if (depth > kMaxDepth) return Fail("messages nested too deep");
     // A level takes at most kDecodeSlots slots; the stack is grown for four levels at a time.
     if (depth % 4 == 0 && !lua_checkstack(L_, 4 * kDecodeSlots)) return Fail("Lua stack exhausted");
     if (!intoExisting) lua_createtable(L_, 0, m.tableHint);
-    const int t = lua_gettop(L_);
-    const int list = t + 1;  // the open repeated or map field's table sits here
-    const PbField* open = nullptr;
-    int count = 0;  // elements in the open list
-    // Fields (by index, the first 64) already set in this table. A table being merged into may
-    // hold anything, so it is always looked up.
-    uint64_t seen = 0;
-    auto mayExist = [&](const PbField* f) {
-        size_t i = static_cast<size_t>(f - m.fields.data());
-        return intoExisting || i >= 64 || (seen >> i & 1);
-    };
-    auto markSeen = [&](const PbField* f) {
-        size_t i = static_cast<size_t>(f - m.fields.data());
-        if (i < 64) seen |= uint64_t{1} << i;
-    };
+    DecodeFrame frame(m, lua_gettop(L_), intoExisting);
     bool ended = groupNumber == 0;
 
     while (p < end) {
         uint64_t tag;
-        const uint8_t* q = ReadVarint(p, end, &tag);
-        if (!q) return Fail("truncated or malformed tag");
-        p = q;
-        uint8_t wt = static_cast<uint8_t>(tag & 7);
-        if (tag >> 32) return Fail("field number out of range");
-        uint32_t number = static_cast<uint32_t>(tag >> 3);
-        if (number == 0) return Fail("invalid field number 0");
+        if (!ReadFieldTag(p, end, &tag)) return false;
+        const uint8_t wt = static_cast<uint8_t>(tag & 7);
+        const uint32_t number = static_cast<uint32_t>(tag >> 3);
         if (wt == kEndGroup) {
             if (number != groupNumber) return Fail("unexpected end of group");
             ended = true;
             break;
         }
         const PbField* f = m.Find(number);
-        if (!f) {
-            if (!Skip(tag, p, end, depth)) return false;
-            continue;
-        }
-
-        if (f->repeated) {
-            bool packedForm = wt == kLen && f->packable;
-            if (!packedForm && wt != f->wireType) {
-                if (!Skip(tag, p, end, depth)) return false;
-                continue;
-            }
-            if (open != f) {
-                if (open) lua_settop(L_, t);
-                open = f;
-                bool found = false;
-                if (mayExist(f)) {
-                    lua_rawgeti(L_, intern_, f->nameSlot);
-                    lua_rawget(L_, t);
-                    found = lua_type(L_, list) == LUA_TTABLE;
-                    if (found)
-                        count = static_cast<int>(lua_objlen(L_, list));
-                    else
-                        lua_settop(L_, t);
-                }
-                if (!found) {
-                    int size = CountRun(*f, packedForm, p, end);
-                    if (f->isMap)
-                        lua_createtable(L_, 0, size);
-                    else
-                        lua_createtable(L_, size, 0);
-                    lua_rawgeti(L_, intern_, f->nameSlot);
-                    lua_pushvalue(L_, list);
-                    lua_rawset(L_, t);
-                    count = 0;
-                }
-                markSeen(f);
-            }
-            if (f->isMap) {
-                uint64_t len;
-                q = ReadLength(p, end, &len);
-                if (!q) {
-                    AddPathField(*f);
-                    return Fail("truncated map entry");
-                }
-                if (!DecodeMapEntry(*f, q, q + len, list, depth)) {
-                    AddPathField(*f);
-                    return false;
-                }
-                p = q + len;
-            } else if (packedForm) {
-                uint64_t len;
-                q = ReadLength(p, end, &len);
-                if (!q || !DecodePacked(*f, q, q + len, list, count)) {
-                    AddPathField(*f);
-                    return q ? false : Fail("truncated packed field");
-                }
-                p = q + len;
-            } else {
-                bool ok;
-                if (f->kind == PbKind::Message)
-                    ok = DecodeSubMessage(*f, p, end, depth);
-                else if (f->kind == PbKind::Group)
-                    ok = DecodeMessage(*f->message, p, end, depth + 1, number, false);
-                else
-                    ok = PushScalar(*f, p, end);
-                if (!ok) {
-                    AddPathIndex(static_cast<size_t>(count) + 1);
-                    AddPathField(*f);
-                    return false;
-                }
-                lua_rawseti(L_, list, ++count);
-            }
-            continue;
-        }
-
-        if (wt != f->wireType) {
-            if (!Skip(tag, p, end, depth)) return false;
-            continue;
-        }
-        if (f->oneof >= 0) {
-            // A later member of a oneof replaces an earlier one, as protobuf's parser does.
-            lua_rawgeti(L_, intern_, m.oneofNameSlots[f->oneof]);
-            lua_pushvalue(L_, -1);
-            lua_rawget(L_, t);
-            lua_rawgeti(L_, intern_, f->nameSlot);
-            if (lua_type(L_, -2) == LUA_TSTRING && !lua_rawequal(L_, -1, -2)) {
-                lua_pushvalue(L_, -2);
-                lua_pushnil(L_);
-                lua_rawset(L_, t);
-            }
-            lua_replace(L_, -2);
-            lua_rawset(L_, t);
-        }
-        lua_rawgeti(L_, intern_, f->nameSlot);
         bool ok;
-        if (f->kind == PbKind::Message || f->kind == PbKind::Group) {
-            // A message field met twice merges into the first, as protobuf's parser does.
-            bool merge = false;
-            if (mayExist(f)) {
-                lua_pushvalue(L_, -1);
-                lua_rawget(L_, t);
-                merge = lua_type(L_, -1) == LUA_TTABLE;
-                if (!merge) lua_pop(L_, 1);
-            }
-            markSeen(f);
-            if (f->kind == PbKind::Group) {
-                ok = DecodeMessage(*f->message, p, end, depth + 1, number, merge);
-            } else {
-                uint64_t len;
-                q = ReadLength(p, end, &len);
-                if (!q) {
-                    AddPathField(*f);
-                    return Fail("truncated message");
-                }
-                const uint8_t* sub = q;
-                ok = DecodeMessage(*f->message, sub, q + len, depth + 1, 0, merge);
-                p = q + len;
-            }
-        } else {
-            ok = PushScalar(*f, p, end);
-        }
-        if (!ok) {
-            AddPathField(*f);
-            return false;
-        }
-        lua_rawset(L_, t);
+        if (!f)
+            ok = Skip(static_cast<uint32_t>(tag), p, end, depth);
+        else if (f->repeated)
+            ok = DecodeRepeated(frame, *f, static_cast<uint32_t>(tag), p, end, depth);
+        else if (wt != f->wireType)
+            ok = Skip(static_cast<uint32_t>(tag), p, end, depth);
+        else
+            ok = DecodeSingular(frame, *f, p, end, depth);
+        if (!ok) return false;
     }
     if (!ended) return Fail("truncated group");
-    if (open) lua_settop(L_, t);
+    if (frame.open) lua_settop(L_, frame.t);
+    AddAbsentLists(frame);
+    if (m.metaSlot) {
+        lua_rawgeti(L_, intern_, m.metaSlot);
+        lua_setmetatable(L_, frame.t);
+    }
+    return true;
+}
 
-    for (uint16_t i : m.listFields) {
-        const PbField& f = m.fields[i];
-        if (mayExist(&f)) {
-            if (!intoExisting && i < 64) continue;  // seen here
+inline bool PbCodec::ReadFieldTag(const uint8_t*& p, const uint8_t* end, uint64_t* tag) {
+    const uint8_t* q = ReadVarint(p, end, tag);
+    if (!q) return Fail("truncated or malformed tag");
+    p = q;
+    if (*tag >> 32) return Fail("field number out of range");
+    if ((*tag >> 3) == 0) return Fail("invalid field number 0");
+    return true;
+}
+
+inline bool PbCodec::DecodeRepeated(DecodeFrame& frame, const PbField& f, uint32_t tag,
+                                    const uint8_t*& p, const uint8_t* end, int depth) {
+    const uint8_t wt = static_cast<uint8_t>(tag & 7);
+    const bool packedForm = wt == kLen && f.packable;
+    if (!packedForm && wt != f.wireType) return Skip(tag, p, end, depth);
+    if (frame.open != &f) OpenList(frame, f, packedForm, p, end);
+    if (f.isMap) return DecodeMapField(frame, f, p, end, depth);
+    if (packedForm) return DecodePackedField(frame, f, p, end);
+    return DecodeListElement(frame, f, tag >> 3, p, end, depth);
+}
+
+// Makes f's table the open list: the one already in the message table, or a new one sized for
+// the run of elements ahead.
+inline void PbCodec::OpenList(DecodeFrame& frame, const PbField& f, bool packedForm,
+                              const uint8_t* p, const uint8_t* end) {
+    if (frame.open) lua_settop(L_, frame.t);
+    frame.open = &f;
+    bool found = false;
+    if (frame.MayExist(f)) {
+        lua_rawgeti(L_, intern_, f.nameSlot);
+        lua_rawget(L_, frame.t);
+        found = lua_type(L_, frame.list) == LUA_TTABLE;
+        if (found)
+            frame.count = static_cast<int>(lua_objlen(L_, frame.list));
+        else
+            lua_settop(L_, frame.t);
+    }
+    if (!found) {
+        const int size = CountRun(f, packedForm, p, end);
+        if (f.isMap)
+            lua_createtable(L_, 0, size);
+        else
+            lua_createtable(L_, size, 0);
+        lua_rawgeti(L_, intern_, f.nameSlot);
+        lua_pushvalue(L_, frame.list);
+        lua_rawset(L_, frame.t);
+        frame.count = 0;
+    }
+    frame.MarkSeen(f);
+}
+
+inline bool PbCodec::DecodeMapField(DecodeFrame& frame, const PbField& f, const uint8_t*& p,
+                                    const uint8_t* end, int depth) {
+    uint64_t len;
+    const uint8_t* q = ReadLength(p, end, &len);
+    if (!q) {
+        AddPathField(f);
+        return Fail("truncated map entry");
+    }
+    if (!DecodeMapEntry(f, q, q + len, frame.list, depth)) {
+        AddPathField(f);
+        return false;
+    }
+    p = q + len;
+    return true;
+}
+
+inline bool PbCodec::DecodePackedField(DecodeFrame& frame, const PbField& f, const uint8_t*& p,
+                                       const uint8_t* end) {
+    uint64_t len;
+    const uint8_t* q = ReadLength(p, end, &len);
+    if (!q || !DecodePacked(f, q, q + len, frame.list, frame.count)) {
+        AddPathField(f);
+        return q ? false : Fail("truncated packed field");
+    }
+    p = q + len;
+    return true;
+}
+
+inline bool PbCodec::DecodeListElement(DecodeFrame& frame, const PbField& f, uint32_t number,
+                                       const uint8_t*& p, const uint8_t* end, int depth) {
+    bool ok;
+    if (f.kind == PbKind::Message)
+        ok = DecodeSubMessage(f, p, end, depth);
+    else if (f.kind == PbKind::Group)
+        ok = DecodeMessage(*f.message, p, end, depth + 1, number, false);
+    else
+        ok = PushScalar(f, p, end);
+    if (!ok) {
+        AddPathIndex(static_cast<size_t>(frame.count) + 1);
+        AddPathField(f);
+        return false;
+    }
+    lua_rawseti(L_, frame.list, ++frame.count);
+    return true;
+}
+
+inline bool PbCodec::DecodeSingular(DecodeFrame& frame, const PbField& f, const uint8_t*& p,
+                                    const uint8_t* end, int depth) {
+    if (f.oneof >= 0) SetOneofMember(frame, f);
+    lua_rawgeti(L_, intern_, f.nameSlot);
+    const bool ok = f.kind == PbKind::Message || f.kind == PbKind::Group
+                        ? DecodeMessageField(frame, f, p, end, depth)
+                        : PushScalar(f, p, end);
+    if (!ok) {
+        AddPathField(f);
+        return false;
+    }
+    lua_rawset(L_, frame.t);
+    return true;
+}
+
+// Records f as its oneof's member; a later member replaces an earlier one, as protobuf's
+// parser does.
+inline void PbCodec::SetOneofMember(DecodeFrame& frame, const PbField& f) {
+    const int t = frame.t;
+    lua_rawgeti(L_, intern_, frame.m.oneofNameSlots[f.oneof]);
+    lua_pushvalue(L_, -1);
+    lua_rawget(L_, t);
+    lua_rawgeti(L_, intern_, f.nameSlot);
+    if (lua_type(L_, -2) == LUA_TSTRING && !lua_rawequal(L_, -1, -2)) {
+        lua_pushvalue(L_, -2);
+        lua_pushnil(L_);
+        lua_rawset(L_, t);
+    }
+    lua_replace(L_, -2);
+    lua_rawset(L_, t);
+}
+
+// Pushes the decoded message (or group) value of f; a message field met twice merges into the
+// first, as protobuf's parser does.
+inline bool PbCodec::DecodeMessageField(DecodeFrame& frame, const PbField& f, const uint8_t*& p,
+                                        const uint8_t* end, int depth) {
+    bool merge = false;
+    if (frame.MayExist(f)) {
+        lua_pushvalue(L_, -1);
+        lua_rawget(L_, frame.t);
+        merge = lua_type(L_, -1) == LUA_TTABLE;
+        if (!merge) lua_pop(L_, 1);
+    }
+    frame.MarkSeen(f);
+    if (f.kind == PbKind::Group)
+        return DecodeMessage(*f.message, p, end, depth + 1, f.number, merge);
+    uint64_t len;
+    const uint8_t* q = ReadLength(p, end, &len);
+    if (!q) return Fail("truncated message");
+    const uint8_t* sub = q;
+    const bool ok = DecodeMessage(*f.message, sub, q + len, depth + 1, 0, merge);
+    p = q + len;
+    return ok;
+}
+
+// Gives every repeated and map field the message does not hold an empty table.
+inline void PbCodec::AddAbsentLists(const DecodeFrame& frame) {
+    for (uint16_t i : frame.m.listFields) {
+        const PbField& f = frame.m.fields[i];
+        if (frame.MayExist(f)) {
+            if (!frame.intoExisting && i < 64) continue;  // seen here
             lua_rawgeti(L_, intern_, f.nameSlot);
-            lua_rawget(L_, t);
-            bool present = lua_type(L_, -1) != LUA_TNIL;
+            lua_rawget(L_, frame.t);
+            const bool present = lua_type(L_, -1) != LUA_TNIL;
             lua_pop(L_, 1);
             if (present) continue;
         }
         lua_rawgeti(L_, intern_, f.nameSlot);
         lua_createtable(L_, 0, 0);
-        lua_rawset(L_, t);
+        lua_rawset(L_, frame.t);
     }
-    if (m.metaSlot) {
-        lua_rawgeti(L_, intern_, m.metaSlot);
-        lua_setmetatable(L_, t);
-    }
-    return true;
 }
 
 bool PbCodec::DecodeSubMessage(const PbField& f, const uint8_t*& p, const uint8_t* end, int depth) {

@@ -61,8 +61,29 @@ class PbCodec {
     size_t OpenLength();
     void CloseLength(size_t start);
 
+    struct DecodeFrame;
+
+    // Decodes one message (a group ends at its end-group tag) into a new table, or into the
+    // table on top when intoExisting; the steps below each take one kind of field.
     bool DecodeMessage(const PbMessage& m, const uint8_t*& p, const uint8_t* end, int depth,
                        uint32_t groupNumber, bool intoExisting);
+    bool ReadFieldTag(const uint8_t*& p, const uint8_t* end, uint64_t* tag);
+    bool DecodeRepeated(DecodeFrame& frame, const PbField& f, uint32_t tag, const uint8_t*& p,
+                        const uint8_t* end, int depth);
+    void OpenList(DecodeFrame& frame, const PbField& f, bool packedForm, const uint8_t* p,
+                  const uint8_t* end);
+    bool DecodeMapField(DecodeFrame& frame, const PbField& f, const uint8_t*& p, const uint8_t* end,
+                        int depth);
+    bool DecodePackedField(DecodeFrame& frame, const PbField& f, const uint8_t*& p,
+                           const uint8_t* end);
+    bool DecodeListElement(DecodeFrame& frame, const PbField& f, uint32_t number, const uint8_t*& p,
+                           const uint8_t* end, int depth);
+    bool DecodeSingular(DecodeFrame& frame, const PbField& f, const uint8_t*& p, const uint8_t* end,
+                        int depth);
+    void SetOneofMember(DecodeFrame& frame, const PbField& f);
+    bool DecodeMessageField(DecodeFrame& frame, const PbField& f, const uint8_t*& p,
+                            const uint8_t* end, int depth);
+    void AddAbsentLists(const DecodeFrame& frame);
     bool PushScalar(const PbField& f, const uint8_t*& p, const uint8_t* end);
     bool DecodePacked(const PbField& f, const uint8_t* p, const uint8_t* end, int list, int& count);
     bool DecodeMapEntry(const PbField& f, const uint8_t* p, const uint8_t* end, int map, int depth);

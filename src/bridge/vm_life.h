@@ -9,17 +9,20 @@ struct lua_State;
 
 namespace bridge::detail {
 
-struct StateData;
+struct VmContext;
 
 struct VmLife {
     lua_State* L = nullptr;  // the main thread
-    StateData* data = nullptr;
+    VmContext* context = nullptr;
     bool alive = false;
     std::uint64_t generation = 0;  // counts VMs in the process, for diagnostics
     int tracebackRef = -1;         // message handler of protected calls (registry reference)
     // The thread C++ calls Lua functions on: its stack starts with the message handler, so a
     // call needs no handler push and no height bookkeeping.
     lua_State* caller = nullptr;
+    // Calls running on the caller thread: while one runs, slot numbers count from its frame,
+    // so a call nested inside it pushes its own message handler.
+    int callerDepth = 0;
 };
 
 }  // namespace bridge::detail

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "bridge/class.h"
@@ -19,26 +20,22 @@ namespace {
 
 // A scene list as the scripts give it: a list of names, or nil for none.
 Ctrl::SceneList SceneListOf(const bridge::LuaRef& names) {
-    if (names.Type() != LUA_TTABLE) return std::nullopt;
+    if (names.Type() != bridge::LuaType::Table) return std::nullopt;
     return names.As<std::vector<std::string>>();
 }
 
 // The parameter list: the values of a list table 1..n; nil gives an empty list.
 ProcParams ParamsOf(const bridge::LuaRef& params) {
-    if (params.Type() != LUA_TTABLE) return {};
+    if (params.Type() != bridge::LuaType::Table) return {};
     return params.As<std::vector<ScriptValue>>();
 }
 
-// Pushes the current procedure as its most derived bound class, so a script procedure shows
-// its LuaObject.
-int CurrentState(lua_State* L) {
-    GameManager* gm = bridge::Stack<GameManager*>::Check(L, 1);
-    std::shared_ptr<Proc> current = gm ? gm->CurrentState() : nullptr;
-    if (auto luaProc = std::dynamic_pointer_cast<LuaProc>(current))
-        bridge::Stack<std::shared_ptr<LuaProc>>::Push(L, luaProc);
-    else
-        bridge::Stack<std::shared_ptr<Proc>>::Push(L, current);
-    return 1;
+// The current procedure as its most derived bound class, so a script procedure shows its
+// LuaObject.
+std::variant<std::shared_ptr<LuaProc>, std::shared_ptr<Proc>> CurrentState(const GameManager& gm) {
+    std::shared_ptr<Proc> current = gm.CurrentState();
+    if (auto luaProc = std::dynamic_pointer_cast<LuaProc>(current)) return luaProc;
+    return current;
 }
 
 }  // namespace
@@ -58,9 +55,11 @@ void RegisterGameManagerLua(bridge::LuaState& lua) {
               self.ChangeState(stateName, SceneListOf(loadSceneNames), ParamsOf(additionalParams));
           },
           bridge::Defaults(bridge::LuaRef(), bridge::LuaRef()))
-        .RawMethod("CurrentState", &CurrentState)
+        .Method("CurrentState", &CurrentState)
         .Method("CurrentStateName",
                 [](const GameManager& self) { return self.CurrentStateName(); });
 }
 
 }  // namespace shell
+
+template struct bridge::ErasedConvert<shell::GameManager*>;

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "bridge/erased_convert.h"
 #include "bridge/lua_ref.h"
-#include "bridge/stack.h"
 
 namespace shell {
 
@@ -50,16 +50,15 @@ class ScriptValue {
     ScriptValue(bridge::LuaRef v);
     ScriptValue(List v) : value_(std::make_shared<const List>(std::move(v))) {}
 
-    // Any value the bridge converts with Stack<T> (shared_ptr<T>, base::WeakRef<T>, records).
+    // Any value the bridge converts with Convert<T> (shared_ptr<T>, base::WeakRef<T>, records);
+    // a file that does not see Lua needs the erased conversion of T (see erased_convert.h).
     template <class T>
     static ScriptValue Of(T value) {
         ScriptValue v;
         Object o;
         o.data = std::make_shared<const T>(std::move(value));
         o.type = &typeid(T);
-        o.push = [](lua_State* L, const void* p) {
-            bridge::Stack<T>::Push(L, *static_cast<const T*>(p));
-        };
+        o.push = &bridge::ErasedConvert<T>::Push;
         v.value_ = std::move(o);
         return v;
     }
@@ -110,7 +109,7 @@ class ScriptValue {
 namespace bridge {
 
 template <>
-struct Stack<shell::ScriptValue> {
+struct Convert<shell::ScriptValue> {
     static void Push(lua_State* L, const shell::ScriptValue& v) { v.Push(L); }
     static shell::ScriptValue Check(lua_State* L, int idx) {
         return shell::ScriptValue::FromStack(L, idx);

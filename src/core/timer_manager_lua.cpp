@@ -31,3 +31,5 @@ void RegisterTimerManagerLua(bridge::LuaState& lua) {
 }
 
 }  // namespace shell
+
+template struct bridge::ErasedConvert<shell::TimerManager*>;

@@ -55,3 +55,5 @@ void RegisterNetworkManagerLua(bridge::LuaState& lua) {
 }
 
 }  // namespace shell
+
+template struct bridge::ErasedConvert<shell::NetworkManager*>;

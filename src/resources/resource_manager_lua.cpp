@@ -115,3 +115,5 @@ void RegisterResourceManagerLua(bridge::LuaState& lua) {
 }
 
 }  // namespace shell
+
+template struct bridge::ErasedConvert<shell::ResourceManager*>;

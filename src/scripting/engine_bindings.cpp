@@ -287,3 +287,11 @@ void RegisterEngineObjectsLua(bridge::LuaState& lua) {
 }
 
 }  // namespace shell
+
+// Engine objects the shell hands to scripts from files that do not see Lua: event arguments,
+// view fields and callback arguments.
+template struct bridge::ErasedConvert<engine::Object*>;
+template struct bridge::ErasedConvert<engine::SceneObject*>;
+template struct bridge::ErasedConvert<engine::Component*>;
+template struct bridge::ErasedConvert<base::WeakRef<engine::Object>>;
+template struct bridge::ErasedConvert<std::vector<engine::SceneObject*>>;

@@ -53,16 +53,8 @@ RuntimePlatform PlatformOf(const engine::App& app) {
 
 // Debug.Log and friends take any value and log its tostring() text.
 template <engine::LogType kType>
-int DebugWrite(lua_State* L) {
-    lua_settop(L, 1);
-    lua_getglobal(L, "tostring");
-    lua_pushvalue(L, 1);
-    lua_call(L, 1, 1);
-    std::size_t n = 0;
-    const char* s = lua_tolstring(L, -1, &n);
-    std::string text(s ? s : "", s ? n : 0);
-    engine::Log::Write(kType, text);
-    return 0;
+void DebugWrite(const bridge::LuaRef& value) {
+    engine::Log::Write(kType, value.ToString());
 }
 
 void RegisterTime(bridge::LuaState& lua) {
@@ -197,10 +189,10 @@ void RegisterPlayerPrefs(bridge::LuaState& lua) {
 void RegisterDebug(bridge::LuaState& lua) {
     struct Debug {};
     bridge::Class<Debug>(lua, "Debug")
-        .RawStatic("Log", &DebugWrite<engine::LogType::Log>)
-        .RawStatic("LogWarning", &DebugWrite<engine::LogType::Warning>)
-        .RawStatic("LogError", &DebugWrite<engine::LogType::Error>)
-        .RawStatic("LogException", &DebugWrite<engine::LogType::Exception>);
+        .Static("Log", &DebugWrite<engine::LogType::Log>)
+        .Static("LogWarning", &DebugWrite<engine::LogType::Warning>)
+        .Static("LogError", &DebugWrite<engine::LogType::Error>)
+        .Static("LogException", &DebugWrite<engine::LogType::Exception>);
 }
 
 }  // namespace

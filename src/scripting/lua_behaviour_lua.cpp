@@ -45,3 +45,5 @@ void BindListBehaviourMembers(bridge::Class<ListBehaviour>& c) {
 }
 
 }  // namespace shell
+
+template struct bridge::ErasedConvert<shell::LuaBehaviour*>;

@@ -6,7 +6,7 @@ namespace shell {
 
 bridge::LuaRef LuaHelper::GetType(bridge::LuaState& lua, std::string_view name) {
     auto value = lua.Get<bridge::LuaRef>(name);
-    if (value.Type() != LUA_TTABLE) return {};
+    if (value.Type() != bridge::LuaType::Table) return {};
     return value;
 }
 

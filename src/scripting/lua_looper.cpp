@@ -1,13 +1,13 @@
 #include "scripting/lua_looper.h"
 
+#include "bridge/lua_coroutine_scheduler.h"
 #include "bridge/lua_state.h"
-#include "bridge/routine_scheduler.h"
 #include "engine/runtime.h"
 #include "engine/time.h"
 
 namespace shell {
 
-void LuaLooper::SetLuaState(bridge::LuaState* lua, bridge::RoutineScheduler* routines) {
+void LuaLooper::SetLuaState(bridge::LuaState* lua, bridge::LuaCoroutineScheduler* routines) {
     lua_ = lua;
     routines_ = routines;
 }

@@ -9,7 +9,7 @@
 
 namespace bridge {
 class LuaState;
-class RoutineScheduler;
+class LuaCoroutineScheduler;
 }  // namespace bridge
 
 namespace shell {
@@ -17,7 +17,7 @@ namespace shell {
 class LuaLooper : public engine::Behaviour {
   public:
     // The machine and its routines; both belong to the Lua manager and outlive this component.
-    void SetLuaState(bridge::LuaState* lua, bridge::RoutineScheduler* routines);
+    void SetLuaState(bridge::LuaState* lua, bridge::LuaCoroutineScheduler* routines);
     bridge::LuaState* luaState() const { return lua_; }
 
     void Update() override;
@@ -29,7 +29,7 @@ class LuaLooper : public engine::Behaviour {
 
   private:
     bridge::LuaState* lua_ = nullptr;
-    bridge::RoutineScheduler* routines_ = nullptr;
+    bridge::LuaCoroutineScheduler* routines_ = nullptr;
 };
 
 }  // namespace shell

@@ -75,7 +75,7 @@ void LuaManager::InitStart() {
     // 8. The bridge's start-up scripts, then the routine support hosted here (it needs the
     // support scripts the start-up loads).
     lua->Start();
-    auto routines = std::make_unique<bridge::RoutineScheduler>(*lua);
+    auto routines = std::make_unique<bridge::LuaCoroutineScheduler>(*lua);
     routines->SetErrorHandler([name = Owner().Name()](const bridge::LuaError& e) {
         const std::string where = "coroutine on '" + name + "'";
         if (engine::Runtime* rt = engine::Runtime::Current())

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "base/trackable.h"
+#include "bridge/lua_coroutine_scheduler.h"
 #include "bridge/lua_state.h"
-#include "bridge/routine_scheduler.h"
 #include "core/manager.h"
 #include "core/script_host.h"
 #include "scripting/lua_loader.h"
@@ -51,7 +51,7 @@ class LuaManager : public Manager, public ScriptHost {
     LuaLoader* loader() const { return loader_.get(); }
     LuaLooper* loop() const { return loop_.Get(); }
     // The VM's script routines (nullptr without a VM).
-    bridge::RoutineScheduler* routines() const { return routines_.get(); }
+    bridge::LuaCoroutineScheduler* routines() const { return routines_.get(); }
 
     // The classes bound into every new VM: the whole shell's, installed once at start by the
     // wiring (boot/start_up.h), which knows every layer.
@@ -69,7 +69,7 @@ class LuaManager : public Manager, public ScriptHost {
     std::unique_ptr<LuaLoader> loader_;
     std::unique_ptr<bridge::LuaState> lua_;
     // Declared after lua_ so it goes first: it lets go of its references while the VM lives.
-    std::unique_ptr<bridge::RoutineScheduler> routines_;
+    std::unique_ptr<bridge::LuaCoroutineScheduler> routines_;
     base::WeakRef<LuaLooper> loop_;
 };
 

@@ -8,31 +8,6 @@
 #include "scripting/lua_util.h"
 
 namespace shell {
-namespace {
-
-// LuaHelper.GetType(name): the class table, or nil.
-int GetTypeLua(lua_State* L) {
-    const char* name = luaL_checkstring(L, 1);
-    lua_getglobal(L, "_G");
-    std::string_view path(name);
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t dot = path.find('.', start);
-        std::string_view part = path.substr(
-            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        lua_pushlstring(L, part.data(), part.size());
-        lua_rawget(L, -2);
-        lua_remove(L, -2);
-        if (lua_type(L, -1) != LUA_TTABLE) {
-            lua_pushnil(L);
-            return 1;
-        }
-        if (dot == std::string_view::npos) return 1;
-        start = dot + 1;
-    }
-}
-
-}  // namespace
 
 void RegisterLuaManagerLua(bridge::LuaState& lua) {
     bridge::Class<Base>(lua, "Base").Base<engine::Behaviour>();
@@ -43,7 +18,11 @@ void RegisterLuaManagerLua(bridge::LuaState& lua) {
         .Method("LuaGC", &LuaManager::LuaGC);
 
     // The managers' accessors are bound with the wiring, which knows every manager.
-    bridge::Class<LuaHelper>(lua, "LuaHelper").RawStatic("GetType", &GetTypeLua);
+    // LuaHelper.GetType(name): the class table at the dotted name, or nil. Read raw, so no
+    // script code runs inside the call.
+    bridge::Class<LuaHelper>(lua, "LuaHelper").Static("GetType", [&lua](std::string_view name) {
+        return lua.RawGet<bridge::LuaTable>(name);
+    });
 
     bridge::Class<LuaUtil>(lua, "LuaUtil")
         .Static("SetPosition", &LuaUtil::SetPosition)

@@ -30,3 +30,5 @@ void RegisterSoundManagerLua(bridge::LuaState& lua) {
 }
 
 }  // namespace shell
+
+template struct bridge::ErasedConvert<shell::SoundManager*>;

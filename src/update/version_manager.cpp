@@ -24,7 +24,7 @@
 #include "net/http/response_vo.h"
 #include "resources/load_manager.h"
 #include "resources/resource_manager.h"
-#include "update/message_struct_lua.h"
+#include "update/message_struct.h"
 #include "update/update_answer.h"
 #include "update/version_info.h"
 #include "update/version_request.h"

@@ -89,3 +89,6 @@ void RegisterVersionManagerLua(bridge::LuaState& lua) {
 }
 
 }  // namespace shell
+
+// Update messages cross from the version manager, which does not see Lua.
+template struct bridge::ErasedConvert<shell::MessageStruct>;

@@ -118,6 +118,26 @@ TEST_F(LuaErrorTest, ErrorsCrossNestedCallsBothWays) {
     EXPECT_EQ(lua_gettop(lua().Raw()), 0);
 }
 
+TEST_F(LuaErrorTest, AScriptErrorKeepsItsMessageInCallbacksNestedOnTheCallerThread) {
+    // C++ -> Lua (a callback) -> C++ -> Lua (error): the inner call runs on the thread the
+    // outer callback is still running on.
+    lua().DoString(R"(
+        function fails(s) error('inner failure with ' .. s, 0) end
+        function outer() local ok, e = pcall(Host.CallBack, fails, 'ab') return e end
+        function outerUncaught() return Host.CallBack(fails, 'cd') end
+    )");
+    EXPECT_EQ(lua().GetFunction("outer").Call<std::string>(), "inner failure with abab");
+    try {
+        lua().GetFunction("outerUncaught").Call();
+        FAIL() << "no error";
+    } catch (const bridge::LuaError& e) {
+        EXPECT_EQ(e.Message(), "inner failure with cdcd");
+        EXPECT_THAT(e.Traceback(), HasSubstr("stack traceback:"));
+    }
+    EXPECT_EQ(lua().GetFunction("outer").Call<std::string>(), "inner failure with abab");
+    EXPECT_EQ(Tracer::live, 0);
+}
+
 TEST_F(LuaErrorTest, ArgumentErrorsUnwindThroughConvertedArguments) {
     // The string argument is converted before the bad second one raises.
     EXPECT_THAT(ErrorOf("Host.CallBack(function() end, {})"),

@@ -75,12 +75,34 @@ TEST(LuaRefLife, ReferencesAreInertOnceTheVmIsDisposed) {
     data.Set("n", 4);                  // writes nothing
     EXPECT_EQ(data.Length(), 0u);
     EXPECT_EQ(data.CallMethod<int>("x"), 0);
-    EXPECT_EQ(any.Type(), LUA_TNONE);
+    EXPECT_EQ(any.Type(), bridge::LuaType::None);
+    EXPECT_EQ(any.ToString(), "nil");
     EXPECT_EQ(any.State(), nullptr);
     bridge::LuaFunction copy = tick;  // copying an inert reference stays inert
     EXPECT_FALSE(copy.IsValid());
     lua.reset();
     // Destructors after the VM is gone must not touch it (ASan would see it).
+}
+
+TEST_F(BridgeTest, AReferenceShowsItselfThroughTheScriptsTostring) {
+    lua().DoString(R"(
+        named = setmetatable({}, { __tostring = function() return "named thing" end })
+        broken = setmetatable({}, { __tostring = function() error("no name", 0) end })
+    )");
+    EXPECT_EQ(lua().Get("named").ToString(), "named thing");
+    EXPECT_EQ(lua().Get("nothing").ToString(), "nil");
+    EXPECT_EQ(bridge::LuaRef().ToString(), "nil");
+    lua().Set("n", 42);
+    EXPECT_EQ(lua().Get("n").ToString(), "42");
+    try {
+        lua().Get("broken").ToString();
+        FAIL() << "no error";
+    } catch (const bridge::LuaError& e) {
+        EXPECT_EQ(e.Message(), "no name");
+    }
+    // It is the global tostring the scripts see, replaced or not.
+    lua().DoString("tostring = function() return 'replaced' end");
+    EXPECT_EQ(lua().Get("named").ToString(), "replaced");
 }
 
 TEST(LuaRefLife, AReferenceNeverReachesALaterVm) {

@@ -161,11 +161,29 @@ TEST_F(BridgeTest, GlobalsAndTableFieldsGetAndSet) {
     EXPECT_EQ(t.RawGet<int>(1), 10);
     std::map<std::string, int> numbers;
     t.ForEach([&](const bridge::LuaRef& k, const bridge::LuaRef& v) {
-        if (k.Type() == LUA_TNUMBER) numbers[std::to_string(k.As<int>())] = v.As<int>();
+        if (k.Type() == bridge::LuaType::Number) numbers[std::to_string(k.As<int>())] = v.As<int>();
     });
     EXPECT_EQ(numbers, (std::map<std::string, int>{{"1", 10}, {"2", 20}}));
     EXPECT_EQ(lua().Globals().Get<std::string>("T.name"), "");  // no dotted paths inside a table
     EXPECT_EQ(lua().Globals().Get<bridge::LuaTable>("T").Get<std::string>("name"), "x");
+}
+
+TEST_F(BridgeTest, DottedPathsReadWithMetatablesOrRaw) {
+    lua().DoString(R"(
+        Base = { shared = { n = 1 } }
+        Derived = setmetatable({ own = { n = 2 } }, { __index = Base })
+        Trap = setmetatable({}, { __index = function() tripped = true return 5 end })
+        Plain = 7
+    )");
+    EXPECT_EQ(lua().Get<int>("Derived.shared.n"), 1);  // through the metatable
+    EXPECT_EQ(lua().RawGet<std::optional<int>>("Derived.shared.n"), std::nullopt);
+    EXPECT_EQ(lua().RawGet<int>("Derived.own.n"), 2);
+    EXPECT_EQ(lua().RawGet<std::optional<int>>("Trap.x"), std::nullopt);
+    EXPECT_FALSE(lua().Get<bool>("tripped")) << "a raw read runs no metamethod";
+    EXPECT_EQ(lua().Get<int>("Trap.x"), 5);
+    EXPECT_EQ(lua().RawGet<std::optional<int>>("Plain.x"), std::nullopt);
+    EXPECT_EQ(lua().RawGet<int>("Plain"), 7);
+    EXPECT_EQ(lua_gettop(lua().Raw()), 0);
 }
 
 TEST_F(BridgeTest, TableMethodsAreCalledWithSelfWhenPresent) {

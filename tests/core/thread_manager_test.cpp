@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/routine_scheduler.h"
+#include "bridge/lua_coroutine_scheduler.h"
 #include "engine/routine.h"
 #include "engine/time.h"
 #include "events_test_env.h"
@@ -197,7 +197,7 @@ TEST_F(ThreadManagerTest, AnEngineRoutineWaitsOnAJob) {
 
 TEST_F(ThreadManagerTest, AScriptWaitsOnAJobWithCoroutineWaitfor) {
     ScriptVm vm;
-    bridge::RoutineScheduler routines(vm.lua);
+    bridge::LuaCoroutineScheduler routines(vm.lua);
     std::promise<void> release;
     std::shared_future<void> gate = release.get_future().share();
     auto job = tm.SetJob([gate] {

@@ -5,13 +5,13 @@
 
 #include "base/http_client.h"
 #include "bridge/class.h"
+#include "bridge/json_convert.h"
 #include "bridge/lua_state.h"
 #include "core/lua_base_link.h"
 #include "net/http/command_envelope.h"
 #include "net/http/error_code.h"
 #include "net/http/http_manager.h"
 #include "net/http/http_reqeust_vo.h"
-#include "net/http/json_lua.h"
 #include "net/http/net_command.h"
 #include "net/http/php_loader.h"
 #include "net/http/response_vo.h"
@@ -20,67 +20,40 @@ namespace shell {
 
 namespace {
 
-// A JSON value handed to the scripts as a Lua value (tables for objects and arrays).
-struct LuaJson {
-    base::Json value;
-};
-
-}  // namespace
-
-}  // namespace shell
-
-namespace bridge {
-
-template <>
-struct Stack<shell::LuaJson> {
-    static void Push(lua_State* L, const shell::LuaJson& v) { shell::JsonLua::Push(L, v.value); }
-    static shell::LuaJson Check(lua_State* L, int idx) { return {shell::JsonLua::FromLua(L, idx)}; }
-    static bool Is(lua_State*, int) { return true; }
-    static std::optional<shell::LuaJson> Read(lua_State* L, int idx) {
-        return shell::LuaJson{shell::JsonLua::FromLua(L, idx)};
-    }
-    static const char* Name(lua_State*) { return "value"; }
-};
-
-}  // namespace bridge
-
-namespace shell {
-
-namespace {
-
-// cmd:AddParam(key, value) and cmd:AddParam(table): the value may be a number (integral ones
-// as integers), a string, a boolean or a table; returns the command itself for chaining.
-int NetCommandAddParam(lua_State* L) {
-    NetCommand* cmd = bridge::Stack<NetCommand*>::Check(L, 1);
-    if (cmd == nullptr) return luaL_error(L, "NetCommand:AddParam needs a command");
-    if (lua_gettop(L) == 2) {
-        luaL_checktype(L, 2, LUA_TTABLE);
-        base::Json data = JsonLua::FromLua(L, 2);
-        if (!data.is_object()) {
-            if (data.is_array() && data.empty())
-                data = base::Json::object();
-            else
-                return luaL_error(L, "NetCommand:AddParam(data) needs a table with string keys");
-        }
-        cmd->AddParam(data);
+// cmd:AddParam(key, value): the value may be a number (integral ones as integers), a string, a
+// boolean or a table.
+void AddKeyedParam(NetCommand& cmd, const std::string& key, base::Json value) {
+    if (value.is_number_integer()) {
+        const auto v = value.get<std::int64_t>();
+        if (v >= INT32_MIN && v <= INT32_MAX)
+            cmd.AddParam(key, static_cast<int>(v));
+        else
+            cmd.AddParam(key, std::move(value));
+    } else if (value.is_string()) {
+        cmd.AddParam(key, value.get<std::string>());
     } else {
-        std::size_t n = 0;
-        const char* key = luaL_checklstring(L, 2, &n);
-        base::Json value = JsonLua::FromLua(L, 3);
-        if (value.is_number_integer()) {
-            const auto v = value.get<std::int64_t>();
-            if (v >= INT32_MIN && v <= INT32_MAX)
-                cmd->AddParam(std::string(key, n), static_cast<int>(v));
-            else
-                cmd->AddParam(std::string(key, n), std::move(value));
-        } else if (value.is_string()) {
-            cmd->AddParam(std::string(key, n), value.get<std::string>());
-        } else {
-            cmd->AddParam(std::string(key, n), std::move(value));
-        }
+        cmd.AddParam(key, std::move(value));
     }
-    lua_settop(L, 1);
-    return 1;
+}
+
+// cmd:AddParam(table): every key of a table with string keys.
+void AddTableParams(NetCommand& cmd, base::Json data) {
+    if (!data.is_object() && !data.is_array()) {
+        const char* got = data.is_null()      ? "nil"
+                          : data.is_boolean() ? "boolean"
+                          : data.is_string()  ? "string"
+                                              : "number";
+        throw bridge::ScriptError(
+            std::string("bad argument #1 to 'NetCommand:AddParam' (table expected, got ") + got +
+            ")");
+    }
+    if (!data.is_object()) {
+        if (data.empty())
+            data = base::Json::object();
+        else
+            throw bridge::ScriptError("NetCommand:AddParam(data) needs a table with string keys");
+    }
+    cmd.AddParam(data);
 }
 
 }  // namespace
@@ -156,12 +129,22 @@ void RegisterHttpManagerLua(bridge::LuaState& lua) {
                 [](std::string className, std::string method) {
                     return std::make_shared<NetCommand>(std::move(className), std::move(method));
                 })
-        .RawMethod("AddParam", &NetCommandAddParam)
+        // Both forms return the command itself, so calls chain.
+        .Method("AddParam",
+                [](NetCommand& c, const std::string& key, base::Json value) {
+                    AddKeyedParam(c, key, std::move(value));
+                    return bridge::Self{};
+                })
+        .Method("AddParam",
+                [](NetCommand& c, base::Json data) {
+                    AddTableParams(c, std::move(data));
+                    return bridge::Self{};
+                })
         .Method("GetParamString", &NetCommand::GetParamString)
         .Method("GetParamInt", &NetCommand::GetParamInt)
         .Method("GetParamJsonData",
                 [](const NetCommand& c, const std::string& key) {
-                    return LuaJson{c.GetParamJsonData(key)};
+                    return base::Json(c.GetParamJsonData(key));
                 })
         // The compact JSON text, in key order, ready to go into an envelope.
         .Method("DumpJson", [](const NetCommand& c) { return base::DumpJson(c.DumpJson()); })
@@ -195,24 +178,20 @@ void RegisterHttpManagerLua(bridge::LuaState& lua) {
                                        std::optional<std::string>());
             },
             bridge::Defaults(0))
-        .Property("_Result", [](const ResponseVO& r) { return LuaJson{r._Result()}; })
+        .Property("_Result", [](const ResponseVO& r) { return base::Json(r._Result()); })
         .Method("GetErrorCode", &ResponseVO::GetErrorCode)
         .Method("GetResultErrorCode", &ResponseVO::GetResultErrorCode)
         .Method("GetResultErrorMsg", &ResponseVO::GetResultErrorMsg)
         .Method("GetResultValueString", &ResponseVO::GetResultValueString)
         .Method("GetResultValueInt", &ResponseVO::GetResultValueInt)
-        .Method("GetContentList", [](const ResponseVO& r) { return LuaJson{r.GetContentList()}; })
+        .Method("GetContentList",
+                [](const ResponseVO& r) { return base::Json(r.GetContentList()); })
         .Method("GetContentByIndex",
-                [](const ResponseVO& r, int i) { return LuaJson{r.GetContentByIndex(i)}; })
-        .Method("GetContent", [](const ResponseVO& r) { return LuaJson{r.GetContent()}; })
+                [](const ResponseVO& r, int i) { return base::Json(r.GetContentByIndex(i)); })
+        .Method("GetContent", [](const ResponseVO& r) { return base::Json(r.GetContent()); })
         .Method("GetEventFlag", &ResponseVO::GetEventFlag)
         .Method("GetTime", &ResponseVO::GetTime)
-        .Method("GetEventData",
-                [](const ResponseVO& r) {
-                    auto d = r.GetEventData();
-                    return d ? std::optional<LuaJson>(LuaJson{std::move(*d)})
-                             : std::optional<LuaJson>();
-                })
+        .Method("GetEventData", &ResponseVO::GetEventData)
         .Method("GetStartLoadTime", &ResponseVO::GetStartLoadTime);
 
     bridge::Class<ErrorCode>(lua, "ErrorCode")
@@ -257,3 +236,10 @@ void RegisterHttpManagerLua(bridge::LuaState& lua) {
 }
 
 }  // namespace shell
+
+// The gateway's event arguments, put into ScriptValues by the HTTP manager.
+template struct bridge::ErasedConvert<std::shared_ptr<shell::PhpLoader>>;
+template struct bridge::ErasedConvert<std::shared_ptr<const base::HttpRequest>>;
+template struct bridge::ErasedConvert<std::shared_ptr<const base::HttpResponse>>;
+template struct bridge::ErasedConvert<shell::HttpManager*>;
+template struct bridge::ErasedConvert<std::shared_ptr<shell::NetCommand>>;

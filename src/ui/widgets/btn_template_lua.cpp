@@ -22,3 +22,5 @@ void BindBtnTemplateMembers(bridge::Class<BtnTemplate>& c) {
 }
 
 }  // namespace shell
+
+template struct bridge::ErasedConvert<shell::BtnTemplate*>;

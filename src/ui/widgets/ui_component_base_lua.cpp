@@ -37,3 +37,5 @@ void BindUIComponentBaseMembers(bridge::Class<UIComponentBase>& cls) {
 }
 
 }  // namespace shell
+
+template struct bridge::ErasedConvert<shell::UIComponentBase*>;

@@ -10,3 +10,5 @@ void BindUIEventMembers(bridge::Class<UIEvent>& c) {
 }
 
 }  // namespace shell
+
+template struct bridge::ErasedConvert<shell::UIEvent*>;

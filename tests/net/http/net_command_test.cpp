@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "bridge/lua_state.h"
 #include "net/http/command_envelope.h"
+#include "net/http/http_manager_lua.h"
 #include "support/test_support.h"
 
 namespace {
@@ -19,6 +23,43 @@ TEST(NetCommandTest, CommandsAreNumberedOneUpFromTheProcessCounter) {
     EXPECT_EQ(a.Cid(), before + 1);
     EXPECT_EQ(b.Cid(), before + 2);
     EXPECT_EQ(NetCommand::LastCid(), before + 2);
+}
+
+TEST(NetCommandTest, ScriptsChainParamsAndHearWhyAValueHasNoJsonForm) {
+    bridge::LuaState lua;
+    shell::RegisterHttpManagerLua(lua);
+    // A parameter nested deeper than the scripts may have it, set on the C++ side.
+    auto deep = std::make_shared<NetCommand>("S", "deep");
+    base::Json nested = base::Json::array();
+    for (int i = 1; i < 200; ++i) nested = base::Json::array({std::move(nested)});
+    deep->AddParam("k", std::move(nested));
+    lua.Set("deep", deep);
+    lua.DoString(R"(
+        local cmd = NetCommand.new("HeroService", "levelUp")
+        same = cmd:AddParam("heroId", 7):AddParam({name = "Ayla"}):AddParam("tags", {"a", "b"}) == cmd
+        local t = {}
+        for _ = 1, 200 do t = {t} end
+        okTable, errTable = pcall(function() cmd:AddParam(t) end)
+        okKeyed, errKeyed = pcall(function() cmd:AddParam("k", {f = print}) end)
+        okMixed, errMixed = pcall(cmd.AddParam, cmd, {1, x = 2})
+        okRead, errRead = pcall(function() local v = deep:GetParamJsonData("k") end)
+        dumped = cmd:DumpJson()
+    )",
+                 "=cmd.lua");
+    EXPECT_TRUE(lua.Get<bool>("same"));
+    EXPECT_FALSE(lua.Get<bool>("okTable"));
+    EXPECT_EQ(lua.Get<std::string>("errTable"), "cmd.lua:6: table nested deeper than 128");
+    EXPECT_FALSE(lua.Get<bool>("okKeyed"));
+    EXPECT_EQ(lua.Get<std::string>("errKeyed"), "cmd.lua:7: a function has no JSON form");
+    EXPECT_FALSE(lua.Get<bool>("okMixed"));
+    EXPECT_EQ(lua.Get<std::string>("errMixed"), "a table with mixed keys has no JSON form");
+    EXPECT_FALSE(lua.Get<bool>("okRead"));
+    EXPECT_EQ(lua.Get<std::string>("errRead"), "cmd.lua:9: JSON nested deeper than 128");
+    // The failed calls left the command as it was.
+    const std::string dumped = lua.Get<std::string>("dumped");
+    EXPECT_NE(dumped.find(R"("args":{"heroId":7,"name":"Ayla","tags":["a","b"]})"),
+              std::string::npos)
+        << dumped;
 }
 
 TEST(NetCommandTest, AddParamChainsReplacesAndCopiesObjects) {

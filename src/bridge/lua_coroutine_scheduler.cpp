@@ -1,4 +1,4 @@
-#include "bridge/routine_scheduler.h"
+#include "bridge/lua_coroutine_scheduler.h"
 
 #include <optional>
 #include <string>
@@ -7,7 +7,7 @@
 
 namespace bridge {
 
-RoutineScheduler::RoutineScheduler(LuaState& lua)
+LuaCoroutineScheduler::LuaCoroutineScheduler(LuaState& lua)
     : module_(lua.Require("routines").As<LuaTable>()) {
     if (!module_.IsValid()) throw LuaError("module 'routines' did not return its table");
     tick_ = module_.RawGet<LuaFunction>("tick");
@@ -15,7 +15,7 @@ RoutineScheduler::RoutineScheduler(LuaState& lua)
     count_ = module_.RawGet<LuaFunction>("count");
 }
 
-void RoutineScheduler::Tick(double deltaTime) {
+void LuaCoroutineScheduler::Tick(double deltaTime) {
     LuaTable failures = tick_.Call<LuaTable>(deltaTime);
     if (!failures.IsValid()) return;
     std::optional<LuaError> first;
@@ -31,11 +31,11 @@ void RoutineScheduler::Tick(double deltaTime) {
     if (first) throw *first;
 }
 
-void RoutineScheduler::StopAll() {
+void LuaCoroutineScheduler::StopAll() {
     stopAll_.Call();
 }
 
-std::size_t RoutineScheduler::Count() const {
+std::size_t LuaCoroutineScheduler::Count() const {
     return count_.Call<std::size_t>();
 }
 

@@ -1,31 +1,33 @@
-#include "bridge/function_data.h"
+#include "bridge/bound_function.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "bridge/invoke.h"
 #include "bridge/object_box.h"
-#include "bridge/state_data.h"
+#include "bridge/protect.h"
+#include "bridge/vm_context.h"
 
 namespace bridge::detail {
 
 namespace {
 
-FunctionData* DataOfClosure(lua_State* L, int idx) {
+BoundFunction* DataOfClosure(lua_State* L, int idx) {
     if (lua_tocfunction(L, idx) == nullptr) return nullptr;
     if (lua_getupvalue(L, idx, 1) == nullptr) return nullptr;
-    FunctionData* f = nullptr;
+    BoundFunction* f = nullptr;
     if (void* p = lua_touserdata(L, -1);
-        p != nullptr && lua_objlen(L, -1) >= sizeof(FunctionData)) {
-        auto* c = static_cast<FunctionData*>(p);
-        if (c->magic == FunctionData::kMagic) f = c;
+        p != nullptr && lua_objlen(L, -1) >= sizeof(BoundFunction)) {
+        auto* c = static_cast<BoundFunction*>(p);
+        if (c->magic == BoundFunction::kMagic) f = c;
     }
     lua_pop(L, 1);
     return f;
 }
 
 int FinalizeBinding(lua_State* L) {
-    auto* f = static_cast<FunctionData*>(lua_touserdata(L, 1));
-    if (f != nullptr && f->magic == FunctionData::kMagic && f->destroy != nullptr) {
+    auto* f = static_cast<BoundFunction*>(lua_touserdata(L, 1));
+    if (f != nullptr && f->magic == BoundFunction::kMagic && f->destroy != nullptr) {
         auto destroy = f->destroy;
         f->destroy = nullptr;
         destroy(f);
@@ -35,41 +37,15 @@ int FinalizeBinding(lua_State* L) {
 
 }  // namespace
 
-FunctionData* CurrentFunction(lua_State* L) {
+BoundFunction* CurrentFunction(lua_State* L) {
     void* p = lua_touserdata(L, lua_upvalueindex(1));
-    if (p == nullptr || lua_objlen(L, lua_upvalueindex(1)) < sizeof(FunctionData)) return nullptr;
-    auto* f = static_cast<FunctionData*>(p);
-    return f->magic == FunctionData::kMagic ? f : nullptr;
-}
-
-void ArgError(lua_State* L, int idx, const char* expected) {
-    FunctionData* f = CurrentFunction(L);
-    const int n = idx - (f ? f->selfArgs : 0);
-    luaL_error(L, "bad argument #%d to '%s' (%s expected, got %s)", n, f ? f->name : "?", expected,
-               TypeNameAt(L, idx));
-    std::abort();  // luaL_error does not return
-}
-
-void ArgErrorDetail(lua_State* L, int idx, const char* detail) {
-    FunctionData* f = CurrentFunction(L);
-    const int n = idx - (f ? f->selfArgs : 0);
-    luaL_error(L, "bad argument #%d to '%s' (%s)", n, f ? f->name : "?", detail);
-    std::abort();
-}
-
-void RaiseDestroyed(lua_State* L) {
-    luaL_error(L, "object was destroyed");
-    std::abort();
-}
-
-void RaiseMessage(lua_State* L, const std::string& message) {
-    lua_pushlstring(L, message.data(), message.size());
-    lua_error(L);
-    std::abort();
+    if (p == nullptr || lua_objlen(L, lua_upvalueindex(1)) < sizeof(BoundFunction)) return nullptr;
+    auto* f = static_cast<BoundFunction*>(p);
+    return f->magic == BoundFunction::kMagic ? f : nullptr;
 }
 
 void PushBindingMeta(lua_State* L) {
-    StateData* d = Data(L);
+    VmContext* d = ContextOf(L);
     if (d->bindingMetaRef == LUA_NOREF) {
         lua_createtable(L, 0, 1);
         lua_pushcfunction(L, &FinalizeBinding);
@@ -79,42 +55,43 @@ void PushBindingMeta(lua_State* L) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, d->bindingMetaRef);
 }
 
-void* CheckSelfSlow(lua_State* L, FunctionData* d, const std::type_info& type) {
+void* CheckSelfSlow(lua_State* L, BoundFunction* d, const std::type_info& type) {
     ObjectBox* b = ToBox(L, 1);
     if (d == nullptr) d = CurrentFunction(L);
     if (b == nullptr || !Derives(b->cls, type)) {
         const char* expected = d && d->cls ? d->cls->name.c_str() : ClassNameOf(L, type);
-        luaL_error(L, "bad self to '%s' (%s expected, got %s; call instance members with ':')",
-                   d ? d->name : "?", expected, TypeNameAt(L, 1));
+        throw ScriptError(std::string("bad self to '") + (d ? d->name : "?") + "' (" + expected +
+                          " expected, got " + TypeNameAt(L, 1) +
+                          "; call instance members with ':')");
     }
     if (!b->Alive()) RaiseDestroyed(L);
     return CastBox(b, type);
 }
 
-int OverloadSet::Invoke(lua_State* L, FunctionData* d) {
+int OverloadSet::Invoke(lua_State* L, BoundFunction* d) {
     auto* set = static_cast<OverloadSet*>(d);
-    for (FunctionData* c : set->candidates) {
+    for (BoundFunction* c : set->candidates) {
         if (c->match != nullptr && c->match(L, c)) return c->invoke(L, c);
     }
-    {
+    return Protect(L, [&]() -> int {
         std::string got;
         const int top = lua_gettop(L);
         for (int i = 1 + d->selfArgs; i <= top; ++i) {
             if (!got.empty()) got += ", ";
             got += TypeNameAt(L, i);
         }
-        lua_pushfstring(L, "no overload of '%s' takes (%s)", d->name, got.c_str());
-    }
-    return lua_error(L);
+        throw std::runtime_error("no overload of '" + std::string(d->name) + "' takes (" + got +
+                                 ")");
+    });
 }
 
 void AddFunction(lua_State* L, int t, const char* name) {
     if (t < 0 && t > LUA_REGISTRYINDEX) t = lua_gettop(L) + t + 1;
     const int fn = lua_gettop(L);
-    FunctionData* added = DataOfClosure(L, fn);
+    BoundFunction* added = DataOfClosure(L, fn);
     lua_pushstring(L, name);
     lua_rawget(L, t);
-    FunctionData* existing = lua_type(L, -1) == LUA_TFUNCTION ? DataOfClosure(L, -1) : nullptr;
+    BoundFunction* existing = lua_type(L, -1) == LUA_TFUNCTION ? DataOfClosure(L, -1) : nullptr;
     if (existing == nullptr || added == nullptr) {
         lua_pop(L, 1);
         lua_pushstring(L, name);

@@ -8,8 +8,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "bridge/record_convert.h"
 #include "bridge_test_types.h"
 
 namespace bridgetest {
@@ -32,6 +34,28 @@ end
 )lua";
 
 struct ConvTag {};
+
+// A record that crosses as a table: id is required, label keeps its default when absent.
+struct Entry {
+    int id = 0;
+    std::string label = "none";
+};
+
+// A value the scripts hand over untyped, as event parameters are.
+using Untyped =
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, bridge::LuaRef>;
+
+}  // namespace
+}  // namespace bridgetest
+
+template <>
+struct bridge::Convert<bridgetest::Entry>
+    : bridge::RecordConvert<"entry table {id = number}", bridgetest::Entry,
+                            bridge::Required<"id", &bridgetest::Entry::id>,
+                            bridge::Optional<"label", &bridgetest::Entry::label>> {};
+
+namespace bridgetest {
+namespace {
 
 void BindConversions(bridge::LuaState& lua) {
     bridge::Class<ConvTag>(lua, "Conv")
@@ -69,7 +93,15 @@ void BindConversions(bridge::LuaState& lua) {
         .Static("delegate", [](std::function<int(int)> f) { return f ? f(5) : -1; })
         .Static("pair", [](int a) { return std::make_tuple(a, std::to_string(a)); })
         .Static("none", []() { return std::optional<std::string>(); })
-        .Static("nothing", []() {});
+        .Static("nothing", []() {})
+        .Static("entry",
+                [](Entry e) {
+                    e.id += 1;
+                    return e;
+                })
+        // Which alternative a value reads as, and the value pushed back.
+        .Static("untyped", [](const Untyped& v) { return std::make_tuple(int(v.index()), v); });
+    bridge::Class<Record>(lua, "Record").Method("Self", [](Record&) { return bridge::Self{}; });
 }
 
 struct Case {
@@ -82,7 +114,7 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << c.call;
 }
 
-class StackConversion : public BridgeTest, public ::testing::WithParamInterface<Case> {
+class Conversion : public BridgeTest, public ::testing::WithParamInterface<Case> {
   protected:
     void SetUp() override {
         BridgeTest::SetUp();
@@ -98,7 +130,7 @@ class StackConversion : public BridgeTest, public ::testing::WithParamInterface<
     std::unique_ptr<Node> gone_;
 };
 
-TEST_P(StackConversion, RoundTripsOrNamesTheBadArgument) {
+TEST_P(Conversion, RoundTripsOrNamesTheBadArgument) {
     const Case& c = GetParam();
     const std::string code = std::string("return ser(") + c.call + ")";
     if (c.error) {
@@ -117,7 +149,7 @@ TEST_P(StackConversion, RoundTripsOrNamesTheBadArgument) {
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Table, StackConversion, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, Conversion, ::testing::Values(
     // integers: truncated toward zero, range-checked, strict about type
     Case{"Conv.i32(42)", "42"},
     Case{"Conv.i32(-7.9)", "-7"},
@@ -208,7 +240,24 @@ INSTANTIATE_TEST_SUITE_P(Table, StackConversion, ::testing::Values(
     Case{"Conv.delegate(nil)", "-1"},
     Case{"Conv.delegate(true)", "(function expected, got boolean)", true},
     // several results
-    Case{"{Conv.pair(8)}", "{1=8,2=\"8\"}"}));
+    Case{"{Conv.pair(8)}", "{1=8,2=\"8\"}"},
+    // records as tables of named fields
+    Case{"Conv.entry({id = 1, label = 'a'})", "{id=2,label=\"a\"}"},
+    Case{"Conv.entry({id = 1})", "{id=2,label=\"none\"}"},
+    Case{"Conv.entry({id = 1, label = {}})", "{id=2,label=\"none\"}"},
+    Case{"Conv.entry({label = 'a'})", "bad argument #1 to 'Conv.entry' (entry table {id = number} expected)", true},
+    Case{"Conv.entry(3)", "(entry table {id = number} expected)", true},
+    // untyped values, by their Lua type
+    Case{"{Conv.untyped(nil)}", "{1=0}"},
+    Case{"{Conv.untyped(false)}", "{1=1,2=false}"},
+    Case{"{Conv.untyped(3)}", "{1=2,2=3}"},
+    Case{"{Conv.untyped(-2^52)}", "{1=2,2=-4.5035996273705e+15}"},
+    Case{"{Conv.untyped(2^53)}", "{1=3,2=9.007199254741e+15}"},
+    Case{"{Conv.untyped(0.5)}", "{1=3,2=0.5}"},
+    Case{"{Conv.untyped('12')}", "{1=4,2=\"12\"}"},
+    Case{"{Conv.untyped({n = 1})}", "{1=5,2={n=1}}"},
+    // a member returning Self hands back the value it was called on
+    Case{"(function() local r = Record.new() return r:Self() == r end)()", "true"}));
 // clang-format on
 
 TEST_F(BridgeTest, ResultsReadLenientlyIntoTheRequestedType) {

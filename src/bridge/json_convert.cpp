@@ -1,17 +1,27 @@
-#include "net/http/json_lua.h"
+#include "bridge/json_convert.h"
 
 #include <cmath>
 #include <string>
 
-namespace shell {
+namespace bridge::detail {
 
 namespace {
 
+// Room for one level: a table, a key and a value, and one more for lua_next.
+void EnsureStack(lua_State* L, const char* what) {
+    if (!lua_checkstack(L, 4)) throw ScriptError(std::string("stack overflow (") + what + ")");
+}
+
+[[noreturn]] void TooDeep(const char* what) {
+    throw ScriptError(std::string(what) + " nested deeper than " + std::to_string(kMaxJsonDepth));
+}
+
 void PushValue(lua_State* L, const base::Json& v, int depth) {
-    luaL_checkstack(L, 4, "JSON too deep");
+    EnsureStack(L, "JSON too deep");
     switch (v.type()) {
         case base::Json::value_t::null:
         case base::Json::value_t::discarded:
+        case base::Json::value_t::binary:
             lua_pushnil(L);
             return;
         case base::Json::value_t::boolean:
@@ -31,12 +41,8 @@ void PushValue(lua_State* L, const base::Json& v, int depth) {
             lua_pushlstring(L, s.data(), s.size());
             return;
         }
-        case base::Json::value_t::binary:
-            lua_pushnil(L);
-            return;
         case base::Json::value_t::array: {
-            if (depth >= JsonLua::MaxDepth)
-                luaL_error(L, "JSON nested deeper than %d", JsonLua::MaxDepth);
+            if (depth >= kMaxJsonDepth) TooDeep("JSON");
             lua_createtable(L, static_cast<int>(v.size()), 0);
             int i = 1;
             for (const auto& e : v) {
@@ -46,8 +52,7 @@ void PushValue(lua_State* L, const base::Json& v, int depth) {
             return;
         }
         case base::Json::value_t::object: {
-            if (depth >= JsonLua::MaxDepth)
-                luaL_error(L, "JSON nested deeper than %d", JsonLua::MaxDepth);
+            if (depth >= kMaxJsonDepth) TooDeep("JSON");
             lua_createtable(L, 0, static_cast<int>(v.size()));
             for (const auto& [k, e] : v.items()) {
                 lua_pushlstring(L, k.data(), k.size());
@@ -60,8 +65,10 @@ void PushValue(lua_State* L, const base::Json& v, int depth) {
     lua_pushnil(L);
 }
 
+base::Json ReadTable(lua_State* L, int idx, int depth);
+
 base::Json ReadValue(lua_State* L, int idx, int depth) {
-    idx = idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx;
+    if (idx < 0 && idx > LUA_REGISTRYINDEX) idx = lua_gettop(L) + idx + 1;
     switch (lua_type(L, idx)) {
         case LUA_TNIL:
         case LUA_TNONE:
@@ -79,53 +86,54 @@ base::Json ReadValue(lua_State* L, int idx, int depth) {
             const char* s = lua_tolstring(L, idx, &n);
             return std::string(s, n);
         }
-        case LUA_TTABLE: {
-            if (depth >= JsonLua::MaxDepth)
-                luaL_error(L, "table nested deeper than %d", JsonLua::MaxDepth);
-            luaL_checkstack(L, 4, "table too deep");
-            const std::size_t n = lua_objlen(L, idx);
-            std::size_t count = 0;
-            bool onlyStrings = true;
-            lua_pushnil(L);
-            while (lua_next(L, idx) != 0) {
-                ++count;
-                if (lua_type(L, -2) != LUA_TSTRING) onlyStrings = false;
-                lua_pop(L, 1);
-            }
-            if (count == n && n > 0) {
-                base::Json arr = base::Json::array();
-                for (std::size_t i = 1; i <= n; ++i) {
-                    lua_rawgeti(L, idx, static_cast<int>(i));
-                    arr.push_back(ReadValue(L, -1, depth + 1));
-                    lua_pop(L, 1);
-                }
-                return arr;
-            }
-            if (!onlyStrings) luaL_error(L, "a table with mixed keys has no JSON form");
-            base::Json obj = base::Json::object();
-            lua_pushnil(L);
-            while (lua_next(L, idx) != 0) {
-                std::size_t kn = 0;
-                const char* k = lua_tolstring(L, -2, &kn);
-                obj[std::string(k, kn)] = ReadValue(L, -1, depth + 1);
-                lua_pop(L, 1);
-            }
-            return obj;
-        }
+        case LUA_TTABLE:
+            return ReadTable(L, idx, depth);
         default:
-            luaL_error(L, "a %s has no JSON form", luaL_typename(L, idx));
+            throw ScriptError(std::string("a ") + luaL_typename(L, idx) + " has no JSON form");
     }
-    return nullptr;
+}
+
+base::Json ReadTable(lua_State* L, int idx, int depth) {
+    if (depth >= kMaxJsonDepth) TooDeep("table");
+    EnsureStack(L, "table too deep");
+    const std::size_t n = lua_objlen(L, idx);
+    std::size_t count = 0;
+    bool onlyStrings = true;
+    lua_pushnil(L);
+    while (lua_next(L, idx) != 0) {
+        ++count;
+        if (lua_type(L, -2) != LUA_TSTRING) onlyStrings = false;
+        lua_pop(L, 1);
+    }
+    if (count == n && n > 0) {
+        base::Json arr = base::Json::array();
+        for (std::size_t i = 1; i <= n; ++i) {
+            lua_rawgeti(L, idx, static_cast<int>(i));
+            arr.push_back(ReadValue(L, -1, depth + 1));
+            lua_pop(L, 1);
+        }
+        return arr;
+    }
+    if (!onlyStrings) throw ScriptError("a table with mixed keys has no JSON form");
+    base::Json obj = base::Json::object();
+    lua_pushnil(L);
+    while (lua_next(L, idx) != 0) {
+        std::size_t kn = 0;
+        const char* k = lua_tolstring(L, -2, &kn);
+        obj[std::string(k, kn)] = ReadValue(L, -1, depth + 1);
+        lua_pop(L, 1);
+    }
+    return obj;
 }
 
 }  // namespace
 
-void JsonLua::Push(lua_State* L, const base::Json& value) {
+void PushJson(lua_State* L, const base::Json& value) {
     PushValue(L, value, 0);
 }
 
-base::Json JsonLua::FromLua(lua_State* L, int idx) {
+base::Json CheckJson(lua_State* L, int idx) {
     return ReadValue(L, idx, 0);
 }
 
-}  // namespace shell
+}  // namespace bridge::detail

@@ -23,7 +23,7 @@ enum class LogLevel;
 
 namespace bridge::detail {
 
-struct StateData {
+struct VmContext {
     std::shared_ptr<VmLife> life;
     bool useCdata = false;  // tracked objects cross as FFI cdata handles
 
@@ -47,6 +47,11 @@ struct StateData {
     int makeIndexRef = LUA_NOREF;    // builds __index/__newindex closures for classes
     int makeCtypeRef = LUA_NOREF;    // builds an FFI ctype with a metatable
     std::string lastTraceback;       // set by the message handler, read right after the call
+    // The message of the exception a bound call failed with, between leaving the catch block
+    // and raising it as a Lua error (see protect.h).
+    std::string pendingError;
+    bool errorAtScriptPosition = false;
+    bool errorMessageLost = false;  // copying the message ran out of memory
 
     ClassInfo* Find(const std::type_info& t) const {
         auto it = classes.find(std::type_index(t));
@@ -55,10 +60,10 @@ struct StateData {
     const char* Intern(std::string s) { return names.emplace_back(std::move(s)).c_str(); }
 };
 
-inline StateData* Data(lua_State* L) {
+inline VmContext* ContextOf(lua_State* L) {
     void* ud = nullptr;
     lua_getallocf(L, &ud);
-    return static_cast<StateData*>(ud);
+    return static_cast<VmContext*>(ud);
 }
 
 }  // namespace bridge::detail

@@ -27,13 +27,13 @@ class RoutineTest : public BridgeTest {
         lua().AddSearchPath(BRAKMOR_SOURCE_DIR "/lua/bridge");
         lua().Start();
         bridge::Class<Job>(lua(), "Job").Method("KeepWaiting", &Job::KeepWaiting);
-        scheduler_ = std::make_unique<bridge::RoutineScheduler>(lua());
+        scheduler_ = std::make_unique<bridge::LuaCoroutineScheduler>(lua());
         lua().DoString("log = {} function note(s) log[#log + 1] = s end");
     }
     std::string Log() { return lua().DoString<std::string>("return table.concat(log, ' ')"); }
     void Tick(double dt = 0.1) { scheduler_->Tick(dt); }
 
-    std::unique_ptr<bridge::RoutineScheduler> scheduler_;
+    std::unique_ptr<bridge::LuaCoroutineScheduler> scheduler_;
 };
 
 TEST_F(RoutineTest, StartRunsAtOnceAndStepWaitsForTheNextTicks) {

@@ -1,9 +1,10 @@
 #pragma once
-// Every conversion between C++ values and Lua values, in one place. Stack<T> has:
+// Every conversion between C++ values and Lua values, in one place. Convert<T> has:
 //   Push(L, v)       pushes v (never raises a Lua error; throws std::logic_error for an
 //                    object whose class is not bound);
-//   Check(L, idx)    the argument at idx, raising "bad argument #n to 'name' (...)" when it has
-//                    the wrong type; used inside bound calls only;
+//   Check(L, idx)    the argument at idx, throwing ScriptError "bad argument #n to 'name'
+//                    (...)" when it has the wrong type; used inside bound calls only (their
+//                    Protect turns it into the Lua error);
 //   Is(L, idx)       whether the Lua type fits, for overload resolution;
 //   Read(L, idx)     lenient, for C++ reading results and fields: nullopt on a mismatch.
 //
@@ -26,7 +27,16 @@
 //                           shared_ptr<T>, or T by value for copyable value types
 //   LuaFunction, LuaTable, LuaRef, std::function<R(A...)>   references to Lua values
 //   std::tuple<...>         several results
+//   std::variant<...>       its active alternative (std::monostate as nil); read by Lua type:
+//                           nil to std::monostate, a boolean to bool, a string to
+//                           std::string, a whole number below 2^53 in magnitude to the first
+//                           integral alternative and any other number to the first floating
+//                           one; anything else to the first alternative that reads it
+//   Self                    the value a bound instance member was called on
 //   nullptr                 nil
+// JSON documents (json_convert.h) and records with named fields (record_convert.h) have
+// their own headers. Files that do not see Lua pass values through ErasedConvert<T>
+// (erased_convert.h), which is defined here.
 
 #include <cmath>
 #include <cstdint>
@@ -42,59 +52,97 @@
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <lua.hpp>
 
 #include "base/trackable.h"
-#include "bridge/function_data.h"
+#include "bridge/bound_function.h"
+#include "bridge/erased_convert.h"
+#include "bridge/lua_function.h"
+#include "bridge/lua_ref.h"
+#include "bridge/lua_table.h"
 #include "bridge/object_box.h"
+#include "bridge/protect.h"
 
 namespace bridge {
 
 using Bytes = std::vector<std::uint8_t>;
 
-template <class T, class Enable = void>
-struct Stack;
-
-class LuaRef;
-class LuaFunction;
-class LuaTable;
-
-// Declared here so that using one of them without its header fails to compile instead of
-// falling back to the bound-object conversion. Defined in lua_ref.h, lua_function.h,
-// lua_table.h and invoke.h.
-template <>
-struct Stack<LuaRef>;
-template <>
-struct Stack<LuaFunction>;
-template <>
-struct Stack<LuaTable>;
+// Declared here so that using it without invoke.h fails to compile instead of falling back to
+// the bound-object conversion.
 template <class R, class... A>
-struct Stack<std::function<R(A...)>>;
+struct Convert<std::function<R(A...)>>;
+
+// ---- references to Lua values ----
+
+template <>
+struct Convert<LuaRef> {
+    static void Push(lua_State* L, const LuaRef& r) { r.Push(L); }
+    static LuaRef Check(lua_State* L, int idx) { return LuaRef::FromStack(L, idx); }
+    static bool Is(lua_State*, int) { return true; }
+    static std::optional<LuaRef> Read(lua_State* L, int idx) { return LuaRef::FromStack(L, idx); }
+    static const char* Name(lua_State*) { return "value"; }
+};
+
+template <>
+struct Convert<LuaFunction> {
+    static void Push(lua_State* L, const LuaFunction& f) { f.Push(L); }
+    static LuaFunction Check(lua_State* L, int idx) {
+        int t = lua_type(L, idx);
+        if (t != LUA_TFUNCTION && t != LUA_TNIL && t != LUA_TNONE)
+            detail::ArgError(L, idx, "function");
+        return LuaFunction::FromStack(L, idx);
+    }
+    static bool Is(lua_State* L, int idx) {
+        int t = lua_type(L, idx);
+        return t == LUA_TFUNCTION || t == LUA_TNIL;
+    }
+    static std::optional<LuaFunction> Read(lua_State* L, int idx) {
+        int t = lua_type(L, idx);
+        if (t != LUA_TFUNCTION && t != LUA_TNIL && t != LUA_TNONE) return std::nullopt;
+        return LuaFunction::FromStack(L, idx);
+    }
+    static const char* Name(lua_State*) { return "function"; }
+};
+
+template <>
+struct Convert<LuaTable> {
+    static void Push(lua_State* L, const LuaTable& t) { t.Push(L); }
+    static LuaTable Check(lua_State* L, int idx) {
+        int t = lua_type(L, idx);
+        if (t != LUA_TTABLE && t != LUA_TNIL && t != LUA_TNONE) detail::ArgError(L, idx, "table");
+        return LuaTable::FromStack(L, idx);
+    }
+    static bool Is(lua_State* L, int idx) {
+        int t = lua_type(L, idx);
+        return t == LUA_TTABLE || t == LUA_TNIL;
+    }
+    static std::optional<LuaTable> Read(lua_State* L, int idx) {
+        int t = lua_type(L, idx);
+        if (t != LUA_TTABLE && t != LUA_TNIL && t != LUA_TNONE) return std::nullopt;
+        return LuaTable::FromStack(L, idx);
+    }
+    static const char* Name(lua_State*) { return "table"; }
+};
 
 namespace detail {
 
 template <class T>
-using Bare = std::remove_cv_t<std::remove_reference_t<T>>;
-
-template <class T>
 concept BoundObject = std::is_class_v<T> && requires {
-    Stack<T>::kObject;
+    Convert<T>::kObject;
 };
 
 template <class T>
-constexpr bool kTracked = std::is_base_of_v<base::Trackable, T>;
-
-template <class T>
 std::optional<T> ReadOr(lua_State* L, int idx) {
-    return Stack<T>::Read(L, idx);
+    return Convert<T>::Read(L, idx);
 }
 
 // Reads a result leniently: the type's empty value on a mismatch.
 template <class T>
 T ReadResult(lua_State* L, int idx) {
-    auto v = Stack<T>::Read(L, idx);
+    auto v = Convert<T>::Read(L, idx);
     if (v) return std::move(*v);
     return T{};
 }
@@ -170,7 +218,7 @@ std::optional<std::uint64_t> ParseUint64(lua_State* L, int idx);
 
 // Bound classes by value (the primary template: any class without its own conversion).
 template <class T, class Enable>
-struct Stack {
+struct Convert {
     static_assert(std::is_class_v<T>, "no Lua conversion for this type");
     static constexpr bool kObject = true;
 
@@ -194,7 +242,7 @@ struct Stack {
 };
 
 template <class T>
-struct Stack<T*, std::enable_if_t<detail::BoundObject<std::remove_const_t<T>>>> {
+struct Convert<T*, std::enable_if_t<detail::BoundObject<std::remove_const_t<T>>>> {
     using U = std::remove_const_t<T>;
     static void Push(lua_State* L, T* p) { detail::PushPointer(L, p); }
     static T* Check(lua_State* L, int idx) { return detail::CheckObject<U>(L, idx, true); }
@@ -210,7 +258,7 @@ struct Stack<T*, std::enable_if_t<detail::BoundObject<std::remove_const_t<T>>>> 
 };
 
 template <class T>
-struct Stack<base::WeakRef<T>> {
+struct Convert<base::WeakRef<T>> {
     static void Push(lua_State* L, const base::WeakRef<T>& h) { detail::PushPointer(L, h.Get()); }
     // A destroyed object reads as an empty handle; the C++ side checks it as it would any.
     static base::WeakRef<T> Check(lua_State* L, int idx) {
@@ -230,7 +278,7 @@ struct Stack<base::WeakRef<T>> {
 };
 
 template <class T>
-struct Stack<std::shared_ptr<T>> {
+struct Convert<std::shared_ptr<T>> {
     using U = std::remove_const_t<T>;
     static void Push(lua_State* L, const std::shared_ptr<T>& p) {
         if (!p) {
@@ -271,7 +319,7 @@ struct Stack<std::shared_ptr<T>> {
 };
 
 template <>
-struct Stack<bool> {
+struct Convert<bool> {
     static void Push(lua_State* L, bool v) { lua_pushboolean(L, v ? 1 : 0); }
     static bool Check(lua_State* L, int idx) {
         if (lua_type(L, idx) != LUA_TBOOLEAN) detail::ArgError(L, idx, "boolean");
@@ -287,7 +335,7 @@ struct Stack<bool> {
 
 // Integers up to 32 bits (and 64-bit ones through the specialisation below).
 template <class T>
-struct Stack<
+struct Convert<
     T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && (sizeof(T) < 8)>> {
     static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
     static T Check(lua_State* L, int idx) {
@@ -313,7 +361,7 @@ struct Stack<
 };
 
 template <class T>
-struct Stack<T, std::enable_if_t<std::is_integral_v<T> && (sizeof(T) == 8)>> {
+struct Convert<T, std::enable_if_t<std::is_integral_v<T> && (sizeof(T) == 8)>> {
     static constexpr bool kSigned = std::is_signed_v<T>;
     static void Push(lua_State* L, T v) {
         constexpr T kLimit = T{1} << 53;
@@ -353,7 +401,7 @@ struct Stack<T, std::enable_if_t<std::is_integral_v<T> && (sizeof(T) == 8)>> {
 };
 
 template <class T>
-struct Stack<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+struct Convert<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
     static T Check(lua_State* L, int idx) {
         int isnum = 0;
@@ -372,13 +420,13 @@ struct Stack<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 };
 
 template <class T>
-struct Stack<T, std::enable_if_t<std::is_enum_v<T>>> {
+struct Convert<T, std::enable_if_t<std::is_enum_v<T>>> {
     using I = std::underlying_type_t<T>;
-    static void Push(lua_State* L, T v) { Stack<I>::Push(L, static_cast<I>(v)); }
-    static T Check(lua_State* L, int idx) { return static_cast<T>(Stack<I>::Check(L, idx)); }
+    static void Push(lua_State* L, T v) { Convert<I>::Push(L, static_cast<I>(v)); }
+    static T Check(lua_State* L, int idx) { return static_cast<T>(Convert<I>::Check(L, idx)); }
     static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
     static std::optional<T> Read(lua_State* L, int idx) {
-        auto v = Stack<I>::Read(L, idx);
+        auto v = Convert<I>::Read(L, idx);
         if (!v) return std::nullopt;
         return static_cast<T>(*v);
     }
@@ -386,7 +434,7 @@ struct Stack<T, std::enable_if_t<std::is_enum_v<T>>> {
 };
 
 template <>
-struct Stack<std::string_view> {
+struct Convert<std::string_view> {
     static void Push(lua_State* L, std::string_view v) { lua_pushlstring(L, v.data(), v.size()); }
     // The view stays valid while the value is on the stack: for the length of a bound call.
     static std::string_view Check(lua_State* L, int idx) {
@@ -406,14 +454,14 @@ struct Stack<std::string_view> {
 };
 
 template <>
-struct Stack<std::string> {
+struct Convert<std::string> {
     static void Push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
     static std::string Check(lua_State* L, int idx) {
-        return std::string(Stack<std::string_view>::Check(L, idx));
+        return std::string(Convert<std::string_view>::Check(L, idx));
     }
     static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TSTRING; }
     static std::optional<std::string> Read(lua_State* L, int idx) {
-        auto v = Stack<std::string_view>::Read(L, idx);
+        auto v = Convert<std::string_view>::Read(L, idx);
         if (!v) return std::nullopt;
         return std::string(*v);
     }
@@ -421,7 +469,7 @@ struct Stack<std::string> {
 };
 
 template <>
-struct Stack<const char*> {
+struct Convert<const char*> {
     static void Push(lua_State* L, const char* v) {
         if (v == nullptr)
             lua_pushnil(L);
@@ -443,21 +491,21 @@ struct Stack<const char*> {
 };
 
 template <>
-struct Stack<char*> : Stack<const char*> {};
+struct Convert<char*> : Convert<const char*> {};
 
 template <>
-struct Stack<Bytes> {
+struct Convert<Bytes> {
     static void Push(lua_State* L, const Bytes& v) {
         lua_pushlstring(L, reinterpret_cast<const char*>(v.data()), v.size());
     }
     static Bytes Check(lua_State* L, int idx) {
-        auto s = Stack<std::string_view>::Check(L, idx);
+        auto s = Convert<std::string_view>::Check(L, idx);
         return Bytes(reinterpret_cast<const std::uint8_t*>(s.data()),
                      reinterpret_cast<const std::uint8_t*>(s.data()) + s.size());
     }
     static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TSTRING; }
     static std::optional<Bytes> Read(lua_State* L, int idx) {
-        auto s = Stack<std::string_view>::Read(L, idx);
+        auto s = Convert<std::string_view>::Read(L, idx);
         if (!s) return std::nullopt;
         return Bytes(reinterpret_cast<const std::uint8_t*>(s->data()),
                      reinterpret_cast<const std::uint8_t*>(s->data()) + s->size());
@@ -466,7 +514,7 @@ struct Stack<Bytes> {
 };
 
 template <>
-struct Stack<std::nullptr_t> {
+struct Convert<std::nullptr_t> {
     static void Push(lua_State* L, std::nullptr_t) { lua_pushnil(L); }
     static std::nullptr_t Check(lua_State*, int) { return nullptr; }
     static bool Is(lua_State* L, int idx) { return lua_isnoneornil(L, idx); }
@@ -474,36 +522,46 @@ struct Stack<std::nullptr_t> {
     static const char* Name(lua_State*) { return "nil"; }
 };
 
+// Returned by a bound instance member, gives the scripts back the very value the member was
+// called on (its argument 1), so builder calls chain: cmd:AddParam("a", 1):AddParam("b", 2).
+struct Self {};
+
+template <>
+struct Convert<Self> {
+    static void Push(lua_State* L, Self) { lua_pushvalue(L, 1); }
+    static const char* Name(lua_State*) { return "self"; }
+};
+
 template <class T>
-struct Stack<std::optional<T>> {
+struct Convert<std::optional<T>> {
     static void Push(lua_State* L, const std::optional<T>& v) {
         if (v)
-            Stack<T>::Push(L, *v);
+            Convert<T>::Push(L, *v);
         else
             lua_pushnil(L);
     }
     static std::optional<T> Check(lua_State* L, int idx) {
         if (lua_isnoneornil(L, idx)) return std::nullopt;
-        return Stack<T>::Check(L, idx);
+        return Convert<T>::Check(L, idx);
     }
     static bool Is(lua_State* L, int idx) {
-        return lua_isnoneornil(L, idx) || Stack<T>::Is(L, idx);
+        return lua_isnoneornil(L, idx) || Convert<T>::Is(L, idx);
     }
     static std::optional<std::optional<T>> Read(lua_State* L, int idx) {
         if (lua_isnoneornil(L, idx)) return std::optional<T>();
-        auto v = Stack<T>::Read(L, idx);
+        auto v = Convert<T>::Read(L, idx);
         if (!v) return std::optional<T>();
         return std::optional<T>(std::move(*v));
     }
-    static const char* Name(lua_State* L) { return Stack<T>::Name(L); }
+    static const char* Name(lua_State* L) { return Convert<T>::Name(L); }
 };
 
 template <class T>
-struct Stack<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>> {
+struct Convert<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>> {
     static void Push(lua_State* L, const std::vector<T>& v) {
         lua_createtable(L, static_cast<int>(v.size()), 0);
         for (std::size_t i = 0; i < v.size(); ++i) {
-            Stack<T>::Push(L, v[i]);
+            Convert<T>::Push(L, v[i]);
             lua_rawseti(L, -2, static_cast<int>(i + 1));
         }
     }
@@ -511,7 +569,7 @@ struct Stack<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>>
         if (lua_type(L, idx) != LUA_TTABLE) detail::ArgError(L, idx, "table");
         std::vector<T> out;
         if (!Fill(L, idx, out)) {
-            std::string d = std::string("list of ") + Stack<T>::Name(L) + " expected, item " +
+            std::string d = std::string("list of ") + Convert<T>::Name(L) + " expected, item " +
                             std::to_string(out.size() + 1) + " is " + detail::TypeNameAt(L, -1);
             lua_pop(L, 1);
             detail::ArgErrorDetail(L, idx, d.c_str());
@@ -538,7 +596,7 @@ struct Stack<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>>
         out.reserve(static_cast<std::size_t>(n));
         for (int i = 1; i <= n; ++i) {
             lua_rawgeti(L, idx, i);
-            auto v = Stack<T>::Read(L, -1);
+            auto v = Convert<T>::Read(L, -1);
             if (!v) return false;
             out.push_back(std::move(*v));
             lua_pop(L, 1);
@@ -548,13 +606,13 @@ struct Stack<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>>
 };
 
 template <class M>
-struct StackStringMap {
+struct ConvertStringMap {
     using V = typename M::mapped_type;
     static void Push(lua_State* L, const M& m) {
         lua_createtable(L, 0, static_cast<int>(m.size()));
         for (const auto& [k, v] : m) {
             lua_pushlstring(L, k.data(), k.size());
-            Stack<V>::Push(L, v);
+            Convert<V>::Push(L, v);
             lua_rawset(L, -3);
         }
     }
@@ -571,7 +629,7 @@ struct StackStringMap {
         M out;
         lua_pushnil(L);
         while (lua_next(L, idx) != 0) {
-            auto v = Stack<V>::Read(L, -1);
+            auto v = Convert<V>::Read(L, -1);
             if (lua_type(L, -2) != LUA_TSTRING || !v) {
                 lua_pop(L, 2);
                 return std::nullopt;
@@ -587,16 +645,113 @@ struct StackStringMap {
 };
 
 template <class V>
-struct Stack<std::map<std::string, V>> : StackStringMap<std::map<std::string, V>> {};
+struct Convert<std::map<std::string, V>> : ConvertStringMap<std::map<std::string, V>> {};
 template <class V>
-struct Stack<std::unordered_map<std::string, V>>
-    : StackStringMap<std::unordered_map<std::string, V>> {};
+struct Convert<std::unordered_map<std::string, V>>
+    : ConvertStringMap<std::unordered_map<std::string, V>> {};
+
+namespace detail {
+
+// The index of the first of T... that satisfies P, or -1.
+template <template <class> class P, class... T>
+constexpr int FirstWhere() {
+    int i = 0;
+    int found = -1;
+    ((found < 0 && P<T>::value ? found = i : 0, ++i), ...);
+    return found;
+}
+
+template <class T>
+using IsMonostate = std::is_same<T, std::monostate>;
+template <class T>
+using IsBool = std::is_same<T, bool>;
+template <class T>
+using IsWholeNumber = std::bool_constant<std::is_integral_v<T> && !std::is_same_v<T, bool>>;
+template <class T>
+using IsString = std::is_same<T, std::string>;
+
+}  // namespace detail
 
 template <class... T>
-struct Stack<std::tuple<T...>> {
+struct Convert<std::variant<T...>> {
+    using V = std::variant<T...>;
+
+    static void Push(lua_State* L, const V& v) {
+        std::visit(
+            [L](const auto& x) {
+                using X = detail::Bare<decltype(x)>;
+                if constexpr (std::is_same_v<X, std::monostate>)
+                    lua_pushnil(L);
+                else
+                    Convert<X>::Push(L, x);
+            },
+            v);
+    }
+    static std::optional<V> Read(lua_State* L, int idx) {
+        std::optional<V> v;
+        switch (lua_type(L, idx)) {
+            case LUA_TNONE:
+            case LUA_TNIL:
+                v = ReadAlternative<detail::FirstWhere<detail::IsMonostate, T...>()>(L, idx);
+                break;
+            case LUA_TBOOLEAN:
+                v = ReadAlternative<detail::FirstWhere<detail::IsBool, T...>()>(L, idx);
+                break;
+            case LUA_TNUMBER: {
+                const lua_Number n = lua_tonumber(L, idx);
+                if (std::isfinite(n) && std::trunc(n) == n && std::fabs(n) < 9007199254740992.0)
+                    v = ReadAlternative<detail::FirstWhere<detail::IsWholeNumber, T...>()>(L, idx);
+                if (!v)
+                    v = ReadAlternative<detail::FirstWhere<std::is_floating_point, T...>()>(L, idx);
+                break;
+            }
+            case LUA_TSTRING:
+                v = ReadAlternative<detail::FirstWhere<detail::IsString, T...>()>(L, idx);
+                break;
+            default:
+                break;
+        }
+        if (!v) v = ReadFirst(L, idx, std::index_sequence_for<T...>{});
+        return v;
+    }
+    static V Check(lua_State* L, int idx) {
+        auto v = Read(L, idx);
+        if (!v) detail::ArgError(L, idx, "value");
+        return std::move(*v);
+    }
+    static bool Is(lua_State* L, int idx) { return Read(L, idx).has_value(); }
+    static const char* Name(lua_State*) { return "value"; }
+
+  private:
+    template <int I>
+    static std::optional<V> ReadAlternative(lua_State* L, int idx) {
+        if constexpr (I < 0) {
+            return std::nullopt;
+        } else {
+            using A = std::variant_alternative_t<static_cast<std::size_t>(I), V>;
+            if constexpr (std::is_same_v<A, std::monostate>) {
+                if (lua_isnoneornil(L, idx)) return V(std::in_place_index<I>);
+                return std::nullopt;
+            } else {
+                auto a = Convert<A>::Read(L, idx);
+                if (!a) return std::nullopt;
+                return V(std::in_place_index<I>, std::move(*a));
+            }
+        }
+    }
+    template <std::size_t... I>
+    static std::optional<V> ReadFirst(lua_State* L, int idx, std::index_sequence<I...>) {
+        std::optional<V> v;
+        ((v ? void() : void(v = ReadAlternative<static_cast<int>(I)>(L, idx))), ...);
+        return v;
+    }
+};
+
+template <class... T>
+struct Convert<std::tuple<T...>> {
     static constexpr int kCount = sizeof...(T);
     static void Push(lua_State* L, const std::tuple<T...>& t) {
-        std::apply([L](const auto&... v) { (Stack<detail::Bare<decltype(v)>>::Push(L, v), ...); },
+        std::apply([L](const auto&... v) { (Convert<detail::Bare<decltype(v)>>::Push(L, v), ...); },
                    t);
     }
     // Reads kCount consecutive values starting at idx.
@@ -617,11 +772,11 @@ template <class A>
 void PushArg(lua_State* L, A&& a) {
     using B = detail::Bare<A>;
     if constexpr (std::is_array_v<std::remove_reference_t<A>>) {
-        Stack<const char*>::Push(L, a);
+        Convert<const char*>::Push(L, a);
     } else if constexpr (detail::BoundObject<B> && detail::kTracked<B>) {
-        Stack<B*>::Push(L, &a);
+        Convert<B*>::Push(L, &a);
     } else {
-        Stack<B>::Push(L, std::forward<A>(a));
+        Convert<B>::Push(L, std::forward<A>(a));
     }
 }
 
@@ -629,8 +784,8 @@ template <class T>
 constexpr int ResultCount() {
     if constexpr (std::is_void_v<T>)
         return 0;
-    else if constexpr (requires { Stack<T>::kCount; })
-        return Stack<T>::kCount;
+    else if constexpr (requires { Convert<T>::kCount; })
+        return Convert<T>::kCount;
     else
         return 1;
 }
@@ -641,12 +796,24 @@ int PushResult(lua_State* L, R&& r) {
     using B = detail::Bare<R>;
     if constexpr (std::is_lvalue_reference_v<R> && detail::BoundObject<B> &&
                   (detail::kTracked<B> || requires(B * q) { q->weak_from_this(); })) {
-        Stack<B*>::Push(L, &r);
+        Convert<B*>::Push(L, &r);
         return 1;
     } else {
-        Stack<B>::Push(L, std::forward<R>(r));
+        Convert<B>::Push(L, std::forward<R>(r));
         return ResultCount<B>();
     }
+}
+
+// ---- the erased form, for files that do not see Lua (erased_convert.h) ----
+
+template <class T>
+void ErasedConvert<T>::Push(lua_State* L, const void* value) {
+    Convert<T>::Push(L, *static_cast<const T*>(value));
+}
+
+template <class T>
+void ErasedConvert<T>::Read(lua_State* L, int idx, void* out) {
+    *static_cast<T*>(out) = detail::ReadResult<T>(L, idx);
 }
 
 }  // namespace bridge

@@ -15,12 +15,12 @@ namespace bridge {
 
 class LuaState;
 
-class RoutineScheduler {
+class LuaCoroutineScheduler {
   public:
     using ErrorHandler = std::function<void(const LuaError&)>;
 
     // Binds to the VM's "routines" module, loading it if needed (through the search path).
-    explicit RoutineScheduler(LuaState& lua);
+    explicit LuaCoroutineScheduler(LuaState& lua);
 
     // Resumes the routines due this frame. A routine that fails is dropped and its error goes
     // to the error handler; without one, Tick throws the first failure after the whole pass.

@@ -21,8 +21,9 @@ class Texture2D : public Asset {
   public:
     static constexpr AssetType kAssetType = AssetType::Texture2D;
 
-    // Largest side accepted from a file, so a hostile header cannot ask for gigabytes.
-    static constexpr int kMaxSide = 16384;
+    // Largest side of a texture: a file with a longer side is refused (before its pixels are
+    // decoded, so a hostile header cannot ask for gigabytes), a texture made in code is clamped.
+    static constexpr int kMaxSide = 8192;
 
     // A transparent black texture of the given size (sides clamped to 1..kMaxSide).
     Texture2D(std::string name, int width, int height);

@@ -30,10 +30,11 @@ constexpr std::uint64_t kMaxInflateRatio = 1032;
 std::string CheckPngLayout(base::ByteView png, int width, int height) {
     std::uint64_t imageData = 0;
     int channels = 0, depth = 0;
-    for (std::size_t pos = 8; png.size() - pos >= 12;) {
+    // Wherever stb_image finds a chunk's length and type, the chunk (with its CRC) must fit.
+    for (std::size_t pos = 8; png.size() - pos >= 8;) {
         const std::uint32_t len = Be32(png.data() + pos);
         const std::string type(reinterpret_cast<const char*>(png.data() + pos + 4), 4);
-        if (len > png.size() - pos - 12)
+        if (png.size() - pos < 12 || len > png.size() - pos - 12)
             return "chunk '" + type + "' of " + std::to_string(len) + " bytes runs past the end";
         const std::uint8_t* body = png.data() + pos + 8;
         if (type == "IHDR" && len >= 13) {

@@ -94,12 +94,18 @@ TEST(Texture2DTest, ChunksPastTheEndAndTooLittleImageDataAreRefused) {
     const base::Bytes bigChunk = {0x42, 0x49, 0x00, 0x1b, 'I', 'D', 'A', 'T', 0xcf, 0, 0, 0};
     pastTheEnd.insert(pastTheEnd.end() - 12, bigChunk.begin(), bigChunk.end());
 
+    // The same with the claiming chunk header as the last 11 bytes of the file.
+    base::Bytes atTheEnd = GreyPng(3, 2);
+    atTheEnd.resize(atTheEnd.size() - 12);
+    atTheEnd.insert(atTheEnd.end(), bigChunk.begin(), bigChunk.end() - 1);
+
     base::Bytes claimsMore = GreyPng(1, 1);
     PutBe32(claimsMore, 16, 8192);  // the IHDR width and height
     PutBe32(claimsMore, 20, 8192);
 
     for (const auto& [bytes, fault] : std::vector<std::pair<base::Bytes, std::string>>{
              {pastTheEnd, "chunk 'IDAT' of 1112080411 bytes runs past the end"},
+             {atTheEnd, "chunk 'IDAT' of 1112080411 bytes runs past the end"},
              {claimsMore, "cannot hold 8192x8192 pixels"}}) {
         auto t = Texture2D::DecodePng("t", bytes, "ui.bundle!t.png");
         ASSERT_FALSE(t);

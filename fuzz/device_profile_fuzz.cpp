@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return r;
     }();
     const fs::path profile = root / "phone.json";
-    fuzzsupport::WriteFile(profile, std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    fuzzsupport::WriteFile(profile, text);
 
     engine::AppOptions options;
     options.packagePath = root / "pkg";
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string what = e.what();
         Check(what.rfind(malformed, 0) == 0, "refusal without the file's name: " + what);
         Check(what.find('\n') == std::string::npos, "refusal of more than one line: " + what);
-        Check(!fuzzsupport::UncheckedJsonRead(what), "unclear refusal: " + what);
+        Check(!fuzzsupport::UncheckedJsonRead(what, text), "unclear refusal: " + what);
     }
     return 0;
 }

@@ -37,11 +37,14 @@ inline void Check(bool ok, const std::string& what) {
 
 // True for a message carrying a JSON library exception that is not the parser's verdict on the
 // text (a syntax error, a number too large to hold): a reader that took a value of the wrong
-// type or range without checking it first.
-inline bool UncheckedJsonRead(std::string_view message) {
-    for (auto at = message.find("[json.exception."); at != std::string_view::npos;
-         at = message.find("[json.exception.", at + 1)) {
-        const std::string_view rest = message.substr(at + 16);
+// type or range without checking it first. Messages quote the input, so an input that itself
+// holds the library's marker proves nothing.
+inline bool UncheckedJsonRead(std::string_view message, std::string_view input) {
+    constexpr std::string_view kMarker = "[json.exception.";
+    if (input.find(kMarker.substr(1, 14)) != std::string_view::npos) return false;
+    for (auto at = message.find(kMarker); at != std::string_view::npos;
+         at = message.find(kMarker, at + 1)) {
+        const std::string_view rest = message.substr(at + kMarker.size());
         if (rest.rfind("parse_error.", 0) != 0 && rest.rfind("out_of_range.406", 0) != 0)
             return true;
     }

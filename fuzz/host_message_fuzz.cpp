@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         device::HostValue v = dev.Host().InvokeStatic(cls, method, {}, type);
                         CheckValue(v, answer, type, where);
                     } catch (const device::HostException& e) {
-                        Check(!fuzzsupport::UncheckedJsonRead(e.what()),
+                        Check(!fuzzsupport::UncheckedJsonRead(e.what(), host),
                               where + ": unclear host exception: " + e.what());
                     }
                 }

@@ -164,9 +164,9 @@ void CheckExact(const std::vector<const base::Json*>& given,
     }
 }
 
-void CheckLog(Harness& h) {
+void CheckLog(Harness& h, std::string_view input) {
     for (const auto& line : h.logged) {
-        Check(!fuzzsupport::UncheckedJsonRead(line), "an unclear error line: " + line);
+        Check(!fuzzsupport::UncheckedJsonRead(line, input), "an unclear error line: " + line);
         Check(line.find('\n') == std::string::npos, "an error of more than one line: " + line);
     }
     h.logged.clear();
@@ -203,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(engine::Object::Instantiate(*roots[i]) != nullptr, "a live object does not copy");
     }
     h.rt.Step();
-    CheckLog(h);
+    CheckLog(h, text);
     Clear(h);
 
     // As an object template.
@@ -223,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         h.rt.Step();
     }
-    CheckLog(h);
+    CheckLog(h, text);
     Clear(h);
     return 0;
 }

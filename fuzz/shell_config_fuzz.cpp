@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     const fs::path pkg = root / "pkg";
     const fs::path config = pkg / engine::Package::kConfigEntry;
-    fuzzsupport::WriteFile(config, std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    fuzzsupport::WriteFile(config, text);
 
     auto package = engine::Package::Open(pkg);
     const std::string malformed = "malformed package settings " + config.string() + ": ";
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string& e = package.Error();
         Check(e.rfind(malformed, 0) == 0, "refusal without the file's name: " + e);
         Check(e.find('\n') == std::string::npos, "refusal of more than one line: " + e);
-        Check(!fuzzsupport::UncheckedJsonRead(e), "unclear refusal: " + e);
+        Check(!fuzzsupport::UncheckedJsonRead(e, text), "unclear refusal: " + e);
         return 0;
     }
     Check(engine::Package::ValidateConfig(package->Config()).empty(),

@@ -17,23 +17,27 @@ void AudioSource::RegisterType() {
         .Register<AudioSource>("AudioSource")
         .Field(
             "volume",
-            [](AudioSource& s, const base::Json& v, RefReader&) { s.SetVolume(v.get<float>()); },
+            [](AudioSource& s, const base::Json& v, RefReader& r) {
+                s.SetVolume(FieldCodec<float>::Read(v, r));
+            },
             [](const AudioSource& s, RefWriter&) { return base::Json(s.volume_); })
         .Field(
             "pitch",
-            [](AudioSource& s, const base::Json& v, RefReader&) { s.SetPitch(v.get<float>()); },
+            [](AudioSource& s, const base::Json& v, RefReader& r) {
+                s.SetPitch(FieldCodec<float>::Read(v, r));
+            },
             [](const AudioSource& s, RefWriter&) { return base::Json(s.pitch_); })
         .Field("loop", &AudioSource::loop)
         .Field("mute", &AudioSource::mute)
         .Field("playOnAwake", &AudioSource::playOnAwake)
         .Field(
             "clip",
-            [](AudioSource& s, const base::Json& v, RefReader&) {
+            [](AudioSource& s, const base::Json& v, RefReader& r) {
                 if (v.is_null()) {
                     s.SetClip(nullptr);
                     return;
                 }
-                const std::string name = v.get<std::string>();
+                const std::string name = FieldCodec<std::string>::Read(v, r);
                 for (AssetBundle* b : AssetBundle::GetAllLoadedAssetBundles()) {
                     if (auto* c = b->LoadAsset<AudioClip>(name)) {
                         s.SetClip(c);

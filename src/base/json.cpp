@@ -84,6 +84,10 @@ std::string DumpJson(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+std::string JsonQuote(std::string_view text) {
+    return DumpJson(Json(std::string(text)));
+}
+
 std::string DumpJsonPretty(const Json& value, int indent) {
     return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }

@@ -64,7 +64,7 @@ base::Result<std::unique_ptr<AssetBundleManifest>> AssetBundleManifest::FromJson
             e.name.empty())
             return R::Fail(error.empty() ? where + ".name: expected a non-empty string" : error);
         if (m->Contains(e.name))
-            return R::Fail(where + ".name: bundle \"" + e.name + "\" is listed twice");
+            return R::Fail(where + ".name: bundle " + base::JsonQuote(e.name) + " is listed twice");
         if (b.contains("hash")) {
             std::string hex;
             if (!AssetJson::String(b["hash"], where + ".hash", hex, error)) return R::Fail(error);

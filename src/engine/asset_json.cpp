@@ -12,7 +12,7 @@ bool AssetJson::CheckKeys(const base::Json& json, std::initializer_list<std::str
     }
     for (const auto& [key, value] : json.items()) {
         if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) {
-            error = where + ": unknown key \"" + key + "\"";
+            error = where + ": unknown key " + base::JsonQuote(key);
             return false;
         }
     }

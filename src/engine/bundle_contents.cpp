@@ -181,7 +181,7 @@ base::Result<std::shared_ptr<BundleContents>> BundleContents::Open(base::Bytes d
         if (!a.contains("type") || !AssetJson::String(a["type"], at + ".type", info.kind, error))
             return R::Fail(error.empty() ? at + ".type: expected a string" : error);
         auto type = TypeOfKind(info.kind);
-        if (!type) return R::Fail(at + ".type: unknown asset type \"" + info.kind + "\"");
+        if (!type) return R::Fail(at + ".type: unknown asset type " + base::JsonQuote(info.kind));
         info.type = *type;
         if (!a.contains("entry") ||
             !AssetJson::String(a["entry"], at + ".entry", info.entry, error))
@@ -190,11 +190,11 @@ base::Result<std::shared_ptr<BundleContents>> BundleContents::Open(base::Bytes d
                                    ? -1
                                    : zip_name_locate(zip.za, info.entry.c_str(), 0);
         if (zi < 0)
-            return R::Fail(at + ": entry \"" + info.entry + "\" of asset \"" + info.name +
-                           "\" is missing");
+            return R::Fail(at + ": entry " + base::JsonQuote(info.entry) + " of asset " +
+                           base::JsonQuote(info.name) + " is missing");
         info.zipIndex = static_cast<std::size_t>(zi);
         if (!b->exact_.emplace(info.name, i).second)
-            return R::Fail(at + ".name: asset \"" + info.name + "\" appears twice");
+            return R::Fail(at + ".name: asset " + base::JsonQuote(info.name) + " appears twice");
         b->folded_.emplace(Fold(info.name), i);
         b->shortFolded_.emplace(Fold(LastPart(info.name)), i);
         b->assets_.push_back(std::move(info));

@@ -121,7 +121,7 @@ std::string Package::ValidateConfig(const base::Json& config) {
         if (!it->is_object()) return std::string("\"") + key + "\" must be an object";
         for (const auto& [name, value] : it->items()) {
             if (!value.is_string())
-                return std::string("\"") + key + "." + name + "\" must be a string";
+                return base::JsonQuote(std::string(key) + "." + name) + " must be a string";
         }
     }
     return {};

@@ -21,7 +21,7 @@ struct BuildFault {
 };
 
 std::string Quote(const std::string& s) {
-    return "\"" + s + "\"";
+    return base::JsonQuote(s);
 }
 
 const base::Json* Member(const base::Json& node, const char* key) {
@@ -262,7 +262,8 @@ Object* TreeBuilder::Resolve(const base::Json& value) {
                 c = comp.get();
                 break;
             }
-        if (!c) throw FieldError("reference " + Quote(s) + ": no " + type + " on that object");
+        if (!c)
+            throw FieldError("reference " + Quote(s) + ": no " + Quote(type) + " on that object");
         found = c;
     }
     return found;

@@ -243,6 +243,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadOpen{"ShellJsonBadKeyMap",
                 [](const fs::path& d) { return WithShellJson(d, R"({"sdkKeys": {"a": 1}})"); },
                 "malformed package settings "},
+        BadOpen{"KeyWithLineBreak",
+                [](const fs::path& d) { return WithShellJson(d, R"({"sdkKeys": {"a\nb": 1}})"); },
+                "malformed package settings "},
         BadOpen{"ZippedShellJsonSyntax",
                 [](const fs::path& d) {
                     WriteZip(d / "g.zip", {{"config/shell.json", "{oops"}});

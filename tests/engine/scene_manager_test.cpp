@@ -348,6 +348,9 @@ const BadScene kBadScenes[] = {
     {"NodeNotObject", R"({"objects": [{"name": "ok"}, 3]})", "objects[1]: expected an object node"},
     {"UnknownObjectKey", R"({"objects": [{"nmae": "typo"}]})", R"(objects[0]: unknown key "nmae")"},
     {"BadName", R"({"objects": [{"name": 5}]})", "objects[0].name: expected a string"},
+    // Names from the file are quoted as JSON, so a line break in one stays in its line.
+    {"KeyWithLineBreak", R"({"objects": [{"na\nme": 1}]})", R"(unknown key "na\nme")"},
+    {"TopKeyWithLineBreak", R"({"objects": [], "x\ny": 1})", R"(unknown key "x\ny" at the top)"},
     {"BadLayer", R"({"objects": [{"layer": 40}]})",
      "objects[0].layer: expected an integer from 0 to 31"},
     // Past the int range: once taken as layer 1 (the low 32 bits).

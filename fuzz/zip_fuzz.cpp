@@ -1,7 +1,7 @@
 // Hostile zip archives through every reader the program has for them:
 //   - base::ZipArchive from memory: every entry read whole and streamed in small pieces;
-//   - the scripts' and the update's extraction (LuaUnzipHelper) into a release folder that
-//     holds a symbolic link to a folder outside;
+//   - the scripts' and the update's extraction (LuaUnzipHelper, from memory and from a file)
+//     into a release folder that holds a symbolic link to a folder outside;
 //   - a zip-packaged install (engine::Package over the archive file), every file read.
 //
 // What must hold: an entry read whole has its declared size and the same bytes as streamed; an
@@ -110,15 +110,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::map<std::size_t, base::Bytes> bytes;
     if (zip) bytes = ReadArchive(*zip);
 
-    const bool ok = shell::LuaUnzipHelper::StartUnzipJobSync(input, release.string(), {});
+    // The scripts extract from memory, the update from the downloaded file: odd sizes take the
+    // file path, so both are fuzzed without paying for two extractions a run.
+    const fs::path file = scratch / "pkg.zip";
+    fuzzsupport::WriteFile(file, base::AsText(input));
+    const bool ok = size % 2
+                        ? shell::LuaUnzipHelper::StartUnzipFileSync(file, release.string(), {})
+                        : shell::LuaUnzipHelper::StartUnzipJobSync(input, release.string(), {});
     CheckNothingOutside(scratch);
     if (ok) {
         Check(zip.IsOk(), "extraction succeeded on an archive the reader refuses");
         if (zip->EntryCount() <= kMaxEntries) CheckExtracted(release, *zip, bytes);
     }
 
-    const fs::path file = scratch / "pkg.zip";
-    fuzzsupport::WriteFile(file, base::AsText(input));
     if (auto package = engine::Package::Open(file)) {
         std::size_t n = 0;
         for (const auto& entry : package->List("", true)) {

@@ -105,18 +105,23 @@ base::Result<base::Bytes> BundleContents::ReadIndex(Archive& archive, std::uint6
     if (st.size > maxBytes) return R::Fail(what + ": the entry is too large");
     zip_file_t* f = zip_fopen_index(archive.za, index, 0);
     if (!f) return R::Fail(what + ": cannot open the entry: " + zip_strerror(archive.za));
-    base::Bytes out(static_cast<std::size_t>(st.size));
+    // The buffer grows (doubling) with the data that comes out: the declared size is believed
+    // only up to a first step, so a tiny file declaring a 1 GiB entry costs no gigabyte.
+    constexpr std::size_t kStep = 16u << 20;
+    const auto size = static_cast<std::size_t>(st.size);
+    base::Bytes out(std::min(size, kStep));
     std::size_t done = 0;
-    while (done < out.size()) {
+    while (done < size) {
+        if (done == out.size()) out.resize(std::min(size, 2 * out.size()));
         const zip_int64_t n = zip_fread(f, out.data() + done, out.size() - done);
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
     // One more read reaches the end of the data, where libzip checks the CRC.
     char probe;
-    const zip_int64_t tail = done == out.size() ? zip_fread(f, &probe, 1) : -1;
+    const zip_int64_t tail = done == size ? zip_fread(f, &probe, 1) : -1;
     std::string fault;
-    if (done != out.size() || tail != 0) {
+    if (done != size || tail != 0) {
         zip_error_t* e = zip_file_get_error(f);
         fault = e && zip_error_code_zip(e) != ZIP_ER_OK ? zip_error_strerror(e)
                                                         : "the entry is damaged";

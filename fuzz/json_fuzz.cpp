@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.maxDepth = 64;
     limits.maxBytes = 1 << 20;
     const base::JsonParseResult r = base::ParseJson(text, limits);
-    const bool limited = !r.Ok() && (r.error.rfind("JSON nesting deeper", 0) == 0 ||
-                                     r.error.rfind("JSON text of", 0) == 0);
+    // nlohmann itself stops at a NUL byte, which ParseJson refuses.
+    const bool limited = text.find('\0') != std::string_view::npos ||
+                         (!r.Ok() && (r.error.rfind("JSON nesting deeper", 0) == 0 ||
+                                      r.error.rfind("JSON text of", 0) == 0));
     if (!limited) {
         try {
             const base::Json theirs = base::Json::parse(text.begin(), text.end());

@@ -160,6 +160,10 @@ JsonParseResult ParseJson(std::string_view text, const JsonLimits& limits) {
                        fmt::format("JSON text of {} bytes exceeds the limit of {} bytes",
                                    text.size(), limits.maxBytes));
     }
+    // nlohmann's lexer takes a NUL byte for the end of the text and ignores whatever follows;
+    // JSON has no place for one (in strings control characters must be escaped).
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        return Failure(nul, fmt::format("JSON syntax error at byte {}: a NUL byte", nul));
     std::size_t deepAt = 0;
     if (FindExcessDepth(text, limits.maxDepth, deepAt)) {
         return Failure(

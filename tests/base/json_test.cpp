@@ -59,6 +59,9 @@ TEST(Json, RejectsMalformedTextWithOffset) {
         {std::string("\"overlong \xc0\xaf\""), 10},
         {"\"\\ud800\"", 7},  // lone surrogate escape
         {"nul", 3},
+        // The parser library takes a NUL byte for the end of the text, so "4\0junk" read as 4.
+        {std::string("4\0junk", 6), 1},
+        {std::string("{\"a\":1}\0", 8), 7},
     };
     for (const auto& c : cases) {
         auto r = ParseJson(c.text);

@@ -35,6 +35,10 @@ JsonParseResult ParseJson(std::string_view text, const JsonLimits& limits = {});
 // Compact text (no spaces) in the document's own key order. Strings holding invalid UTF-8 are
 // written with U+FFFD in place of the bad bytes instead of throwing.
 std::string DumpJson(const Json& value);
+// `text` as a JSON string literal: quoted, control characters escaped, invalid UTF-8 replaced.
+// Messages quote names taken from files this way, so a name cannot break a message into lines.
+std::string JsonQuote(std::string_view text);
+
 // Indented text for files people read (the settings store, device profiles).
 std::string DumpJsonPretty(const Json& value, int indent = 2);
 

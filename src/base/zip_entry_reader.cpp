@@ -24,6 +24,14 @@ Result<std::size_t> ZipEntryReader::Read(std::span<std::uint8_t> buffer) {
         return Result<std::size_t>::Fail(state_->error);
     }
     state_->bytesRead += static_cast<std::uint64_t>(n);
+    // libzip checks the CRC but not the length: data that ends before the declared size, or
+    // runs past it, is a damaged entry even when the CRC of what came out matches.
+    if (state_->bytesRead > state_->size || (n == 0 && state_->bytesRead != state_->size)) {
+        state_->error =
+            fmt::format("cannot read zip entry '{}': damaged ({} bytes where {} are declared)",
+                        state_->name, state_->bytesRead, state_->size);
+        return Result<std::size_t>::Fail(state_->error);
+    }
     return static_cast<std::size_t>(n);
 }
 

@@ -20,7 +20,8 @@ class ZipEntryReader {
     ~ZipEntryReader();
 
     // Fills up to buffer.size() bytes; 0 at the end of the entry. A failure (corrupt data,
-    // CRC mismatch at the end) is an error value, after which every read fails.
+    // CRC mismatch at the end, less or more data than the archive declares) is an error value,
+    // after which every read fails.
     Result<std::size_t> Read(std::span<std::uint8_t> buffer);
     std::uint64_t BytesRead() const;
     // The size the archive declares for the entry.

@@ -194,7 +194,7 @@ DeviceProfile DeviceProfile::Parse(const base::Json& profile, std::string_view w
     if (auto* perms = r.Get("permissions")) {
         if (!perms->is_object()) r.Fail("\"permissions\" must be an object of permission names");
         for (const auto& [name, v] : perms->items()) {
-            const std::string what = "permission \"" + name + "\"";
+            const std::string what = "permission " + base::JsonQuote(name);
             PermissionSetting s;
             if (v.is_string()) {
                 if (!ParseGrant(v)) r.Fail(what + " must be \"granted\" or \"refused\"");
@@ -298,11 +298,12 @@ DeviceProfile DeviceProfile::Parse(const base::Json& profile, std::string_view w
         if (!host->is_object()) r.Fail("\"host\" must be an object of host class names");
         for (const auto& [cls, methods] : host->items()) {
             if (!methods.is_object())
-                r.Fail("\"host\".\"" + cls + "\" must be an object of method names");
+                r.Fail("\"host\"." + base::JsonQuote(cls) + " must be an object of method names");
             for (const auto& [method, answer] : methods.items()) {
                 if (!answer.is_object()) continue;  // a plain value is the result
                 for (const auto& [k, f] : answer.items()) {
-                    const std::string what = "\"host\".\"" + cls + "\".\"" + method + "\"";
+                    const std::string what =
+                        "\"host\"." + base::JsonQuote(cls) + "." + base::JsonQuote(method);
                     if (k == "return") continue;
                     if (k == "throw" && f.is_string()) continue;
                     if (k == "messages" && f.is_array()) {

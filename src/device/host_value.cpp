@@ -1,6 +1,8 @@
 #include "device/host_value.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "device/host_exception.h"
 
@@ -10,6 +12,18 @@ namespace {
 [[noreturn]] void Mismatch(const HostValue& v, const char* wanted) {
     throw HostException("java.lang.ClassCastException",
                         v.TypeCode() + " cannot be cast to " + wanted);
+}
+
+// A JSON integer that fits T, so an answer too large for the asked type is refused rather than
+// wrapped around.
+template <class T>
+bool FitsIn(const base::Json& json) {
+    if (!json.is_number_integer()) return false;
+    if (json.is_number_unsigned())
+        return json.get<std::uint64_t>() <=
+               static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+    const auto v = json.get<std::int64_t>();
+    return v >= std::numeric_limits<T>::min() && v <= std::numeric_limits<T>::max();
 }
 
 std::string SlashName(std::string name) {
@@ -94,10 +108,10 @@ HostValue HostValue::FromJson(const base::Json& json, HostType type) {
             if (json.is_boolean()) return HostValue(json.get<bool>());
             return bad("a boolean");
         case HostType::Int:
-            if (json.is_number_integer()) return HostValue(json.get<std::int32_t>());
+            if (FitsIn<std::int32_t>(json)) return HostValue(json.get<std::int32_t>());
             return bad("an int");
         case HostType::Long:
-            if (json.is_number_integer()) return HostValue(json.get<std::int64_t>());
+            if (FitsIn<std::int64_t>(json)) return HostValue(json.get<std::int64_t>());
             return bad("a long");
         case HostType::Double:
             if (json.is_number()) return HostValue(json.get<double>());

@@ -263,8 +263,8 @@ void App::ReadDeviceProfile() {
     };
     screen_.SetResolution(dim("width", 1920), dim("height", 1080));
     if (auto it = screen.find("dpi"); it != screen.end()) {
-        if (!it->is_number() || it->get<double>() <= 0)
-            fail("\"screen.dpi\" must be a positive number");
+        if (!it->is_number() || it->get<double>() <= 0 || it->get<double>() > 100000)
+            fail("\"screen.dpi\" must be a positive number up to 100000");
         screen_.SetDpi(it->get<float>());
     }
 }

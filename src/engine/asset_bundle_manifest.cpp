@@ -1,7 +1,7 @@
 #include "engine/asset_bundle_manifest.h"
 
 #include <algorithm>
-#include <functional>
+#include <unordered_set>
 
 #include "engine/asset_json.h"
 
@@ -64,7 +64,7 @@ base::Result<std::unique_ptr<AssetBundleManifest>> AssetBundleManifest::FromJson
             e.name.empty())
             return R::Fail(error.empty() ? where + ".name: expected a non-empty string" : error);
         if (m->Contains(e.name))
-            return R::Fail(where + ".name: bundle \"" + e.name + "\" is listed twice");
+            return R::Fail(where + ".name: bundle " + base::JsonQuote(e.name) + " is listed twice");
         if (b.contains("hash")) {
             std::string hex;
             if (!AssetJson::String(b["hash"], where + ".hash", hex, error)) return R::Fail(error);
@@ -76,20 +76,23 @@ base::Result<std::unique_ptr<AssetBundleManifest>> AssetBundleManifest::FromJson
             const auto& d = b["dependencies"];
             if (!d.is_array())
                 return R::Fail(where + ".dependencies: expected an array of strings");
+            std::unordered_set<std::string> listed;
             for (const auto& dep : d) {
                 if (!dep.is_string() || dep.get<std::string>().empty())
                     return R::Fail(where + ".dependencies: expected an array of strings");
                 std::string name = dep.get<std::string>();
                 if (name == e.name)
                     return R::Fail(where + ".dependencies: the bundle depends on itself");
-                bool seen = false;
-                for (const auto& x : e.dependencies) seen = seen || x == name;
-                if (!seen) e.dependencies.push_back(std::move(name));
+                if (listed.insert(name).second) e.dependencies.push_back(std::move(name));
             }
         }
         m->Add(std::move(e));
     }
     std::string cycles = m->BreakCycles(source);
+    if (const std::size_t chain = m->LongestChain(); chain > kMaxDependencyDepth)
+        return R::Fail(source + ": bundles: a dependency chain of " + std::to_string(chain) +
+                       " bundles is longer than the " + std::to_string(kMaxDependencyDepth) +
+                       " allowed");
     if (cycleError) *cycleError = cycles;
     return m;
 }
@@ -120,43 +123,108 @@ void AssetBundleManifest::Add(Entry entry) {
 
 std::string AssetBundleManifest::BreakCycles(const std::string& source) {
     // Depth-first walk in manifest order; an edge to a bundle still on the walk's path closes a
-    // cycle and is dropped.
+    // cycle and is dropped. The walk keeps its own stack, so a chain of any length cannot
+    // overflow the thread's, and the report names the first cycles only, so a manifest full of
+    // them cannot make a line of gigabytes.
     enum class Mark { None, OnPath, Done };
+    constexpr std::size_t kMaxReport = 2048;
     std::vector<Mark> marks(entries_.size(), Mark::None);
-    std::vector<std::string> path;
+    std::vector<std::size_t> onPathAt(entries_.size(), 0);  // position in `path` while OnPath
+    struct Frame {
+        std::size_t node;
+        std::size_t next = 0;  // the next dependency to look at
+    };
+    std::vector<Frame> path;
     std::string report;
-    std::function<void(std::size_t)> visit = [&](std::size_t i) {
+    std::size_t unreported = 0;
+    auto enter = [&](std::size_t i) {
         marks[i] = Mark::OnPath;
-        path.push_back(entries_[i].name);
-        auto& deps = entries_[i].dependencies;
-        for (std::size_t d = 0; d < deps.size();) {
-            auto it = byName_.find(deps[d]);
-            if (it == byName_.end()) {
-                ++d;
+        onPathAt[i] = path.size();
+        path.push_back({i});
+    };
+    for (std::size_t root = 0; root < entries_.size(); ++root) {
+        if (marks[root] != Mark::None) continue;
+        enter(root);
+        while (!path.empty()) {
+            Frame& top = path.back();
+            auto& deps = entries_[top.node].dependencies;
+            if (top.next >= deps.size()) {
+                marks[top.node] = Mark::Done;
+                path.pop_back();
+                continue;
+            }
+            auto it = byName_.find(deps[top.next]);
+            if (it == byName_.end() || marks[it->second] == Mark::Done) {
+                ++top.next;
                 continue;
             }
             if (marks[it->second] == Mark::OnPath) {
-                std::string cycle;
-                bool in = false;
-                for (const auto& p : path) {
-                    in = in || p == deps[d];
-                    if (in) cycle += p + " -> ";
+                if (report.size() < kMaxReport) {
+                    // A long cycle shows its first and last bundles.
+                    const std::size_t from = onPathAt[it->second], length = path.size() - from;
+                    std::string cycle;
+                    for (std::size_t k = from; k < path.size(); ++k) {
+                        if (length > 8 && k == from + 4) {
+                            cycle += "... (" + std::to_string(length - 6) + " more) -> ";
+                            k = path.size() - 3;
+                            continue;
+                        }
+                        cycle += entries_[path[k].node].name + " -> ";
+                    }
+                    cycle += deps[top.next];
+                    report += (report.empty() ? "" : "; ") + cycle;
+                } else {
+                    ++unreported;
                 }
-                cycle += deps[d];
-                report += (report.empty() ? "" : "; ") + cycle;
-                deps.erase(deps.begin() + static_cast<std::ptrdiff_t>(d));
+                deps.erase(deps.begin() + static_cast<std::ptrdiff_t>(top.next));
                 continue;
             }
-            if (marks[it->second] == Mark::None) visit(it->second);
-            ++d;
+            ++top.next;
+            enter(it->second);
         }
-        path.pop_back();
-        marks[i] = Mark::Done;
-    };
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (marks[i] == Mark::None) visit(i);
+    }
     if (report.empty()) return {};
+    if (unreported > 0) report += "; and " + std::to_string(unreported) + " more";
     return source + ": dependency cycle " + report + " (the closing dependency is ignored)";
+}
+
+std::size_t AssetBundleManifest::LongestChain() const {
+    // Post-order walk with a stack of its own; a bundle's chain is one more than its longest
+    // dependency's. Edges back onto the walk (none after BreakCycles) are ignored.
+    std::vector<std::size_t> chain(entries_.size(), 0);  // 0: not walked yet
+    std::vector<bool> open(entries_.size(), false);
+    struct Frame {
+        std::size_t node;
+        std::size_t next = 0;
+    };
+    std::vector<Frame> stack;
+    std::size_t longest = 0;
+    for (std::size_t root = 0; root < entries_.size(); ++root) {
+        if (chain[root] != 0) continue;
+        open[root] = true;
+        stack.push_back({root});
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            const auto& deps = entries_[top.node].dependencies;
+            if (top.next < deps.size()) {
+                auto it = byName_.find(deps[top.next++]);
+                if (it != byName_.end() && chain[it->second] == 0 && !open[it->second]) {
+                    open[it->second] = true;
+                    stack.push_back({it->second});
+                }
+                continue;
+            }
+            std::size_t below = 0;
+            for (const auto& d : deps)
+                if (auto it = byName_.find(d); it != byName_.end())
+                    below = std::max(below, chain[it->second]);
+            chain[top.node] = below + 1;
+            open[top.node] = false;
+            longest = std::max(longest, chain[top.node]);
+            stack.pop_back();
+        }
+    }
+    return longest;
 }
 
 const AssetBundleManifest::Entry* AssetBundleManifest::Find(std::string_view bundle) const {
@@ -181,19 +249,29 @@ std::vector<std::string> AssetBundleManifest::GetDirectDependencies(std::string_
 }
 
 std::vector<std::string> AssetBundleManifest::GetAllDependencies(std::string_view bundle) const {
+    // Depth first with a stack of its own (a dependency's own dependencies before it), each
+    // bundle once, in time linear in the manifest's size.
     std::vector<std::string> out;
-    std::vector<std::string> seen{std::string(bundle)};
-    std::function<void(const std::string&)> walk = [&](const std::string& name) {
-        const Entry* e = Find(name);
-        if (!e) return;
-        for (const auto& d : e->dependencies) {
-            if (std::find(seen.begin(), seen.end(), d) != seen.end()) continue;
-            seen.push_back(d);
-            walk(d);
-            out.push_back(d);
-        }
+    std::unordered_set<std::string> seen{std::string(bundle)};
+    struct Frame {
+        const Entry* entry;
+        std::size_t next = 0;
+        std::string name;
     };
-    walk(std::string(bundle));
+    std::vector<Frame> stack;
+    stack.push_back({Find(bundle), 0, std::string(bundle)});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (!top.entry || top.next >= top.entry->dependencies.size()) {
+            std::string done = std::move(top.name);
+            stack.pop_back();
+            if (!stack.empty()) out.push_back(std::move(done));
+            continue;
+        }
+        const std::string& d = top.entry->dependencies[top.next++];
+        if (!seen.insert(d).second) continue;
+        stack.push_back({Find(d), 0, d});
+    }
     return out;
 }
 

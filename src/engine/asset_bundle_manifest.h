@@ -37,6 +37,10 @@ struct Hash128 {
 class AssetBundleManifest : public Asset {
   public:
     static constexpr AssetType kAssetType = AssetType::AssetBundleManifest;
+    // Longest chain of dependencies a manifest file may have (a bundle, its dependency, that
+    // one's dependency ...): the loaders follow chains one call deeper per bundle, and no build
+    // nests bundles anywhere near this deep.
+    static constexpr std::size_t kMaxDependencyDepth = 256;
 
     struct Entry {
         std::string name;
@@ -74,6 +78,8 @@ class AssetBundleManifest : public Asset {
 
   private:
     const Entry* Find(std::string_view bundle) const;
+    // The number of bundles in the longest dependency chain; call after BreakCycles.
+    std::size_t LongestChain() const;
 
     std::vector<Entry> entries_;
     std::map<std::string, std::size_t, std::less<>> byName_;

@@ -1,8 +1,19 @@
 #include "engine/asset_json.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace engine {
+
+namespace {
+// A finite number beyond a float's range would become an infinity.
+bool FitsFloat(const base::Json& v, const std::string& where, std::string& error) {
+    if (std::fabs(v.get<double>()) <= std::numeric_limits<float>::max()) return true;
+    error = where + ": " + v.dump() + " is out of range for a float";
+    return false;
+}
+}  // namespace
 
 bool AssetJson::CheckKeys(const base::Json& json, std::initializer_list<std::string_view> allowed,
                           const std::string& where, std::string& error) {
@@ -12,7 +23,7 @@ bool AssetJson::CheckKeys(const base::Json& json, std::initializer_list<std::str
     }
     for (const auto& [key, value] : json.items()) {
         if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) {
-            error = where + ": unknown key \"" + key + "\"";
+            error = where + ": unknown key " + base::JsonQuote(key);
             return false;
         }
     }
@@ -35,6 +46,7 @@ bool AssetJson::Floats(const base::Json& json, std::size_t count, const std::str
             error = where + ": expected numbers";
             return false;
         }
+        if (!FitsFloat(v, where, error)) return false;
         out.push_back(v.get<float>());
     }
     return true;
@@ -46,6 +58,7 @@ bool AssetJson::Number(const base::Json& json, const std::string& where, float& 
         error = where + ": expected a number";
         return false;
     }
+    if (!FitsFloat(json, where, error)) return false;
     out = json.get<float>();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "engine/audio_clip.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace engine {
@@ -119,8 +120,12 @@ base::Result<std::unique_ptr<AudioClip>> AudioClip::DecodeWav(std::string name, 
                                             static_cast<int>(rate));
     float* out = clip->data_.data();
     const std::size_t count = frames * channels;
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         out[i] = Sample(samples + i * bytesPerSample, format, bits);
+        // A NaN would survive every clamp and silence whatever the mixer adds it to.
+        if (std::isnan(out[i]))
+            return R::Fail(source + ": WAV sample " + std::to_string(i) + " is not a number");
+    }
     return clip;
 }
 

@@ -18,6 +18,7 @@ void AudioSource::ReadClip(const base::Json& v) {
         SetClip(nullptr);
         return;
     }
+    if (!v.is_string()) throw FieldError("expected a string, got " + std::string(v.type_name()));
     const std::string name = v.get<std::string>();
     for (AssetBundle* b : AssetBundle::GetAllLoadedAssetBundles()) {
         if (auto* c = b->LoadAsset<AudioClip>(name)) {

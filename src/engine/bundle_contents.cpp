@@ -106,18 +106,23 @@ base::Result<base::Bytes> BundleContents::ReadIndex(Archive& archive, std::uint6
     if (st.size > maxBytes) return R::Fail(what + ": the entry is too large");
     zip_file_t* f = zip_fopen_index(archive.za, index, 0);
     if (!f) return R::Fail(what + ": cannot open the entry: " + zip_strerror(archive.za));
-    base::Bytes out(static_cast<std::size_t>(st.size));
+    // The buffer grows (doubling) with the data that comes out: the declared size is believed
+    // only up to a first step, so a tiny file declaring a 1 GiB entry costs no gigabyte.
+    constexpr std::size_t kStep = 16u << 20;
+    const auto size = static_cast<std::size_t>(st.size);
+    base::Bytes out(std::min(size, kStep));
     std::size_t done = 0;
-    while (done < out.size()) {
+    while (done < size) {
+        if (done == out.size()) out.resize(std::min(size, 2 * out.size()));
         const zip_int64_t n = zip_fread(f, out.data() + done, out.size() - done);
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
     // One more read reaches the end of the data, where libzip checks the CRC.
     char probe;
-    const zip_int64_t tail = done == out.size() ? zip_fread(f, &probe, 1) : -1;
+    const zip_int64_t tail = done == size ? zip_fread(f, &probe, 1) : -1;
     std::string fault;
-    if (done != out.size() || tail != 0) {
+    if (done != size || tail != 0) {
         zip_error_t* e = zip_file_get_error(f);
         fault = e && zip_error_code_zip(e) != ZIP_ER_OK ? zip_error_strerror(e)
                                                         : "the entry is damaged";
@@ -182,7 +187,7 @@ base::Result<std::shared_ptr<BundleContents>> BundleContents::Open(base::Bytes d
         if (!a.contains("type") || !AssetJson::String(a["type"], at + ".type", info.kind, error))
             return R::Fail(error.empty() ? at + ".type: expected a string" : error);
         auto type = TypeOfKind(info.kind);
-        if (!type) return R::Fail(at + ".type: unknown asset type \"" + info.kind + "\"");
+        if (!type) return R::Fail(at + ".type: unknown asset type " + base::JsonQuote(info.kind));
         info.type = *type;
         if (!a.contains("entry") ||
             !AssetJson::String(a["entry"], at + ".entry", info.entry, error))
@@ -191,11 +196,11 @@ base::Result<std::shared_ptr<BundleContents>> BundleContents::Open(base::Bytes d
                                    ? -1
                                    : zip_name_locate(zip.za, info.entry.c_str(), 0);
         if (zi < 0)
-            return R::Fail(at + ": entry \"" + info.entry + "\" of asset \"" + info.name +
-                           "\" is missing");
+            return R::Fail(at + ": entry " + base::JsonQuote(info.entry) + " of asset " +
+                           base::JsonQuote(info.name) + " is missing");
         info.zipIndex = static_cast<std::size_t>(zi);
         if (!b->exact_.emplace(info.name, i).second)
-            return R::Fail(at + ".name: asset \"" + info.name + "\" appears twice");
+            return R::Fail(at + ".name: asset " + base::JsonQuote(info.name) + " appears twice");
         b->folded_.emplace(Fold(info.name), i);
         b->shortFolded_.emplace(Fold(LastPart(info.name)), i);
         b->assets_.push_back(std::move(info));

@@ -5,6 +5,9 @@
 // handles to assets (as {"$asset": "name"}, found in the loaded bundles).
 // Another type is covered by specialising FieldCodec<T> with Read and Write.
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -42,8 +45,29 @@ Asset* FindAsset(const base::Json& value, AssetType type);
 }  // namespace detail
 
 namespace detail {
+// A JSON integer the type T holds exactly; a FieldError naming T's range otherwise (a file's
+// 4294967297 must not become the int 1).
+template <class T>
+T ReadInteger(const base::Json& v) {
+    if (!v.is_number_integer())
+        throw FieldError("expected an integer, got " + std::string(v.type_name()));
+    using L = std::numeric_limits<T>;
+    const bool fits =
+        v.is_number_unsigned()
+            ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(L::max())
+            : (v.get<std::int64_t>() >= static_cast<std::int64_t>(L::min()) &&
+               (v.get<std::int64_t>() < 0 || static_cast<std::uint64_t>(v.get<std::int64_t>()) <=
+                                                 static_cast<std::uint64_t>(L::max())));
+    if (!fits)
+        throw FieldError(v.dump() + " is out of range (" + std::to_string(L::min()) + " to " +
+                         std::to_string(L::max()) + ")");
+    return v.get<T>();
+}
 inline float ReadFloat(const base::Json& v) {
     if (!v.is_number()) throw FieldError("expected a number, got " + std::string(v.type_name()));
+    // A finite number beyond a float's range would become an infinity.
+    if (std::fabs(v.get<double>()) > std::numeric_limits<float>::max())
+        throw FieldError(v.dump() + " is out of range for a float");
     return v.get<float>();
 }
 template <std::size_t N>
@@ -66,20 +90,20 @@ struct FieldCodec<bool> {
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-    static T Read(const base::Json& v, RefReader&) {
-        if (!v.is_number_integer())
-            throw FieldError("expected an integer, got " + std::string(v.type_name()));
-        return v.get<T>();
-    }
+    static T Read(const base::Json& v, RefReader&) { return detail::ReadInteger<T>(v); }
     static base::Json Write(T v, RefWriter&) { return v; }
 };
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static T Read(const base::Json& v, RefReader&) {
-        if (!v.is_number())
-            throw FieldError("expected a number, got " + std::string(v.type_name()));
-        return v.get<T>();
+        if constexpr (std::is_same_v<T, float>) {
+            return detail::ReadFloat(v);
+        } else {
+            if (!v.is_number())
+                throw FieldError("expected a number, got " + std::string(v.type_name()));
+            return v.get<T>();
+        }
     }
     static base::Json Write(T v, RefWriter&) { return v; }
 };
@@ -87,9 +111,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static T Read(const base::Json& v, RefReader&) {
-        if (!v.is_number_integer())
-            throw FieldError("expected an integer, got " + std::string(v.type_name()));
-        return static_cast<T>(v.get<std::underlying_type_t<T>>());
+        return static_cast<T>(detail::ReadInteger<std::underlying_type_t<T>>(v));
     }
     static base::Json Write(T v, RefWriter&) { return static_cast<std::underlying_type_t<T>>(v); }
 };

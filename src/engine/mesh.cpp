@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/asset_json.h"
 
@@ -85,6 +86,11 @@ base::Result<std::unique_ptr<Mesh>> Mesh::FromJson(std::string name, const base:
         for (const auto& v : t) {
             if (!v.is_number_integer())
                 return R::Fail(source + ": triangles: expected an array of integers");
+            // Checked before narrowing, so 4294967296 is not read as the valid index 0.
+            if (v.is_number_unsigned()
+                    ? v.get<std::uint64_t>() > INT32_MAX
+                    : (v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > INT32_MAX))
+                return R::Fail(source + ": triangles: index " + v.dump() + " is out of range");
             mesh->triangles.push_back(v.get<int>());
         }
     }

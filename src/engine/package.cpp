@@ -123,7 +123,7 @@ std::string Package::ValidateConfig(const base::Json& config) {
         if (!it->is_object()) return std::string("\"") + key + "\" must be an object";
         for (const auto& [name, value] : it->items()) {
             if (!value.is_string())
-                return std::string("\"") + key + "." + name + "\" must be a string";
+                return base::JsonQuote(std::string(key) + "." + name) + " must be a string";
         }
     }
     return {};
@@ -217,6 +217,13 @@ std::optional<base::Bytes> Package::ReadFile(std::string_view path) const {
     }
     // A failed checksum shows up at close, so a corrupt entry never reads as complete.
     if (zip_fclose(file) != 0) ok = false;
+    // libzip does not check the length: data that ends before (or runs past) the declared
+    // size is damaged even when its CRC matches.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_->zip, it->second, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        st.size != out.size())
+        ok = false;
     if (!ok) return std::nullopt;
     return out;
 }

@@ -107,7 +107,7 @@ SceneManager::Prepared SceneManager::Prepare(std::string_view name) {
     }
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         if (it.key() != "name" && it.key() != "objects") {
-            fail("unknown key \"" + it.key() + "\" at the top");
+            fail("unknown key " + base::JsonQuote(it.key()) + " at the top");
             return p;
         }
     }

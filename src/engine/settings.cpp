@@ -84,7 +84,7 @@ bool Settings::Parse(std::string_view text, std::map<std::string, Value, std::le
     std::map<std::string, Value, std::less<>> result;
     for (const auto& [key, entry] : values->items()) {
         if (!entry.is_object() || entry.size() != 1) {
-            reason = "entry \"" + key + "\" is not a one-member object";
+            reason = "entry " + base::JsonQuote(key) + " is not a one-member object";
             return false;
         }
         auto member = entry.begin();
@@ -97,7 +97,7 @@ bool Settings::Parse(std::string_view text, std::map<std::string, Value, std::le
                             : (v.get<long long>() >= std::numeric_limits<int>::min() &&
                                v.get<long long>() <= std::numeric_limits<int>::max());
             if (!fits) {
-                reason = "entry \"" + key + "\" is out of the int range";
+                reason = "entry " + base::JsonQuote(key) + " is out of the int range";
                 return false;
             }
             result.emplace(key, static_cast<int>(v.get<long long>()));
@@ -106,7 +106,7 @@ bool Settings::Parse(std::string_view text, std::map<std::string, Value, std::le
         } else if (type == "string" && v.is_string()) {
             result.emplace(key, v.get<std::string>());
         } else {
-            reason = "entry \"" + key + "\" has an unknown type or a wrong value";
+            reason = "entry " + base::JsonQuote(key) + " has an unknown type or a wrong value";
             return false;
         }
     }

@@ -21,7 +21,8 @@ class Texture2D : public Asset {
   public:
     static constexpr AssetType kAssetType = AssetType::Texture2D;
 
-    // Largest side accepted from a file, so a hostile header cannot ask for gigabytes.
+    // Largest side of a texture: a file with a longer side is refused (before its pixels are
+    // decoded, so a hostile header cannot ask for gigabytes), a texture made in code is clamped.
     static constexpr int kMaxSide = 8192;
 
     // A transparent black texture of the given size (sides clamped to 1..kMaxSide).

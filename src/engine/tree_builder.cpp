@@ -1,5 +1,6 @@
 #include "engine/tree_builder.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "engine/behaviour.h"
@@ -20,7 +21,7 @@ struct BuildFault {
 };
 
 std::string Quote(const std::string& s) {
-    return "\"" + s + "\"";
+    return base::JsonQuote(s);
 }
 
 const base::Json* Member(const base::Json& node, const char* key) {
@@ -106,7 +107,7 @@ SceneObject* TreeBuilder::BuildObject(const base::Json& node, const std::string&
         o->SetActive(a->get<bool>());
     }
     if (const base::Json* l = Member(node, "layer")) {
-        if (!l->is_number_integer() || l->get<int>() < 0 || l->get<int>() > 31)
+        if (!l->is_number_integer() || l->get<std::int64_t>() < 0 || l->get<std::int64_t>() > 31)
             Fail(where + ".layer", "expected an integer from 0 to 31");
         o->SetLayer(l->get<int>());
     }
@@ -261,7 +262,8 @@ Object* TreeBuilder::Resolve(const base::Json& value) {
                 c = comp.get();
                 break;
             }
-        if (!c) throw FieldError("reference " + Quote(s) + ": no " + type + " on that object");
+        if (!c)
+            throw FieldError("reference " + Quote(s) + ": no " + Quote(type) + " on that object");
         found = c;
     }
     return found;

@@ -16,10 +16,24 @@ base::Json TreeWriter::Write(const SceneObject& root) {
     return base::Json::array({WriteObject(root)});
 }
 
+namespace {
+// Whether WriteObject writes the component as a node of its own (the transform is written as
+// the object's "transform").
+bool WrittenAsNode(const Component& c, const SceneObject& o) {
+    if (!c.IsAlive() || &c == &o.GetTransform()) return false;
+    const auto* cls = ComponentRegistry::Instance().ClassOf(c);
+    return cls && cls->CanCreate();
+}
+}  // namespace
+
 void TreeWriter::AssignIds(const SceneObject& o) {
     ids_[&o] = "o" + std::to_string(ids_.size());
+    // Only nodes the copy has can be referred to by id: a reference to the transform names the
+    // object (whose transform the field then takes), and one to a component that is not copied
+    // keeps its original target.
+    ids_[&o.GetTransform()] = ids_[&o];
     for (auto& c : o.Components())
-        if (c->IsAlive()) ids_[c.get()] = "c" + std::to_string(ids_.size());
+        if (WrittenAsNode(*c, o)) ids_[c.get()] = "c" + std::to_string(ids_.size());
     for (Transform* t : o.GetTransform().Children())
         if (t->IsAlive()) AssignIds(t->Owner());
 }
@@ -57,7 +71,7 @@ base::Json TreeWriter::WriteObject(const SceneObject& o) {
     for (auto& c : o.Components()) {
         if (!c->IsAlive() || c.get() == &t) continue;
         const auto* cls = ComponentRegistry::Instance().ClassOf(*c);
-        if (!cls || !cls->CanCreate()) {
+        if (!WrittenAsNode(*c, o)) {
             Log::Warning("Instantiate: component " + std::string(c->TypeName()) + " of '" +
                          o.Name() +
                          "' can't be copied (no registered default-constructible class)");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -58,6 +59,9 @@ TEST(Json, RejectsMalformedTextWithOffset) {
         {std::string("\"overlong \xc0\xaf\""), 10},
         {"\"\\ud800\"", 7},  // lone surrogate escape
         {"nul", 3},
+        // The parser library takes a NUL byte for the end of the text, so "4\0junk" read as 4.
+        {std::string("4\0junk", 6), 1},
+        {std::string("{\"a\":1}\0", 8), 7},
     };
     for (const auto& c : cases) {
         auto r = ParseJson(c.text);
@@ -112,6 +116,27 @@ TEST(Json, SizeLimitIsCheckedBeforeParsing) {
     auto r = ParseJson("[1,2,3,444]", limits);
     EXPECT_FALSE(r.Ok());
     EXPECT_NE(r.error.find("11 bytes"), std::string::npos) << r.error;
+}
+
+// Members of a large object are indexed while parsing: adding each one through the ordered
+// map's linear search made a 540 KB object of 50000 members take a minute (the parse of an
+// answer of the 64 MiB the gateway accepts would have taken days). A repeated key keeps its
+// first position and its last value, as before.
+TEST(Json, LargeObjectsParseWithTheirOrderAndRepeatedKeys) {
+    constexpr int kMembers = 200000;
+    std::string text = "{";
+    for (int i = 0; i < kMembers; ++i)
+        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += "\"k7\":\"last\",\"small\":{\"a\":1,\"b\":2,\"a\":3}}";
+    const auto r = base::ParseJson(text);
+    ASSERT_TRUE(r) << r.error;
+    ASSERT_EQ(r.value.size(), static_cast<std::size_t>(kMembers + 1));
+    auto it = r.value.begin();
+    EXPECT_EQ(it.key(), "k0");
+    EXPECT_EQ(r.value["k7"], "last") << "the last value";
+    EXPECT_EQ(std::next(r.value.begin(), 7).key(), "k7") << "at the first position";
+    EXPECT_EQ(r.value["k199999"], 199999);
+    EXPECT_EQ(base::DumpJson(r.value["small"]), R"({"a":3,"b":2})");
 }
 
 TEST(Json, DumpReplacesInvalidUtf8InsteadOfThrowing) {

@@ -61,7 +61,9 @@ TEST(ZipExtractor, AnEntryHoldingMoreThanItDeclaresFailsThere) {
     declare("PK\x01\x02", 24);
     const base::Status failed = base::ExtractZipBytes(zip, tmp / "out", {});
     ASSERT_FALSE(failed);
-    EXPECT_NE(failed.Error().find("more than the 100 bytes it declares"), std::string::npos)
+    // The entry reader notices it first: more data than the 100 bytes declared is damage.
+    EXPECT_NE(failed.Error().find("'lies.bin': damaged (4000 bytes where 100 are declared)"),
+              std::string::npos)
         << failed.Error();
 }
 

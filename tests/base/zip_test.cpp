@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 
 #include "base/zip_archive.h"
@@ -232,6 +233,50 @@ TEST(Zip, CorruptedStoredDataIsACrcError) {
     EXPECT_FALSE(r);
     EXPECT_NE(r.Error().find("CRC"), std::string::npos) << r.Error();
     EXPECT_TRUE(b->Read("res/a.txt"));
+}
+
+// An entry whose data ends before (or runs past) the size its header declares is damaged even
+// when its CRC matches: the reader once answered 5 bytes for an entry declared as 262149, and
+// the extraction wrote the short file as a success.
+TEST(Zip, AnEntryOfAnotherSizeThanDeclaredIsDamaged) {
+    struct Case {
+        ZipCompression method;
+        std::uint32_t declared;
+    };
+    const Case cases[] = {{ZipCompression::Deflate, 262149},
+                          {ZipCompression::Deflate, 3},
+                          {ZipCompression::Store, 262149},
+                          {ZipCompression::Store, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.method == ZipCompression::Store ? "stored" : "deflated") << " declared "
+                     << c.declared);
+        auto w = ZipWriter::CreateInMemory();
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(w->AddBytes("d.txt", std::string_view("first"), c.method));
+        ASSERT_TRUE(w->AddBytes("ok.txt", std::string_view("fine"), c.method));
+        std::string bytes = base::ToText(*w->CloseToBytes());
+        testsupport::SetZipDeclaredSize(bytes, "d.txt", c.declared);
+
+        auto zip = ZipArchive::OpenMemory(base::ToBytes(bytes));
+        ASSERT_TRUE(zip) << zip.Error();
+        auto whole = zip->Read("d.txt");
+        EXPECT_FALSE(whole) << "read " << (whole ? whole->size() : 0) << " bytes";
+        if (!whole) {
+            EXPECT_NE(whole.Error().find("'d.txt'"), std::string::npos) << whole.Error();
+        }
+        auto reader = zip->Open(*zip->Find("d.txt"));
+        ASSERT_TRUE(reader);
+        std::uint8_t buf[64];
+        bool failed = false;
+        for (int i = 0; i < 10 && !failed; ++i) {
+            auto n = reader->Read(buf);
+            failed = !n;
+            if (n && *n == 0) break;
+        }
+        EXPECT_TRUE(failed) << "the streamed read ended as a success";
+        EXPECT_EQ(base::AsText(*zip->Read("ok.txt")), "fine");
+    }
 }
 
 TEST(Zip, SafeJoinRejectsEscapes) {

@@ -73,6 +73,9 @@ TEST(DeviceProfileKeys, WrongValuesStopStartUpNamingTheFileAndTheKey) {
         {R"({"timeline": [{"at": 1, "reachability": 2, "extra": 0}]})", "timeline entry"},
         {R"({"host": []})", "\"host\""},
         {R"({"host": {"com.game.X": 1}})", "\"com.game.X\""},
+        // Names from the file are quoted as JSON: a line break stays in the one line.
+        {R"({"permissions": {"a\nb": 1}})", R"(permission "a\nb")"},
+        {R"({"host": {"com.game.X": {"m\nn": {"retrun": 1}}}})", R"("m\nn")"},
         {R"({"host": {"com.game.X": {"m": {"messages": [{"object": "A"}]}}}})", "messages"},
         {R"({"host": {"com.game.X": {"m": {"retrun": 1}}}})", "\"return\""},
     };
@@ -84,6 +87,7 @@ TEST(DeviceProfileKeys, WrongValuesStopStartUpNamingTheFileAndTheKey) {
             const std::string what = e.what();
             EXPECT_NE(what.find("malformed device profile"), std::string::npos) << what;
             EXPECT_NE(what.find("phone.json"), std::string::npos) << what;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
             EXPECT_NE(what.find(c.mentions), std::string::npos) << c.profile << " -> " << what;
         }
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <thread>
 
 #include "device/android_host_classes.h"
@@ -180,6 +182,41 @@ TEST(HostCalls, ScriptedAnswersReplaceTheBuiltInBehaviour) {
     EXPECT_EQ(host.CallStatic<std::string>(helper, "getAppVersion"), "10.0");
     host.SetAnswer(helper, "getAppVersion", nullptr);
     EXPECT_EQ(host.CallStatic<std::string>(helper, "getAppVersion"), "1.0.0");
+}
+
+// A profile number answered for an int or a long is that number or a ClassCastException,
+// never a wrapped-around value (5000000000 once came back as the int 705032704).
+TEST(HostCalls, ScriptedNumbersOutsideTheResultTypeAreRefused) {
+    struct Row {
+        const char* json;
+        HostType type;
+        std::optional<HostValue> want;  // none: ClassCastException
+    };
+    const Row rows[] = {
+        {"2147483647", HostType::Int, HostValue(std::int32_t{2147483647})},
+        {"-2147483648", HostType::Int, HostValue(std::int32_t{-2147483647 - 1})},
+        {"2147483648", HostType::Int, std::nullopt},
+        {"5000000000", HostType::Int, std::nullopt},
+        {"-2147483649", HostType::Int, std::nullopt},
+        {"5000000000", HostType::Long, HostValue(std::int64_t{5000000000})},
+        {"9223372036854775807", HostType::Long, HostValue(std::int64_t{INT64_MAX})},
+        {"9223372036854775808", HostType::Long, std::nullopt},
+        {"18446744073709551615", HostType::Long, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.json);
+        const auto json = base::ParseJson(row.json).value;
+        if (row.want) {
+            EXPECT_EQ(HostValue::FromJson(json, row.type), *row.want);
+            continue;
+        }
+        try {
+            HostValue::FromJson(json, row.type);
+            ADD_FAILURE() << "accepted";
+        } catch (const HostException& e) {
+            EXPECT_EQ(e.JavaClass(), "java.lang.ClassCastException");
+        }
+    }
 }
 
 TEST(HostCalls, TheJournalRecordsEveryCallWithThreadAndOutcome) {

@@ -178,6 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "internetReachability"},
         BadProfile{"ScreenNotObject", R"({"screen": 5})", "screen"},
         BadProfile{"ScreenWidthZero", R"({"screen": {"width": 0}})", "screen.width"},
+        // Once accepted as an infinite density.
+        BadProfile{"ScreenDpiPastAFloat", R"({"screen": {"dpi": 1e39}})", "screen.dpi"},
         BadProfile{"EditorHost", R"({"editorHost": "beos"})", "editorHost"}),
     [](const auto& info) { return std::string(info.param.name); });
 

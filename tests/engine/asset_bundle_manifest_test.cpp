@@ -64,6 +64,52 @@ TEST(AssetBundleManifestTest, ACycleIsReportedAndItsClosingDependencyDropped) {
 // Rows print as their names in test names and failures.
 using testsupport::PrintTo;
 
+// A manifest is outside input: a chain of 100000 bundles once overflowed the stack in both the
+// cycle check and the dependency walk, and a manifest full of cycles would have made one
+// report line of all of them.
+TEST(AssetBundleManifestTest, LongChainsAndManyCyclesStayBounded) {
+    constexpr int kChain = 100000;
+    auto name = [](int i) { return "b" + std::to_string(i) + ".bundle"; };
+    AssetBundleManifest m;
+    for (int i = 0; i < kChain; ++i) {
+        AssetBundleManifest::Entry e;
+        e.name = name(i);
+        if (i + 1 < kChain) e.dependencies.push_back(name(i + 1));
+        // Every tenth bundle also closes a cycle back to the first.
+        if (i % 10 == 9) e.dependencies.push_back(name(0));
+        m.Add(std::move(e));
+    }
+    const std::string report = m.BreakCycles("data");
+    EXPECT_EQ(report.rfind("data: dependency cycle b0.bundle -> b1.bundle -> ", 0), 0u);
+    EXPECT_LT(report.size(), 4096u);
+    EXPECT_NE(report.find("; and "), std::string::npos) << "the rest is counted, not listed";
+    EXPECT_EQ(m.GetDirectDependencies(name(9)), (Names{name(10)}));
+    const Names all = m.GetAllDependencies(name(0));
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(kChain - 1));
+    EXPECT_EQ(all.front(), name(kChain - 1)) << "a dependency's own dependencies first";
+    EXPECT_EQ(all.back(), name(1));
+}
+
+// The resource loaders follow a chain one call deeper per bundle, so a manifest file may not
+// chain more than 256 bundles.
+TEST(AssetBundleManifestTest, AChainLongerThan256BundlesIsRefused) {
+    auto chain = [](int n) {
+        base::Json bundles = base::Json::array();
+        for (int i = 0; i < n; ++i) {
+            base::Json deps = base::Json::array();
+            if (i + 1 < n) deps.push_back("b" + std::to_string(i + 1) + ".bundle");
+            bundles.push_back(
+                {{"name", "b" + std::to_string(i) + ".bundle"}, {"dependencies", deps}});
+        }
+        return base::DumpJson(base::Json{{"format", 1}, {"bundles", bundles}});
+    };
+    EXPECT_TRUE(AssetBundleManifest::Parse(chain(256), "data"));
+    auto refused = AssetBundleManifest::Parse(chain(257), "data");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.Error(),
+              "data: bundles: a dependency chain of 257 bundles is longer than the 256 allowed");
+}
+
 struct BadManifest {
     const char* name;
     const char* text;

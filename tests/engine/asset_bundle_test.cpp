@@ -1,6 +1,9 @@
 #include "engine/asset_bundle.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -153,6 +156,45 @@ TEST_F(AssetBundleTest, AnEntryWhoseDataIsNotItsTypeFailsOnItsOwn) {
     EXPECT_TRUE(AnyLineHas(errors, path.string() + "!assets/odd.wav"));
     EXPECT_TRUE(
         AnyLineHas(errors, path.string() + "!assets/broken.json: shader: expected a string"));
+}
+
+// A header is not believed for the allocation: a bundle of a few hundred bytes whose entry
+// declares nearly 1 GiB once made the reader allocate and zero that gigabyte before finding
+// 5 bytes of data. Loaded in a child process whose address space leaves no room for it.
+TEST_F(AssetBundleTest, ADeclaredSizeIsNotAllocatedBeforeTheDataComes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#endif
+    BundleWriter w("big.bundle");
+    w.Add("big", "text", std::string_view("hello"));
+    const auto path = WriteBundle("big.bundle", w);
+    std::string bytes = testsupport::ReadFile(path);
+    testsupport::SetZipDeclaredSize(bytes, "assets/big.txt", (1u << 30) - 1);
+    testsupport::WriteFile(path, bytes);
+    AssetBundle* b = AssetBundle::LoadFromFile(path.string());
+    ASSERT_NE(b, nullptr);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Room for a few hundred MiB more than the process uses now.
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (512u << 20);
+        const rlimit rl{limit, limit};
+        ::setrlimit(RLIMIT_AS, &rl);
+        engine::Log::SetConsoleLevel(engine::LogLevel::Off);
+        // The child never returns into the test runner, whatever the load does.
+        try {
+            ::_exit(b->LoadAsset("big") == nullptr ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the damaged entry loaded; 2: the load threw";
 }
 
 TEST_F(AssetBundleTest, TheSameFileLoadsOnceAtATime) {

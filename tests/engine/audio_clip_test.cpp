@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "bundle_test_util.h"
 #include "support/test_support.h"
@@ -111,7 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadWav{"TwelveBit", Wav(1, 1, 8000, 12, {1, 2}), "sample size of 12 bits"},
         BadWav{"Float64", Wav(3, 1, 8000, 64, base::Bytes(8, 0)), "sample size of 64 bits"},
         BadWav{"Surround", Wav(1, 6, 8000, 16, base::Bytes(12, 0)), "channel count 6"},
-        BadWav{"ZeroRate", Wav(1, 1, 0, 16, {0, 0}), "sample rate 0"}),
+        BadWav{"ZeroRate", Wav(1, 1, 0, 16, {0, 0}), "sample rate 0"},
+        // NaN passes the clamp to -1..1 and would silence the whole mix.
+        BadWav{"FloatNaN",
+               Wav(3, 1, 8000, 32, Float32({0.5f, std::numeric_limits<float>::quiet_NaN()})),
+               "WAV sample 1 is not a number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AudioClipTest, GetAndSetDataStayInsideTheClip) {

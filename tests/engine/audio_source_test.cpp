@@ -164,4 +164,28 @@ TEST_F(AudioSourceTest, ScenesSetItsFieldsAndTheClipFromALoadedBundle) {
     EXPECT_TRUE(a->IsPlaying());
 }
 
+// A wrong value is the scene reader's own clear fault (it was the JSON library's "type must be
+// number, but is string").
+TEST_F(AudioSourceTest, AWrongFieldValueIsAClearFault) {
+    enginetest::LogCapture log;
+    for (const char* fields : {R"("volume": "loud")", R"("pitch": 1e39)", R"("clip": 5)"}) {
+        BundleWriter s("scenes/assetbundle/bad.scene.bundle");
+        s.Add("Bad", "scene",
+              std::string(R"({"objects":[{"components":[{"type":"AudioSource","fields":{)") +
+                  fields + "}}]}]}");
+        auto* bundle = AssetBundle::LoadFromFile(WriteBundle("bad.bundle", s).string());
+        ASSERT_NE(bundle, nullptr);
+        rt_.Scenes().LoadScene("Bad");
+        bundle->Unload(true);
+    }
+    const auto errors = log.Errors();
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_NE(errors[0].find("fields.volume: expected a number, got string"), std::string::npos)
+        << errors[0];
+    EXPECT_NE(errors[1].find("fields.pitch: 1e+39 is out of range for a float"), std::string::npos)
+        << errors[1];
+    EXPECT_NE(errors[2].find("fields.clip: expected a string, got number"), std::string::npos)
+        << errors[2];
+}
+
 }  // namespace

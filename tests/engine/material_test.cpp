@@ -67,6 +67,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadForm{"MaterialQueue", 0, R"({"renderQueue":99999})", "renderQueue"},
         BadForm{"MeshIndexOutOfRange", 1, R"({"vertices":[[0,0,0]],"triangles":[0,0,1]})",
                 "index 1 is out of range"},
+        // Past the int range: once narrowed to the valid index 0.
+        BadForm{"MeshIndexPastInt", 1, R"({"vertices":[[0,0,0]],"triangles":[0,0,4294967296]})",
+                "index 4294967296 is out of range"},
+        // Past a float: once an infinite vertex.
+        BadForm{"MeshVertexPastFloat", 1, R"({"vertices":[[0,0,1e39]]})",
+                "vertices[0]: 1e+39 is out of range for a float"},
+        BadForm{"MaterialFloatPastFloat", 0, R"({"floats":{"_Cutoff":-1e39}})",
+                "-1e+39 is out of range for a float"},
         BadForm{"MeshNotTriples", 1, R"({"vertices":[[0,0,0]],"triangles":[0,0]})",
                 "multiple of 3"},
         BadForm{"MeshUvCount", 1, R"({"vertices":[[0,0,0],[1,1,1]],"uv":[[0,0]]})",

@@ -33,6 +33,8 @@ class Linker : public engine::Behaviour {
     Handle<SceneObject> target;
     Handle<Linker> peer;
     std::vector<Handle<SceneObject>> list;
+    Handle<engine::Transform> anchor;
+    Handle<engine::Component> any;
     // Not in the field table: a copy starts with the default.
     int scratch = 0;
     void Awake() override { ++g_awakes; }
@@ -45,9 +47,18 @@ const bool kRegistered = [] {
         .Field("value", &Linker::value)
         .Field("target", &Linker::target)
         .Field("peer", &Linker::peer)
-        .Field("list", &Linker::list);
+        .Field("list", &Linker::list)
+        .Field("anchor", &Linker::anchor)
+        .Field("any", &Linker::any);
     return true;
 }();
+
+// Made only in code (no default constructor), so Instantiate cannot copy it.
+class Pinned : public engine::Component {
+  public:
+    explicit Pinned(int n) : n(n) {}
+    int n;
+};
 
 const char* kPanel = R"({
   "name": "Panel",
@@ -193,6 +204,27 @@ TEST_F(Instantiate, ALiveObjectIsCopiedDeeplyWithReferencesRemapped) {
     EXPECT_EQ(co->value, 42);
     EXPECT_TRUE(co->target);
     EXPECT_TRUE(log.Errors().empty());
+}
+
+// A reference to a transform in the hierarchy, or to a component the copy leaves out, once
+// made the copy fail ("reference "#c1" names nothing in this tree").
+TEST_F(Instantiate, ReferencesToATransformOrAnUncopiedComponentCopy) {
+    auto* orig = SceneObject::Create("Orig");
+    auto* kid = SceneObject::Create("Kid");
+    kid->GetTransform().SetParent(&orig->GetTransform(), false);
+    auto* pinned = orig->AddComponent<Pinned>(5);
+    auto* l = orig->AddComponent<Linker>();
+    l->anchor = &kid->GetTransform();
+    l->any = pinned;
+    auto* self = kid->AddComponent<Linker>();
+    self->anchor = &kid->GetTransform();
+
+    SceneObject* copy = Object::Instantiate(*orig);
+    ASSERT_NE(copy, nullptr) << testing::PrintToString(log.Errors());
+    SceneObject* ckid = &copy->GetTransform().Find("Kid")->Owner();
+    EXPECT_EQ(copy->GetComponent<Linker>()->anchor.Get(), &ckid->GetTransform());
+    EXPECT_EQ(ckid->GetComponent<Linker>()->anchor.Get(), &ckid->GetTransform());
+    EXPECT_EQ(copy->GetComponent<Linker>()->any.Get(), pinned) << "left out: keeps its target";
 }
 
 TEST_F(Instantiate, AReferenceToADestroyedObjectCopiesAsNull) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "base/zip_writer.h"
 #include "support/test_support.h"
 
 namespace {
@@ -165,6 +166,23 @@ TEST(PackageTest, CorruptZipEntryReadsAsMissingNotAsWrongBytes) {
     EXPECT_FALSE(package->ReadFile("assets/data/x.bin"));
 }
 
+// A deflated entry whose data ends before its declared size, with a matching CRC: libzip reads
+// it without complaint, and the package once answered the short bytes as the file.
+TEST(PackageTest, ZipEntryShorterThanDeclaredReadsAsMissing) {
+    TempDir dir;
+    auto zip = base::ZipWriter::CreateInMemory();
+    ASSERT_TRUE(zip);
+    ASSERT_TRUE(zip->AddBytes("assets/data/x.txt", std::string_view("hello")));
+    ASSERT_TRUE(zip->AddBytes("assets/data/y.txt", std::string_view("fine")));
+    std::string bytes = base::ToText(*zip->CloseToBytes());
+    testsupport::SetZipDeclaredSize(bytes, "assets/data/x.txt", 262149);
+    WriteFile(dir / "p.zip", bytes);
+    auto package = Package::Open(dir / "p.zip");
+    ASSERT_TRUE(package) << package.Error();
+    EXPECT_FALSE(package->ReadFile("assets/data/x.txt"));
+    EXPECT_EQ(package->ReadText("assets/data/y.txt"), "fine");
+}
+
 TEST(PackageTest, WithoutShellJsonTheSettingsAreEmpty) {
     TempDir dir;
     WriteFile(dir / "pkg" / "assets" / "data" / "a.txt", "a");
@@ -227,6 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "malformed package settings "},
         BadOpen{"ShellJsonBadKeyMap",
                 [](const fs::path& d) { return WithShellJson(d, R"({"sdkKeys": {"a": 1}})"); },
+                "malformed package settings "},
+        BadOpen{"KeyWithLineBreak",
+                [](const fs::path& d) { return WithShellJson(d, R"({"sdkKeys": {"a\nb": 1}})"); },
                 "malformed package settings "},
         BadOpen{"ZippedShellJsonSyntax",
                 [](const fs::path& d) {

@@ -214,6 +214,7 @@ TEST_P(SettingsCorruptTest, CorruptStoreIsKeptAsideReportedOnceAndNeverOverwritt
     EXPECT_FALSE(s.Load());
     ASSERT_EQ(log.warnings.size(), 1u);
     EXPECT_NE(log.warnings[0].find(file.string()), std::string::npos);
+    EXPECT_EQ(log.warnings[0].find('\n'), std::string::npos) << log.warnings[0];
     EXPECT_EQ(s.Count(), 0u);
     ASSERT_FALSE(s.CorruptCopy().empty());
     EXPECT_NE(s.CorruptCopy().filename().string().find("settings.json.corrupt-"),
@@ -240,6 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"UnknownFormat", R"({"format": 2, "values": {}})"},
         CorruptCase{"ValuesNotObject", R"({"format": 1, "values": []})"},
         CorruptCase{"UnknownType", R"({"format": 1, "values": {"a": {"bool": true}}})"},
+        CorruptCase{"KeyWithLineBreak", R"({"format": 1, "values": {"a\nb": {"bool": true}}})"},
         CorruptCase{"WrongValueType", R"({"format": 1, "values": {"a": {"int": "one"}}})"},
         CorruptCase{"IntOutOfRange", R"({"format": 1, "values": {"a": {"int": 4294967296}}})"},
         CorruptCase{"TwoTypes", R"({"format": 1, "values": {"a": {"int": 1, "float": 2.0}}})"},

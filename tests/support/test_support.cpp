@@ -56,6 +56,20 @@ std::string ReadFile(const fs::path& path) {
     return ss.str();
 }
 
+void SetZipDeclaredSize(std::string& zip, std::string_view entry, std::uint32_t size) {
+    // Central directory headers: signature PK\1\2, the size at offset 24, the name length at
+    // 28 and the name at 46.
+    for (std::size_t at = zip.find("PK\x01\x02"); at != std::string::npos && at + 46 <= zip.size();
+         at = zip.find("PK\x01\x02", at + 1)) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(zip[at + i]); };
+        const std::size_t nameLen = byte(28) | (byte(29) << 8);
+        if (zip.compare(at + 46, nameLen, entry) != 0 || nameLen != entry.size()) continue;
+        for (int i = 0; i < 4; ++i) zip[at + 24 + i] = static_cast<char>(size >> (8 * i));
+        return;
+    }
+    throw std::runtime_error("no central directory entry " + std::string(entry));
+}
+
 namespace {
 
 struct Pipe {

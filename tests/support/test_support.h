@@ -3,6 +3,7 @@
 // way to run a program (no shell) and capture what it printed.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -44,6 +45,11 @@ class TempDir {
 void WriteFile(const std::filesystem::path& path, std::string_view content);
 // The whole file; throws std::runtime_error when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
+
+// Changes the uncompressed size the central directory of the zip archive `zip` declares for
+// `entry` (a damaged archive whose data still matches its CRC); throws std::runtime_error when
+// the archive has no such entry.
+void SetZipDeclaredSize(std::string& zip, std::string_view entry, std::uint32_t size);
 
 struct ProcessResult {
     int exitCode = -1;      // the exit status when the program exited normally, else -1

@@ -55,8 +55,10 @@ elif [[ -d $home && -n $(ls -A "$home") ]]; then
     # Only a home this script made is ever deleted.
     fail "$home is not empty and is no demo home (it has no demo-update.md5): choose another BRAKMOR_DEMO_HOME"
 fi
-mkdir -p "$home"
+mkdir -p "$home/files"
 echo "$patch_md5" >"$home/demo-update.md5"
+# A test device (the marker the demo package names): the log shows everything, not only errors.
+: >"$home/files/lanternquiver"
 
 version_file=$home/files/data/res/version.txt
 before=$(cat "$version_file" 2>/dev/null || echo 1)

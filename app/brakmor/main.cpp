@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
         engine::Log::Info(std::string("brakmor ") + BRAKMOR_VERSION + " started: package " +
                           app.DataPath() + ", home " + app.Home().Root().string() + ", platform " +
                           engine::App::PlatformName(app.GetPlatform()));
+        shell::InstallCrashReports(app);
         shell::InstallStartComponents(app);
         shell::LoadingUI::RegisterClass();
         app.LoadFirstScene(runtime);
@@ -149,6 +150,8 @@ int main(int argc, char** argv) {
         // they already ran and this only tears the scenes down.
         runtime.Shutdown();
         app.Shutdown();
+        // The game's switch of its log ends with the game; these lines are the program's.
+        engine::Log::SetEnabled(true);
         engine::Log::Info("brakmor quit after " + std::to_string(frames) + " frames");
         mirror.EndLine();
         engine::Log::Flush();

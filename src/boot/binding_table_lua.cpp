@@ -15,6 +15,7 @@
 #include "core/timer_manager_lua.h"
 #include "core/un_destroy.h"
 #include "core/util_lua.h"
+#include "diagnostics/crash_logger_lua.h"
 #include "net/http/http_manager_lua.h"
 #include "net/network_manager_lua.h"
 #include "render/show_fps.h"
@@ -56,6 +57,8 @@ ClassTable Build() {
     UIWidgetComponents::AddTo(t);
     // render effects
     t.Script(&RegisterShowFPSLua).Component<ShowFPS>();
+    // crash logs
+    AddDiagnosticsClasses(t);
     // update and the loading screen
     t.Script(&RegisterVersionManagerLua);
     AddLoadingUIClass(t);

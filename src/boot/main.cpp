@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/app_facade.h"
+#include "diagnostics/crash_logger.h"
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/object.h"
@@ -48,6 +49,15 @@ bool Main::DecideTestMode(const engine::App& app) {
 void Main::Awake() {
     engine::App* app = engine::App::Current();
     testMode_ = app && DecideTestMode(*app);
+    if (!testMode_ && engine::Log::Enabled())
+        engine::Log::Warning(
+            "Not a test device (no marker file \"" +
+            (app ? app->Package().ConfigString(kMarkerSetting) : std::string()) +
+            "\" in the persistent data directory): from here on the log keeps errors only");
+    // The crash log capture takes the decision as its test flag, which also switches the
+    // engine's log stream and the gateway client's request logging.
+    CrashLogger::SetIsTest(testMode_);
+    CrashLogger::Ensure(Owner());
     if (testMode_) ShowReporter(*app);
 }
 

@@ -12,6 +12,8 @@
 #include "core/ctrl.h"
 #include "core/game_manager.h"
 #include "core/host_config.h"
+#include "diagnostics/crash_logger.h"
+#include "diagnostics/native_crash_handler.h"
 #include "engine/app.h"
 #include "engine/scene_object.h"
 #include "render/fps_calculator.h"
@@ -34,12 +36,17 @@ void InstallShell() {
 void InstallStartComponents(engine::App& app) {
     InstallShell();
     HostConfig::Load(app.Package());
+    CrashLogger::LoadSettings(app.Package());
     app.SetStartComponentInstaller([](engine::SceneObject& gameManager, engine::App& current) {
         if (current.IsBattleTest())
             gameManager.AddComponent<MainBattleTest>();
         else
             gameManager.AddComponent<Main>();
     });
+}
+
+void InstallCrashReports(engine::App& app) {
+    NativeCrashHandler::Install(app.Home().Root() / CrashLogger::kStoreFolder);
 }
 
 }  // namespace shell

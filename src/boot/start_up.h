@@ -18,4 +18,8 @@ void InstallShell();
 
 void InstallStartComponents(engine::App& app);
 
+// Native crash reports into the app's home (the crash logger's folder), taken in and uploaded
+// by the crash logger of the next start.
+void InstallCrashReports(engine::App& app);
+
 }  // namespace shell

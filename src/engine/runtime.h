@@ -5,7 +5,8 @@
 // SceneObject::Find, Object::Destroy, Gui ...) act on it.
 //
 // One frame (Step):
-//   1. clock advance; frame-start listeners (input); host messages; the due asynchronous scene
+//   1. clock advance; log lines of other threads to the log's listeners; frame-start listeners
+//      (input); host messages; the due asynchronous scene
 //      load; fixed steps from the accumulator (FixedUpdate of started, active, enabled
 //      components)
 //   2. Start of every component that became active and enabled before this frame began
@@ -19,8 +20,10 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/clock.h"
@@ -114,6 +117,8 @@ class Runtime {
     void RunQuitSequence();
 
     Runtime* previous_ = nullptr;
+    // The log's main thread before this runtime bound its own.
+    std::optional<std::thread::id> previousLogThread_;
     Clock clock_;
     std::unique_ptr<World> world_;
     std::unique_ptr<SceneManager> scenes_;

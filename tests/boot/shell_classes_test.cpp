@@ -18,12 +18,12 @@ namespace {
 // How a script sees member `name` of the object in global "obj": writing back what it reads is
 // "ok" for a writable member, names the member read-only, or says there is no such member.
 std::string Reach(bridge::LuaState& lua, const std::string& name) {
-    return lua.DoString<std::string>("local ok, e = pcall(function() obj['" + name +
-                                     "'] = obj['" + name +
-                                     "'] end)\n"
-                                     "if ok then return 'ok' end\n"
-                                     "if tostring(e):find('read%-only') then return 'read-only' end\n"
-                                     "return tostring(e)");
+    return lua.DoString<std::string>(
+        "local ok, e = pcall(function() obj['" + name + "'] = obj['" + name +
+        "'] end)\n"
+        "if ok then return 'ok' end\n"
+        "if tostring(e):find('read%-only') then return 'read-only' end\n"
+        "return tostring(e)");
 }
 
 TEST(ShellClassesTest, EverySerializedFieldOfEveryRegisteredClassIsReachableFromScripts) {
@@ -43,7 +43,8 @@ TEST(ShellClassesTest, EverySerializedFieldOfEveryRegisteredClassIsReachableFrom
         EXPECT_NE(Reach(lua, "noSuchMemberAnywhere"), "ok");
         for (const std::string& name : scripted) {
             const std::string how = Reach(lua, name);
-            EXPECT_TRUE(how == "ok" || how == "read-only") << cls->Name() << "." << name << ": " << how;
+            EXPECT_TRUE(how == "ok" || how == "read-only")
+                << cls->Name() << "." << name << ": " << how;
             ++checked;
         }
         engine::Object::DestroyImmediate(go);

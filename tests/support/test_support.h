@@ -33,6 +33,13 @@ void WriteFile(const std::filesystem::path& path, std::string_view content);
 // The whole file; throws std::runtime_error when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 
+// The test-mode marker file name the test packages (and the demo) name in config/shell.json
+// ("markerFileName"). Without it in the home's files/ a run is a player's device: its log keeps
+// errors only.
+inline constexpr const char* kTestDeviceMarker = "lanternquiver";
+// Puts the marker into the home's persistent data directory.
+void MarkTestDevice(const std::filesystem::path& home);
+
 struct ProcessResult {
     int exitCode = -1;      // the exit status when the program exited normally, else -1
     int termSignal = 0;     // the signal that ended it, else 0

@@ -72,11 +72,11 @@ engine::Routine CrashLogPoster::Run(std::shared_ptr<CrashLogPoster> self) {
     request.connectTimeout = std::chrono::milliseconds(kTimeoutMs);
 
     auto exchange = std::make_shared<Exchange>();
-    self->client->Send(std::move(request), [exchange](base::HttpClient::RequestId,
-                                                      const base::HttpResult& result) {
-        exchange->result = result;
-        exchange->done = true;
-    });
+    self->client->Send(std::move(request),
+                       [exchange](base::HttpClient::RequestId, const base::HttpResult& result) {
+                           exchange->result = result;
+                           exchange->done = true;
+                       });
     co_await exchange;
 
     const base::HttpResult& result = exchange->result;

@@ -97,7 +97,7 @@ void CrashLogger::TakeInEarlierRuns() {
         poster->crashFile = report.crashFile;
         Queue(poster);
     }
-    Unsent(&storedIds_);
+    storedIds_ = UnsentIds();
 
     const std::vector<NativeCrashHandler::Report> crashes =
         NativeCrashHandler::Collect(store_->Dir());
@@ -220,42 +220,51 @@ void CrashLogger::NoteDrops() {
     if (droppedRecords_ == notedDropped_ && forgottenTraces_ == notedForgotten_) return;
     const double now = engine::Time::UnscaledTime();
     if (now - lastNote_ < kNoteInterval) return;
-    engine::Log::Warning("CrashLogger: " + std::to_string(droppedRecords_ - notedDropped_) +
-                         " error records dropped (upload queue of " + std::to_string(kMaxQueued) +
-                         " full), " + std::to_string(forgottenTraces_ - notedForgotten_) +
-                         " reported traces forgotten (cache of " +
-                         std::to_string(kMaxCachedTraces) + " full) since the last note");
+    engine::Log::Warning(
+        "CrashLogger: since the last note " + std::to_string(droppedRecords_ - notedDropped_) +
+        " error records dropped (the upload queue holds " + std::to_string(kMaxQueued) + ") and " +
+        std::to_string(forgottenTraces_ - notedForgotten_) +
+        " reported traces forgotten (the repeat cache holds " + std::to_string(kMaxCachedTraces) +
+        ")");
     notedDropped_ = droppedRecords_;
     notedForgotten_ = forgottenTraces_;
     lastNote_ = now;
 }
 
-std::vector<CrashStore::Report> CrashLogger::Unsent(std::vector<std::uint64_t>* ids) const {
+bool CrashLogger::InProgressUnsent() const {
+    return inProgress_ &&
+           (!inProgress_->isDone || inProgress_->outcome == CrashLogPoster::Outcome::Failed);
+}
+
+// The kept list, the upload in progress and the queue, oldest first; the store holds the
+// newest kMaxReports of them (older ones are still sent this run if they can be). Comparing
+// the ids is the per-frame work; the bodies are built only for a write.
+std::vector<std::uint64_t> CrashLogger::UnsentIds() const {
+    std::vector<std::uint64_t> ids;
+    for (const Kept& k : kept_) ids.push_back(k.id);
+    if (InProgressUnsent()) ids.push_back(inProgress_->id);
+    for (const auto& p : queue_) ids.push_back(p->id);
+    if (ids.size() > CrashStore::kMaxReports)
+        ids.erase(ids.begin(),
+                  ids.begin() + static_cast<std::ptrdiff_t>(ids.size() - CrashStore::kMaxReports));
+    return ids;
+}
+
+std::vector<CrashStore::Report> CrashLogger::UnsentReports() const {
     std::vector<CrashStore::Report> reports;
-    std::vector<std::uint64_t> order;
-    auto add = [&](std::uint64_t id, CrashStore::Report report) {
-        order.push_back(id);
-        reports.push_back(std::move(report));
-    };
-    for (const Kept& k : kept_) add(k.id, k.report);
-    if (inProgress_ && (!inProgress_->isDone ||
-                        inProgress_->outcome == CrashLogPoster::Outcome::Failed))
-        add(inProgress_->id, {inProgress_->Body(), inProgress_->crashFile});
-    for (const auto& p : queue_) add(p->id, {p->Body(), p->crashFile});
-    // The store keeps the newest; the older ones are still sent this run if they can be.
-    if (reports.size() > CrashStore::kMaxReports) {
-        const auto skip = static_cast<std::ptrdiff_t>(reports.size() - CrashStore::kMaxReports);
-        reports.erase(reports.begin(), reports.begin() + skip);
-        order.erase(order.begin(), order.begin() + skip);
-    }
-    if (ids) *ids = std::move(order);
+    for (const Kept& k : kept_) reports.push_back(k.report);
+    if (InProgressUnsent()) reports.push_back({inProgress_->Body(), inProgress_->crashFile});
+    for (const auto& p : queue_) reports.push_back({p->Body(), p->crashFile});
+    if (reports.size() > CrashStore::kMaxReports)
+        reports.erase(reports.begin(),
+                      reports.begin() +
+                          static_cast<std::ptrdiff_t>(reports.size() - CrashStore::kMaxReports));
     return reports;
 }
 
 bool CrashLogger::SaveStore(bool now) {
     if (!store_) return false;
-    std::vector<std::uint64_t> ids;
-    std::vector<CrashStore::Report> reports = Unsent(&ids);
+    std::vector<std::uint64_t> ids = UnsentIds();
     if (ids == storedIds_) {
         differentSince_ = -1;
         saveNow_ = false;
@@ -266,7 +275,7 @@ bool CrashLogger::SaveStore(bool now) {
     if (!now && !saveNow_ && t - differentSince_ < kStoreDelay) return false;
     differentSince_ = -1;
     saveNow_ = false;
-    if (!store_->Save(reports)) return false;
+    if (!store_->Save(UnsentReports())) return false;
     storedIds_ = std::move(ids);
     return true;
 }

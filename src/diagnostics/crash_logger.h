@@ -148,8 +148,9 @@ class CrashLogger : public engine::Behaviour {
     void Settle();
     void StartNext();
     void NoteDrops();
-    // The kept list, the upload in progress and the queue, as the store would hold them.
-    std::vector<CrashStore::Report> Unsent(std::vector<std::uint64_t>* ids) const;
+    bool InProgressUnsent() const;
+    std::vector<std::uint64_t> UnsentIds() const;
+    std::vector<CrashStore::Report> UnsentReports() const;
     // True when the store holds what is unsent now.
     bool SaveStore(bool now);
     void TakeInEarlierRuns();

@@ -44,7 +44,8 @@ std::vector<CrashStore::Report> CrashStore::Load() const {
         engine::Log::Warning("Crash log store cannot be read: " + text.Error());
         return reports;
     }
-    auto parsed = base::ParseJson(*text, base::JsonLimits{.maxDepth = 8, .maxBytes = kMaxFileBytes});
+    auto parsed =
+        base::ParseJson(*text, base::JsonLimits{.maxDepth = 8, .maxBytes = kMaxFileBytes});
     if (!parsed) {
         SetAside(file, parsed.error);
         return reports;

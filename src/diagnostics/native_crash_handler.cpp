@@ -378,10 +378,7 @@ std::vector<NativeCrashHandler::Report> NativeCrashHandler::Collect(const fs::pa
             files.emplace_back(entry.last_write_time(ec), entry.path());
     }
     std::sort(files.begin(), files.end());
-    while (files.size() > kMaxReports) {
-        fs::remove(files.front().second, ec);
-        files.erase(files.begin());
-    }
+    std::vector<fs::path> kept;
     for (const auto& [time, path] : files) {
         auto text = base::ReadAllText(path);
         Report report;
@@ -393,6 +390,12 @@ std::vector<NativeCrashHandler::Report> NativeCrashHandler::Collect(const fs::pa
             continue;
         }
         reports.push_back(std::move(report));
+        kept.push_back(path);
+    }
+    while (reports.size() > kMaxReports) {
+        fs::remove(kept.front(), ec);
+        kept.erase(kept.begin());
+        reports.erase(reports.begin());
     }
     return reports;
 }

@@ -49,11 +49,15 @@ bool Main::DecideTestMode(const engine::App& app) {
 void Main::Awake() {
     engine::App* app = engine::App::Current();
     testMode_ = app && DecideTestMode(*app);
-    if (!testMode_ && engine::Log::Enabled())
+    if (!testMode_ && engine::Log::Enabled()) {
+        const std::string marker = app ? app->Package().ConfigString(kMarkerSetting) : "";
         engine::Log::Warning(
-            "Not a test device (no marker file \"" +
-            (app ? app->Package().ConfigString(kMarkerSetting) : std::string()) +
-            "\" in the persistent data directory): from here on the log keeps errors only");
+            "Not a test device (" +
+            (marker.empty()
+                 ? std::string("the package names no test-mode marker file")
+                 : "no marker file \"" + marker + "\" in the persistent data directory") +
+            "): from here on the log keeps errors only");
+    }
     // The crash log capture takes the decision as its test flag, which also switches the
     // engine's log stream and the gateway client's request logging.
     CrashLogger::SetIsTest(testMode_);

@@ -50,7 +50,9 @@ RuntimePlatform PlatformOf(const engine::App& app) {
     return RuntimePlatform::Android;
 }
 
-// Debug.Log and friends take any value and log its tostring() text.
+// Debug.Log and friends take any value and log its tostring() text. Errors and exceptions
+// carry the script's traceback as their stack trace, as an engine gives its own: it shows
+// where they came from, and the crash logger tells them apart by it.
 template <engine::LogType kType>
 int DebugWrite(lua_State* L) {
     lua_settop(L, 1);
@@ -60,7 +62,14 @@ int DebugWrite(lua_State* L) {
     std::size_t n = 0;
     const char* s = lua_tolstring(L, -1, &n);
     std::string text(s ? s : "", s ? n : 0);
-    engine::Log::Write(kType, text);
+    std::string trace;
+    if constexpr (kType == engine::LogType::Error || kType == engine::LogType::Exception) {
+        luaL_traceback(L, L, nullptr, 1);
+        std::size_t tn = 0;
+        const char* t = lua_tolstring(L, -1, &tn);
+        trace.assign(t ? t : "", t ? tn : 0);
+    }
+    engine::Log::Write(kType, text, trace);
     return 0;
 }
 

@@ -127,21 +127,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {LogType::Error, "bad", "at b"},
                      {LogType::Exception, "thrown", "at c\nat d"}},
                     {"Error: bad\nat b", "Exception: thrown\nat c\nat d"}},
-        CaptureCase{"SameTraceTwice", {{LogType::Exception, "boom", "at a"},
-                                       {LogType::Exception, "boom", "at a"}},
+        CaptureCase{"SameTraceTwice",
+                    {{LogType::Exception, "boom", "at a"}, {LogType::Exception, "boom", "at a"}},
                     {"Exception: boom\nat a"}},
-        CaptureCase{"SameTraceOtherMessage", {{LogType::Exception, "boom 1", "at a"},
-                                              {LogType::Error, "boom 2", "at a"}},
+        CaptureCase{"SameTraceOtherMessage",
+                    {{LogType::Exception, "boom 1", "at a"}, {LogType::Error, "boom 2", "at a"}},
                     {"Exception: boom 1\nat a"}},
-        CaptureCase{"SameMessageOtherTraces", {{LogType::Error, "boom", "at a"},
-                                               {LogType::Error, "boom", "at b"}},
+        CaptureCase{"SameMessageOtherTraces",
+                    {{LogType::Error, "boom", "at a"}, {LogType::Error, "boom", "at b"}},
                     {"Error: boom\nat a", "Error: boom\nat b"}},
-        CaptureCase{"NoTraceSameMessage", {{LogType::Error, "no trace", ""},
-                                           {LogType::Error, "no trace", ""}},
+        CaptureCase{"NoTraceSameMessage",
+                    {{LogType::Error, "no trace", ""}, {LogType::Error, "no trace", ""}},
                     {"Error: no trace\n"}},
-        CaptureCase{"NoTraceOtherMessages", {{LogType::Error, "first", ""},
-                                             {LogType::Error, "second", ""},
-                                             {LogType::Exception, "first", ""}},
+        CaptureCase{"NoTraceOtherMessages",
+                    {{LogType::Error, "first", ""},
+                     {LogType::Error, "second", ""},
+                     {LogType::Exception, "first", ""}},
                     {"Error: first\n", "Error: second\n", "Exception: first\n"}}),
     [](const ::testing::TestParamInfo<CaptureCase>& info) { return info.param.name; });
 
@@ -151,7 +152,8 @@ TEST_F(CrashLoggerTest, ALineOfAWorkerThreadIsCapturedOnTheMainThreadWithItsName
         engine::Log::Error("archive damaged");
     }).join();
     ASSERT_TRUE(FramesUntil([&] { return endpoint_.Count() == 1 && Idle(); }));
-    EXPECT_EQ(Errors(endpoint_.Uploads()), std::vector<std::string>{"Error: [unzip] archive damaged\n"});
+    EXPECT_EQ(Errors(endpoint_.Uploads()),
+              std::vector<std::string>{"Error: [unzip] archive damaged\n"});
 }
 
 // ---- the uploads ----
@@ -183,9 +185,8 @@ TEST_F(CrashLoggerTest, ThreeErrorsOfOneFrameGoUpOneAfterAnotherInOrderWithTheId
 
 TEST_F(CrashLoggerTest, TheResultLinesArePlainAndNotCapturedAgain) {
     std::vector<std::pair<LogType, std::string>> seen;
-    auto id = engine::Log::AddListener([&](const std::string& m, const std::string&, LogType t) {
-        seen.emplace_back(t, m);
-    });
+    auto id = engine::Log::AddListener(
+        [&](const std::string& m, const std::string&, LogType t) { seen.emplace_back(t, m); });
     engine::Log::Error("first");
     ASSERT_TRUE(FramesUntil([&] { return Idle() && endpoint_.Count() == 1; }));
     endpoint_.SetStatus(503);
@@ -235,8 +236,7 @@ TEST_F(CrashLoggerTest, AFloodOfDistinctErrorsIsBoundedCountedAndNotedOnceAMinut
     for (int i = 0; i < 50 * 2; ++i) runtime_->Step();
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_NE(warnings[1].find(" 9 error records dropped"), std::string::npos) << warnings[1];
-    EXPECT_NE(warnings[1].find(" 10 reported traces forgotten"), std::string::npos)
-        << warnings[1];
+    EXPECT_NE(warnings[1].find(" 10 reported traces forgotten"), std::string::npos) << warnings[1];
     engine::Log::RemoveListener(id);
     endpoint_.Release();
 }
@@ -329,19 +329,17 @@ TEST_P(KeptTest, AnUndeliveredRecordIsSentOnTheNextStartOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endpoint, KeptTest,
-    ::testing::Values(KeptCase{"Refused", [](CrashLoggerTest&) {
-                                   CrashLogger::server = diagtest::RefusingUrl();
-                               }},
-                      KeptCase{"ServerError",
-                               [](CrashLoggerTest& t) {
-                                   static_cast<KeptTest&>(t).Endpoint().SetStatus(500);
-                               }},
-                      KeptCase{"QuitBeforeTheAnswer",
-                               [](CrashLoggerTest& t) {
-                                   auto& k = static_cast<KeptTest&>(t);
-                                   k.Endpoint().Hold();
-                                   k.QuitEarly() = true;
-                               }}),
+    ::testing::Values(
+        KeptCase{"Refused",
+                 [](CrashLoggerTest&) { CrashLogger::server = diagtest::RefusingUrl(); }},
+        KeptCase{"ServerError",
+                 [](CrashLoggerTest& t) { static_cast<KeptTest&>(t).Endpoint().SetStatus(500); }},
+        KeptCase{"QuitBeforeTheAnswer",
+                 [](CrashLoggerTest& t) {
+                     auto& k = static_cast<KeptTest&>(t);
+                     k.Endpoint().Hold();
+                     k.QuitEarly() = true;
+                 }}),
     [](const ::testing::TestParamInfo<KeptCase>& info) { return info.param.name; });
 
 TEST_F(CrashLoggerTest, ARecordTheEndpointRejectsIsNotKept) {

@@ -31,27 +31,26 @@ class ErrorEndpoint {
     };
 
     ErrorEndpoint() {
-        server_.Post("/updaty2/qv/saverror2.php",
-                     [this](const httplib::Request& req, httplib::Response& res) {
-                         const int now = ++inFlight_;
-                         for (int seen = maxInFlight_.load(); now > seen;)
-                             maxInFlight_.compare_exchange_weak(seen, now);
-                         {
-                             std::unique_lock lock(mutex_);
-                             Upload u;
-                             u.body = req.body;
-                             u.contentType = req.get_header_value("Content-Type");
-                             auto parsed = base::ParseJson(req.body);
-                             if (parsed) u.json = parsed.value;
-                             uploads_.push_back(std::move(u));
-                             // Bounded, so a test that forgets to release cannot hang.
-                             released_.wait_for(lock, std::chrono::seconds(10),
-                                                [this] { return !hold_; });
-                         }
-                         res.status = status_.load();
-                         res.set_content("saved", "text/plain");
-                         --inFlight_;
-                     });
+        server_.Post("/updaty2/qv/saverror2.php", [this](const httplib::Request& req,
+                                                         httplib::Response& res) {
+            const int now = ++inFlight_;
+            for (int seen = maxInFlight_.load(); now > seen;)
+                maxInFlight_.compare_exchange_weak(seen, now);
+            {
+                std::unique_lock lock(mutex_);
+                Upload u;
+                u.body = req.body;
+                u.contentType = req.get_header_value("Content-Type");
+                auto parsed = base::ParseJson(req.body);
+                if (parsed) u.json = parsed.value;
+                uploads_.push_back(std::move(u));
+                // Bounded, so a test that forgets to release cannot hang.
+                released_.wait_for(lock, std::chrono::seconds(10), [this] { return !hold_; });
+            }
+            res.status = status_.load();
+            res.set_content("saved", "text/plain");
+            --inFlight_;
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) throw std::runtime_error("cannot listen on loopback");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -113,8 +112,7 @@ inline std::string RefusingUrl() {
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
         throw std::runtime_error("cannot find a free loopback port");
     ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) +
-           "/updaty2/qv/saverror2.php";
+    return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/updaty2/qv/saverror2.php";
 }
 
 }  // namespace diagtest

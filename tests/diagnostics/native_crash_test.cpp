@@ -89,8 +89,8 @@ TEST_P(NativeCrashTest, AFatalSignalLeavesAWholeReportThatTheNextStartReads) {
     testsupport::TempDir dir("brakmor-native");
     const int status = CrashChild(dir.Path(), GetParam().crash);
     // Ended by the signal (or, under a sanitizer, by its report after ours).
-    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0 &&
-                                        WEXITSTATUS(status) < 90))
+    ASSERT_TRUE(WIFSIGNALED(status) ||
+                (WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) < 90))
         << "status " << status;
 
     const auto reports = NativeCrashHandler::Collect(dir.Path());
@@ -154,12 +154,13 @@ TEST(NativeCrashRoundTripTest, TheNextStartUploadsTheCrashAsAnExceptionOnce) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Off);
     {
         engine::Runtime runtime;
-        auto* logger = engine::SceneObject::Create("GameManager")->AddComponent<shell::CrashLogger>();
+        auto* logger =
+            engine::SceneObject::Create("GameManager")->AddComponent<shell::CrashLogger>();
         // Taken in at once: into the store, out of the folder.
         EXPECT_TRUE(NativeCrashHandler::Collect(folder).empty());
         EXPECT_EQ(shell::CrashStore(folder).Load().size(), 1u);
-        for (int i = 0; i < 5000 && (endpoint.Count() < 1 || logger->Uploading() ||
-                                     logger->QueuedCount() > 0);
+        for (int i = 0;
+             i < 5000 && (endpoint.Count() < 1 || logger->Uploading() || logger->QueuedCount() > 0);
              ++i) {
             runtime.Step();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

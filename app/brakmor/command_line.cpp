@@ -85,6 +85,10 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
     app.add_option("--pref", cl.prefs,
                    "set a settings store value before start, KEY=VALUE (an int, a float or a "
                    "string by its look); repeatable");
+    app.add_flag("--report-leaks", cl.reportLeaks,
+                 "at quit, print on stdout what holds memory (bundles and who holds them, assets, "
+                 "engine objects held by scripts, routines, timers), then what is still held "
+                 "after the scene unload: the leaks");
     app.footer(
         "Examples:\n"
         "  brakmor                                  run the demo package in real time (its "

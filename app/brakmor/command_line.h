@@ -22,6 +22,7 @@ struct CommandLine {
     std::string logLevel = "info";
     bool battleTest = false;
     std::vector<std::string> prefs;  // KEY=VALUE
+    bool reportLeaks = false;
 };
 
 struct ParseOutcome {

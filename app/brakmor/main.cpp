@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "boot/start_up.h"
 #include "command_line.h"
 #include "device/device.h"
+#include "diagnostics/memory_report.h"
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -81,6 +83,12 @@ void ApplyPref(engine::Settings& settings, const std::string& pref) {
     settings.SetString(key, value);
 }
 
+void PrintReport(const char* title, const std::vector<std::string>& lines) {
+    std::printf("%s\n", title);
+    for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,9 +154,16 @@ int main(int argc, char** argv) {
         // The engine's bare first scene carries no dialog; the update's prompts need one.
         if (app.Package().FirstScene().empty()) shell::DefaultConfirmDialog::Install();
         std::int64_t frames = runtime.Run(cl.frames);
+        if (cl.reportLeaks) PrintReport("Memory at quit:", shell::MemoryReport::Take(true).Lines());
         // Quit hooks (OnApplicationQuit) run here when --frames ended the run; after a quit
         // they already ran and this only tears the scenes down.
         runtime.Shutdown();
+        if (cl.reportLeaks) {
+            const auto leaks = shell::MemoryReport::Take(true).LeakLines();
+            PrintReport(leaks.empty() ? "Leaks (still held after the scene unload): none"
+                                      : "Leaks (still held after the scene unload):",
+                        leaks);
+        }
         app.Shutdown();
         // The game's switch of its log ends with the game; these lines are the program's.
         engine::Log::SetEnabled(true);

@@ -1,5 +1,7 @@
 #include "bridge/lua_ref.h"
 
+#include <string_view>
+
 #include "bridge/lua_function.h"
 #include "bridge/lua_table.h"
 #include "bridge/state_data.h"
@@ -68,6 +70,22 @@ int LuaRef::Type() const {
     int t = lua_type(L, -1);
     lua_pop(L, 1);
     return t;
+}
+
+std::string LuaRef::Where() const {
+    if (Type() != LUA_TFUNCTION) return {};
+    lua_State* L = life_->L;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+    lua_Debug ar{};
+    if (!lua_getinfo(L, ">S", &ar)) return {};
+    if (ar.what && std::string_view(ar.what) == "C") return "[C]";
+    std::string source = ar.source ? ar.source : "?";
+    // "@file" names a file, "=name" a name; anything else is the chunk's own text.
+    if (!source.empty() && (source[0] == '@' || source[0] == '='))
+        source.erase(0, 1);
+    else
+        source = ar.short_src;
+    return source + ":" + std::to_string(ar.linedefined);
 }
 
 bool LuaRef::Push(lua_State* L) const {

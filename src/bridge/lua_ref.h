@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <lua.hpp>
 
@@ -32,6 +33,9 @@ class LuaRef {
     bool IsAlive() const { return life_ && life_->alive; }
     // LUA_TNONE when inert.
     int Type() const;
+    // Where a referenced Lua function is defined, "Main.lua:12"; "[C]" for a C function; empty
+    // for anything else or when inert. For reports of who holds what.
+    std::string Where() const;
     // Pushes the value onto L, or nil when inert or when L belongs to another VM. Returns
     // whether the value itself was pushed.
     bool Push(lua_State* L) const;

@@ -493,6 +493,26 @@ void LuaState::Collect() {
     if (L_ != nullptr) lua_gc(L_, LUA_GCCOLLECT, 0);
 }
 
+LuaState::HeldObjects LuaState::HeldObjectCounts() const {
+    HeldObjects held;
+    if (L_ == nullptr) return held;
+    detail::StateData* d = detail::Data(L_);
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, d->cacheRef);
+    lua_pushnil(L_);
+    while (lua_next(L_, -2) != 0) {
+        const detail::ObjectBox* box = detail::ToBox(L_, -1);
+        if (box != nullptr && box->life) {
+            if (box->Alive() && box->cls != nullptr)
+                ++held.alive[box->cls->name];
+            else if (!box->Alive())
+                ++held.destroyed;
+        }
+        lua_pop(L_, 1);
+    }
+    lua_pop(L_, 1);
+    return held;
+}
+
 std::size_t LuaState::MemoryBytes() const {
     return static_cast<std::size_t>(lua_gc(L_, LUA_GCCOUNT, 0)) * 1024u +
            static_cast<std::size_t>(lua_gc(L_, LUA_GCCOUNTB, 0));

@@ -50,8 +50,7 @@ class CrashWorld {
         ++runs_;
         return std::make_unique<updtest::Child>(
             std::vector<std::string>{updtest::kBrakmor, "--package", Package().string(), "--home",
-                                     Home().string(), "--fixed-dt", "0.02", "--frames",
-                                     "1000000"},
+                                     Home().string(), "--fixed-dt", "0.02", "--frames", "1000000"},
             dir_ / ("run" + std::to_string(runs_) + ".out"),
             dir_ / ("run" + std::to_string(runs_) + ".err"));
     }
@@ -64,9 +63,9 @@ class CrashWorld {
     }
 
     base::Json Uploads() const {
-        auto parsed = base::ParseJson(nettest::HttpGet(server_.Service("errors").substr(
-                                          0, server_.Service("errors").find("/updaty2")) +
-                                      "/control/errors"));
+        auto parsed = base::ParseJson(nettest::HttpGet(
+            server_.Service("errors").substr(0, server_.Service("errors").find("/updaty2")) +
+            "/control/errors"));
         return parsed ? parsed.value : base::Json::array();
     }
     std::vector<std::string> UploadedErrors() const {

@@ -23,6 +23,8 @@ struct CommandLine {
     bool battleTest = false;
     std::vector<std::string> prefs;  // KEY=VALUE
     bool reportLeaks = false;
+    bool watch = false;
+    bool console = false;
 };
 
 struct ParseOutcome {

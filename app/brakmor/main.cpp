@@ -9,13 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "boot/script_start.h"
 #include "boot/start_up.h"
 #include "command_line.h"
 #include "device/device.h"
 #include "diagnostics/memory_report.h"
+#include "diagnostics/script_console.h"
+#include "diagnostics/script_watcher.h"
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -121,8 +125,11 @@ int main(int argc, char** argv) {
         }
         engine::Runtime runtime(runtimeOptions);
         app.AttachTo(runtime);
-        // The device stand-in goes before the runtime, so its threads stop first.
-        device::Device phone(app);
+        // The device stand-in goes before the runtime, so its threads stop first. The console
+        // owns standard input, so dialogs are then not asked there.
+        device::DeviceOptions deviceOptions;
+        if (cl.console) deviceOptions.terminalDialogs = false;
+        device::Device phone(app, deviceOptions);
         if (!cl.deviceJournal.empty()) {
             std::string error;
             if (!phone.OpenJournalFile(cl.deviceJournal, &error))
@@ -135,6 +142,21 @@ int main(int argc, char** argv) {
         mirrorOptions.out = MirrorStream();
         shell::TerminalMirror mirror(mirrorOptions);
         mirror.AttachTo(runtime);
+        std::optional<shell::ScriptWatcher> watcher;
+        if (cl.watch) {
+            shell::ScriptWatcher::Options watchOptions;
+            watchOptions.restart = [] { shell::ScriptStart::RerunLastEntry(); };
+            watcher.emplace(watchOptions);
+            watcher->AttachTo(runtime);
+        }
+        std::optional<shell::ScriptConsole> console;
+        if (cl.console) {
+            shell::ScriptConsole::Options consoleOptions;
+            consoleOptions.beforeOutput = [&mirror] { mirror.EndLine(); };
+            consoleOptions.quit = [&app] { app.Quit(); };
+            console.emplace(consoleOptions);
+            console->AttachTo(runtime);
+        }
         bool interruptSeen = false;
         runtime.AddFrameStartListener([&] {
             if (g_interrupts > 0 && !interruptSeen) {

@@ -493,6 +493,17 @@ void LuaState::Collect() {
     if (L_ != nullptr) lua_gc(L_, LUA_GCCOLLECT, 0);
 }
 
+std::optional<std::string> LuaState::CheckSyntax(std::string_view code, std::string_view name) {
+    const std::string chunk = ChunkName(name);
+    if (luaL_loadbuffer(L_, code.data(), code.size(), chunk.c_str()) != 0) {
+        std::string message = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "syntax error";
+        lua_pop(L_, 1);
+        return message;
+    }
+    lua_pop(L_, 1);
+    return std::nullopt;
+}
+
 LuaState::HeldObjects LuaState::HeldObjectCounts() const {
     HeldObjects held;
     if (L_ == nullptr) return held;

@@ -129,6 +129,10 @@ class LuaState {
         std::size_t destroyed = 0;
     };
     HeldObjects HeldObjectCounts() const;
+
+    // Compiles `code` as the script `name` would be compiled, without running it: the syntax
+    // error ("Main.lua:3: '=' expected near 'x'") or nothing when it compiles.
+    std::optional<std::string> CheckSyntax(std::string_view code, std::string_view name);
     void ClearStack();  // empties the main thread's value stack
 
   private:

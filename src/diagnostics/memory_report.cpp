@@ -80,7 +80,8 @@ MemoryReport MemoryReport::Take(bool collectGarbage) {
     std::sort(report.bundles.begin(), report.bundles.end(),
               [](const Bundle& a, const Bundle& b) { return a.path < b.path; });
     for (engine::AssetBundle* bundle : engine::AssetBundle::GetAllLoadedAssetBundles())
-        if (!tracked.count(bundle)) report.untrackedBundles[bundle->Name()] = bundle->LoadedAssetCount();
+        if (!tracked.count(bundle))
+            report.untrackedBundles[bundle->Name()] = bundle->LoadedAssetCount();
     report.detachedAssets = engine::Asset::DetachedCount();
 
     // The scripts: engine objects they hold, their routines and their timers.
@@ -110,19 +111,19 @@ std::vector<std::string> MemoryReport::Lines() const {
     lines.push_back("Asset bundles: " + std::to_string(bundles.size() - loading) + " loaded, " +
                     std::to_string(loading) + " loading");
     for (const auto& b : bundles)
-        lines.push_back("  " + b.path + (b.loading ? " (loading)" : "") + ": " +
-                        Plural(static_cast<std::size_t>(std::max(b.references, 0)), "reference",
-                               "references") +
-                        ", held by " + HolderText(b) + "; " +
-                        Plural(b.assetsAlive, "asset", "assets") + " alive");
+        lines.push_back(
+            "  " + b.path + (b.loading ? " (loading)" : "") + ": " +
+            Plural(static_cast<std::size_t>(std::max(b.references, 0)), "reference", "references") +
+            ", held by " + HolderText(b) + "; " + Plural(b.assetsAlive, "asset", "assets") +
+            " alive");
     for (const auto& [name, assets] : untrackedBundles)
         lines.push_back("  " + name + ": loaded outside the bundle manager; " +
                         Plural(assets, "asset", "assets") + " alive");
     lines.push_back("Assets alive without a bundle: " + std::to_string(detachedAssets));
     lines.push_back("Engine objects held by scripts: " + Counted(luaObjects) +
-                    (luaDestroyedObjects ? "; destroyed but still referenced " +
-                                               std::to_string(luaDestroyedObjects)
-                                         : std::string()));
+                    (luaDestroyedObjects
+                         ? "; destroyed but still referenced " + std::to_string(luaDestroyedObjects)
+                         : std::string()));
     lines.push_back("Routines: " + Counted(routines) + "; script routines " +
                     std::to_string(scriptRoutines));
     lines.push_back("Timers: " + Counted(timers));
@@ -145,9 +146,11 @@ std::vector<std::string> MemoryReport::LeakLines() const {
                         Plural(assets, "asset", "assets") + " alive");
     if (detachedAssets)
         lines.push_back(Plural(detachedAssets, "asset", "assets") + " alive without a bundle");
-    if (!luaObjects.empty()) lines.push_back("engine objects held by scripts: " + Counted(luaObjects));
+    if (!luaObjects.empty())
+        lines.push_back("engine objects held by scripts: " + Counted(luaObjects));
     if (!routines.empty()) lines.push_back("routines: " + Counted(routines));
-    if (scriptRoutines) lines.push_back(Plural(scriptRoutines, "script routine", "script routines"));
+    if (scriptRoutines)
+        lines.push_back(Plural(scriptRoutines, "script routine", "script routines"));
     if (!timers.empty()) lines.push_back("timers: " + Counted(timers));
     return lines;
 }

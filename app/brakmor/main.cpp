@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         std::optional<shell::ScriptWatcher> watcher;
         if (cl.watch) {
             shell::ScriptWatcher::Options watchOptions;
-            watchOptions.restart = [] { shell::ScriptStart::RerunLastEntry(); };
+            watchOptions.restart = [] { return shell::ScriptStart::RerunLastEntry(); };
             watcher.emplace(watchOptions);
             watcher->AttachTo(runtime);
         }

@@ -74,8 +74,7 @@ void TreeOf(const engine::SceneObject& o, int depth, std::string& out) {
     if (!components.empty()) out += " [" + components + "]";
     out += '\n';
     const engine::Transform& t = o.GetTransform();
-    for (std::size_t i = 0; i < t.ChildCount(); ++i)
-        TreeOf(t.GetChild(i)->Owner(), depth + 1, out);
+    for (std::size_t i = 0; i < t.ChildCount(); ++i) TreeOf(t.GetChild(i)->Owner(), depth + 1, out);
 }
 
 }  // namespace

@@ -123,7 +123,8 @@ void ScriptWatcher::RestartScripts(const std::vector<std::string>& names) {
     engine::Log::Info("Scripts changed (" + Join(names) +
                       "): restarting the Lua VM and running the entry again");
     try {
-        options_.restart();
+        if (!options_.restart())
+            engine::Log::Info("No entry has run yet: the scripts start as usual");
     } catch (const bridge::LuaError& e) {
         engine::Log::Exception(e.Message(), e.Traceback());
     } catch (const std::exception& e) {

@@ -27,8 +27,9 @@ namespace shell {
 
 class ScriptWatcher {
   public:
-    // Restarts the scripts; a script error comes out as bridge::LuaError.
-    using Restart = std::function<void()>;
+    // Restarts the scripts; false when there is nothing to restart yet (no entry has run). A
+    // script error comes out as bridge::LuaError.
+    using Restart = std::function<bool()>;
     using Clock = std::function<double()>;  // seconds, monotonic
 
     struct Options {

@@ -114,6 +114,8 @@ struct State {
 
     LogLevel consoleLevel = LogLevel::Info;
     ColourMode colourMode = ColourMode::Auto;
+    // The Auto decision, made once per stream and mode: -1 not yet.
+    int colourDecided = -1;
     std::FILE* console = nullptr;  // nullptr: stderr
     std::function<void()> beforeConsoleLine;
     Folder consoleFold;
@@ -121,6 +123,9 @@ struct State {
     std::FILE* file = nullptr;
     std::filesystem::path filePath;
     Folder fileFold;
+    // The date and time of the last whole second written, for the next line of the same second.
+    std::time_t stampSecond = -1;
+    char stampText[32] = {};
 
     ~State() {
         if (file) std::fclose(file);
@@ -137,7 +142,7 @@ std::FILE* ConsoleStream(State& s) {
     return s.console ? s.console : stderr;
 }
 
-bool UseColour(State& s) {
+bool DecideColour(State& s) {
     switch (s.colourMode) {
         case ColourMode::Always:
             return true;
@@ -152,6 +157,12 @@ bool UseColour(State& s) {
     const char* term = std::getenv("TERM");
     if (term && std::string_view(term) == "dumb") return false;
     return ::isatty(STDERR_FILENO) == 1;
+}
+
+// Decided once per stream and mode: the environment and the terminal do not change per line.
+bool UseColour(State& s) {
+    if (s.colourDecided < 0) s.colourDecided = DecideColour(s) ? 1 : 0;
+    return s.colourDecided == 1;
 }
 
 const char* ColourOf(LogType t) {
@@ -186,23 +197,30 @@ void ConsoleLine(State& s, LogType type, const std::string& text, const std::str
     std::fflush(out);
 }
 
-std::string Timestamp() {
+// "YYYY-MM-DD HH:MM:SS.mmm"; the date and time part is made once a second.
+std::string Timestamp(State& s) {
     using namespace std::chrono;
     auto now = system_clock::now();
     std::time_t t = system_clock::to_time_t(now);
-    std::tm tm{};
-    ::localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    char out[48];
-    std::snprintf(out, sizeof out, "%s.%03d", buf, static_cast<int>(ms));
+    if (t != s.stampSecond) {
+        std::tm tm{};
+        ::localtime_r(&t, &tm);
+        std::strftime(s.stampText, sizeof s.stampText, "%Y-%m-%d %H:%M:%S", &tm);
+        s.stampSecond = t;
+    }
+    const auto ms =
+        static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::string out = s.stampText;
+    out += '.';
+    out += static_cast<char>('0' + ms / 100);
+    out += static_cast<char>('0' + ms / 10 % 10);
+    out += static_cast<char>('0' + ms % 10);
     return out;
 }
 
 void FileLine(State& s, LogType type, const std::string& text, const std::string& stackTrace) {
     if (!s.file) return;
-    std::string line = Timestamp();
+    std::string line = Timestamp(s);
     line += " [";
     line += Tag(type);
     line += "] ";
@@ -417,6 +435,7 @@ void Log::SetConsoleColour(ColourMode mode) {
     State& s = S();
     std::lock_guard lock(s.mutex);
     s.colourMode = mode;
+    s.colourDecided = -1;
 }
 
 void Log::SetBeforeConsoleLine(std::function<void()> hook) {
@@ -432,6 +451,7 @@ void Log::SetConsoleStream(std::FILE* stream) {
         ConsoleLine(s, s.consoleFold.type, *summary, {});
     s.consoleFold = Folder{};
     s.console = stream;
+    s.colourDecided = -1;
 }
 
 bool Log::OpenFile(const std::filesystem::path& file, std::string* error) {

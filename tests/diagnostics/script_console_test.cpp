@@ -51,8 +51,7 @@ TEST(ScriptConsoleTest, TheTreeShowsObjectsComponentsAndWhatIsOff) {
     ::close(fds[1]);
 
     const std::string tree = text.substr(0, text.find("unknown command"));
-    EXPECT_NE(tree.find("  Hud [Probe (disabled)]\n    Minimap (inactive)\n"),
-              std::string::npos)
+    EXPECT_NE(tree.find("  Hud [Probe (disabled)]\n    Minimap (inactive)\n"), std::string::npos)
         << tree;
     EXPECT_NE(tree.find("scene \"DontDestroyOnLoad\"\n  Keeper\n"), std::string::npos) << tree;
     EXPECT_NE(text.find("unknown command :nonsense\n:tree"), std::string::npos) << text;

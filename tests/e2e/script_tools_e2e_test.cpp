@@ -47,14 +47,15 @@ TEST(ScriptWatchE2eTest, AChangedScriptRestartsTheScriptsAndASyntaxErrorKeepsThe
     package.Script("Main.lua", MainLua(1));
     package.Script("Game/Part.lua", "return { name = 'part-a' }\n");
     testsupport::MarkTestDevice(package.Home());
-    updtest::Child brakmor({e2e::kBrakmor, "--package", package.Root().string(), "--home",
-                            package.Home().string(), "--battle-test", "--watch", "--fps", "100",
-                            "--frames", "100000"},
-                           package.Dir() / "out.txt", package.Dir() / "err.txt");
+    updtest::Child brakmor(
+        {e2e::kBrakmor, "--package", package.Root().string(), "--home", package.Home().string(),
+         "--battle-test", "--watch", "--fps", "100", "--frames", "100000"},
+        package.Dir() / "out.txt", package.Dir() / "err.txt");
     auto seen = [&](const std::string& text) {
         return updtest::WaitUntil([&] {
-            return brakmor.ErrSoFar().find(text) != std::string::npos || !brakmor.Running();
-        }) && brakmor.ErrSoFar().find(text) != std::string::npos;
+                   return brakmor.ErrSoFar().find(text) != std::string::npos || !brakmor.Running();
+               }) &&
+               brakmor.ErrSoFar().find(text) != std::string::npos;
     };
     ASSERT_TRUE(seen("WATCH v1 part-a")) << brakmor.ErrSoFar();
 
@@ -131,11 +132,11 @@ TEST(ScriptConsoleE2eTest, OnATerminalItPromptsAndWaitsForTheEndOfAStatement) {
     e2e::ScriptPackage package("brakmor-console");
     package.Script("Main.lua", kConsoleMain);
     testsupport::MarkTestDevice(package.Home());
-    updtest::Child brakmor({e2e::kBrakmor, "--package", package.Root().string(), "--home",
-                            package.Home().string(), "--battle-test", "--console", "--fps", "60",
-                            "--frames", "100000"},
-                           package.Dir() / "out.txt", package.Dir() / "err.txt",
-                           /*terminalStdin=*/true);
+    updtest::Child brakmor(
+        {e2e::kBrakmor, "--package", package.Root().string(), "--home", package.Home().string(),
+         "--battle-test", "--console", "--fps", "60", "--frames", "100000"},
+        package.Dir() / "out.txt", package.Dir() / "err.txt",
+        /*terminalStdin=*/true);
     ASSERT_TRUE(updtest::WaitUntil([&] {
         return brakmor.ErrSoFar().find("CONSOLE scripts started") != std::string::npos ||
                !brakmor.Running();

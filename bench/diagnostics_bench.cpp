@@ -136,7 +136,8 @@ void BM_LogWorkerLinesDeliveredNextFrame(benchmark::State& state) {
     constexpr int kLines = 100;
     for (auto _ : state) {
         std::thread([] {
-            for (int i = 0; i < kLines; ++i) engine::Log::Info("unzipped entry " + std::to_string(i));
+            for (int i = 0; i < kLines; ++i)
+                engine::Log::Info("unzipped entry " + std::to_string(i));
         }).join();
         engine::Log::DeliverPending();
     }

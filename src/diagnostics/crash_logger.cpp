@@ -69,6 +69,13 @@ CrashLogger::~CrashLogger() {
 }
 
 void CrashLogger::Awake() {
+    // One logger per process: a second one (a second start component) would report every
+    // error twice and send the kept records twice.
+    if (CrashLogger* other = instance(); other && other != this) {
+        engine::Log::Info("CrashLogger: one exists already on '" + other->Name() +
+                          "'; the one on '" + Name() + "' stays idle");
+        return;
+    }
     base::HttpClientSettings settings;
     settings.maxResponseBytes = 64 * 1024;
     client_ = std::make_unique<base::HttpClient>(settings);

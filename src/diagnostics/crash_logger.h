@@ -100,7 +100,8 @@ class CrashLogger : public engine::Behaviour {
     ~CrashLogger() override;
 
     // Listens to the log, becomes `instance`, and takes in what earlier runs left: the kept
-    // reports first, then the native crash reports.
+    // reports first, then the native crash reports. While another logger is `instance` this
+    // one stays idle.
     void Awake() override;
     void Update() override;
     void LateUpdate() override;

@@ -204,6 +204,16 @@ TEST_F(CrashLoggerTest, TheResultLinesArePlainAndNotCapturedAgain) {
     EXPECT_EQ(endpoint_.Count(), 2u) << "nothing more was uploaded";
 }
 
+TEST_F(CrashLoggerTest, ASecondLoggerStaysIdleSoAnErrorGoesUpOnce) {
+    auto* second = engine::SceneObject::Create("Second")->AddComponent<CrashLogger>();
+    EXPECT_EQ(CrashLogger::instance(), logger_);
+    engine::Log::Error("once only");
+    ASSERT_TRUE(FramesUntil([&] { return Idle() && endpoint_.Count() == 1; }));
+    for (int i = 0; i < 10; ++i) runtime_->Step();
+    EXPECT_EQ(endpoint_.Count(), 1u);
+    EXPECT_EQ(second->QueuedCount(), 0u);
+}
+
 // ---- the bounds ----
 
 TEST_F(CrashLoggerTest, AFloodOfDistinctErrorsIsBoundedCountedAndNotedOnceAMinute) {

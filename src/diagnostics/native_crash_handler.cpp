@@ -40,7 +40,8 @@ struct HandlerState {
     char ring[NativeCrashHandler::kRingLines][NativeCrashHandler::kLineBytes] = {};
     std::uint16_t ringLength[NativeCrashHandler::kRingLines] = {};
     std::atomic<std::uint32_t> ringNext{0};
-    std::atomic<int> handling{0};
+    // The thread writing a report, 0 while none is.
+    std::atomic<long> handling{0};
 };
 
 HandlerState& State() {
@@ -220,14 +221,17 @@ void WriteReport(int sig, const siginfo_t* info) {
 
 void OnFatalSignal(int sig, siginfo_t* info, void*) {
     HandlerState& s = State();
-    if (s.handling.exchange(1) != 0) {
-        // Another thread is writing its report; give it a moment before this one ends us.
+    const long self = static_cast<long>(::syscall(SYS_gettid));
+    long none = 0;
+    if (s.handling.compare_exchange_strong(none, self)) {
+        WriteReport(sig, info);
+    } else if (none != self) {
+        // Another thread is writing its report; give it a moment before this one ends us. (The
+        // same thread again is the earlier handler ending the process, e.g. with abort.)
         struct timespec pause {
             0, 100 * 1000 * 1000
         };
         for (int i = 0; i < 20; ++i) ::nanosleep(&pause, nullptr);
-    } else {
-        WriteReport(sig, info);
     }
     for (std::size_t i = 0; i < kSignals.size(); ++i)
         if (kSignals[i] == sig) ::sigaction(sig, &s.previous[i], nullptr);

@@ -56,19 +56,24 @@ struct CrashCase {
     std::function<void()> crash;
 };
 
+// Real faults, not ones a sanitizer catches before the signal: a write to a read-only page, an
+// integer division by zero in the processor, an undefined instruction.
 void Segfault() {
-    volatile int* volatile p = nullptr;
-    *p = 1;
+    auto* page = static_cast<volatile int*>(
+        ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    page[0] = 1;
 }
 void Abort() {
     std::abort();
 }
 void DivideByZero() {
-    // Both volatile: "1 / x" alone compiles to a comparison, not a division.
-    volatile int numerator = 7;
-    volatile int zero = 0;
-    volatile int result = numerator / zero;
+#if defined(__x86_64__)
+    int result = 0;
+    asm volatile("cltd\n\tidivl %%ecx" : "=a"(result) : "a"(7), "c"(0) : "edx");
     (void)result;
+#else
+    std::raise(SIGFPE);
+#endif
 }
 void BusError() {
     // Reading a mapped page past the end of its (empty) file.

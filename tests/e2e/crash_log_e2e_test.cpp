@@ -203,7 +203,9 @@ Main = function()
 end
 )lua");
     auto crashed = world.Start()->Wait(std::chrono::seconds(30));
-    ASSERT_EQ(crashed.termSignal, SIGSEGV) << crashed.err;
+    // Ended by the signal (under a sanitizer, by its report after ours: an abort).
+    ASSERT_TRUE(crashed.termSignal != 0 || crashed.exitCode != 0) << crashed.err;
+    ASSERT_FALSE(crashed.timedOut);
     bool report = false;
     for (const auto& e : fs::directory_iterator(world.Home() / "crash"))
         report = report || StartsWith(e.path().filename().string(), "native-crash-");

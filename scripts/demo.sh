@@ -55,8 +55,10 @@ elif [[ -d $home && -n $(ls -A "$home") ]]; then
     # Only a home this script made is ever deleted.
     fail "$home is not empty and is no demo home (it has no demo-update.md5): choose another BRAKMOR_DEMO_HOME"
 fi
-mkdir -p "$home"
+mkdir -p "$home/files"
 echo "$patch_md5" >"$home/demo-update.md5"
+# A test device (the marker the demo package names): the log shows everything, not only errors.
+: >"$home/files/lanternquiver"
 
 version_file=$home/files/data/res/version.txt
 before=$(cat "$version_file" 2>/dev/null || echo 1)
@@ -124,6 +126,22 @@ grep -q "demo: Main.lua version 1" "$log" && fail_run "the update did not happen
 grep -q "demo: Main.lua version 2" "$log" || fail_run "Main.lua version 2 did not run"
 grep -q "demo: game session complete" "$log" || fail_run "the game session did not complete"
 grep -q "demo: all shown, quitting" "$log" || fail_run "the scripts did not finish the demo"
+
+# The error the session reports on purpose, as the error-collection endpoint received it (asked
+# with bash's own /dev/tcp, so the demo needs no HTTP tool).
+errors_url=$(awk '/^errors /{print $2}' "$work/server.out")
+received_errors() {
+    local hostport=${origin#http://}
+    exec 5<>"/dev/tcp/${hostport%:*}/${hostport##*:}" || return 1
+    printf 'GET /control/errors HTTP/1.0\r\nHost: %s\r\n\r\n' "$hostport" >&5
+    cat <&5
+    exec 5<&-
+}
+received=$(received_errors || true)
+reported=$(grep -o 'Error: demo: an error reported on purpose[^\"]*' <<<"$received" | head -n 1 || true)
+[[ -n $reported ]] || fail_run "the error-collection endpoint $errors_url received no error from the session"
+say "the error-collection endpoint $errors_url received the session's error: \"$reported\"" \
+    "(user $(grep -o 'userid[^0-9]*[0-9]*' <<<"$received" | head -n 1 | grep -o '[0-9]*$'))"
 
 if [[ $(stamp_of) == "$before_stamp" ]]; then
     say "done: the resources were current at version 2, nothing was downloaded;" \

@@ -120,6 +120,18 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
                    "replay pointer and key input from a JSON list of events "
                    "({\"frame\" or \"time\", \"type\": down/move/up/tap/scroll/key/back, \"x\", "
                    "\"y\"}; see docs/input-script.md)");
+    app.add_flag("--report-leaks", cl.reportLeaks,
+                 "at quit, print on stdout what holds memory (bundles and who holds them, assets, "
+                 "engine objects held by scripts, routines, timers), then what is still held "
+                 "after the scene unload: the leaks");
+    app.add_flag("--watch", cl.watch,
+                 "restart the Lua VM and run the entry again when a script file it read changes "
+                 "(a file that does not compile is reported and the running scripts stay); with "
+                 "--battle-test for scripts without a server");
+    app.add_flag("--console", cl.console,
+                 "run Lua statements from stdin between frames and print their results; :tree "
+                 "prints the scene tree, :quit quits, :help says so (dialogs are then answered "
+                 "from the device profile)");
     app.footer(
         "Examples:\n"
         "  brakmor                                  run the demo package in real time (its "
@@ -133,6 +145,9 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
         "  brakmor --fixed-dt 0.02 --frames 120 --screenshot shot.png --screenshot-frame 60\n"
         "  brakmor --input drag.json                replay pointer and key input (a drag, "
         "back)\n"
+        "  brakmor --battle-test --watch --console  edit scripts under a running program and\n"
+        "                                           poke at them from the terminal\n"
+        "  brakmor --fixed-dt 0.02 --frames 600 --report-leaks   what is still held at quit\n"
         "\n"
         "Ctrl-C quits cleanly (quit hooks run, settings saved); a second Ctrl-C exits at once.\n"
         "Headless, the loading screen is mirrored on the terminal (status, progress bar), and\n"
@@ -141,6 +156,11 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
         "\n"
         "--screenshot draws what the screen shows (canvases, panels, the GUI overlay) with the\n"
         "software rasterizer; a relative path is taken from the current directory.\n"
+        "\n"
+        "The full log needs a test device: the marker file the package names (markerFileName in\n"
+        "config/shell.json) in the home's files/; without it the log keeps errors only. Errors\n"
+        "are uploaded to the package's error-collection endpoint; what could not be sent, and\n"
+        "reports of native crashes, wait in the home's crash/ for the next start.\n"
         "\n"
         "Exit status: 0 after a quit, 1 when the program stops on an error or the screenshot\n"
         "could not be written, 2 when start-up fails or the command line is wrong, 3 when the\n"

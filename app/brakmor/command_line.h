@@ -25,6 +25,9 @@ struct CommandLine {
     std::filesystem::path screenshot;   // empty: no picture
     std::int64_t screenshotFrame = -1;  // negative: the last frame
     std::filesystem::path input;        // empty: no input script
+    bool reportLeaks = false;
+    bool watch = false;
+    bool console = false;
 };
 
 struct ParseOutcome {

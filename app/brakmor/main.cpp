@@ -10,11 +10,17 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "boot/script_start.h"
 #include "boot/start_up.h"
 #include "command_line.h"
 #include "device/device.h"
+#include "diagnostics/memory_report.h"
+#include "diagnostics/script_console.h"
+#include "diagnostics/script_watcher.h"
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/raster/screen_capture.h"
@@ -84,6 +90,12 @@ void ApplyPref(engine::Settings& settings, const std::string& pref) {
     settings.SetString(key, value);
 }
 
+void PrintReport(const char* title, const std::vector<std::string>& lines) {
+    std::printf("%s\n", title);
+    for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,8 +149,11 @@ int main(int argc, char** argv) {
                                                                      app.Input()));
         }
         app.AttachTo(runtime);
-        // The device stand-in goes before the runtime, so its threads stop first.
-        device::Device phone(app);
+        // The device stand-in goes before the runtime, so its threads stop first. The console
+        // owns standard input, so dialogs are then not asked there.
+        device::DeviceOptions deviceOptions;
+        if (cl.console) deviceOptions.terminalDialogs = false;
+        device::Device phone(app, deviceOptions);
         if (!cl.deviceJournal.empty()) {
             std::string error;
             if (!phone.OpenJournalFile(cl.deviceJournal, &error)) throw engine::StartUpError(error);
@@ -149,6 +164,21 @@ int main(int argc, char** argv) {
         mirrorOptions.out = MirrorStream();
         shell::TerminalMirror mirror(mirrorOptions);
         mirror.AttachTo(runtime);
+        std::optional<shell::ScriptWatcher> watcher;
+        if (cl.watch) {
+            shell::ScriptWatcher::Options watchOptions;
+            watchOptions.restart = [] { return shell::ScriptStart::RerunLastEntry(); };
+            watcher.emplace(watchOptions);
+            watcher->AttachTo(runtime);
+        }
+        std::optional<shell::ScriptConsole> console;
+        if (cl.console) {
+            shell::ScriptConsole::Options consoleOptions;
+            consoleOptions.beforeOutput = [&mirror] { mirror.EndLine(); };
+            consoleOptions.quit = [&app] { app.Quit(); };
+            console.emplace(consoleOptions);
+            console->AttachTo(runtime);
+        }
         bool interruptSeen = false;
         runtime.AddFrameStartListener([&] {
             if (g_interrupts > 0 && !interruptSeen) {
@@ -161,6 +191,7 @@ int main(int argc, char** argv) {
         engine::Log::Info(std::string("brakmor ") + BRAKMOR_VERSION + " started: package " +
                           app.DataPath() + ", home " + app.Home().Root().string() + ", platform " +
                           engine::App::PlatformName(app.GetPlatform()));
+        shell::InstallCrashReports(app);
         shell::InstallStartComponents(app);
         shell::LoadingUI::RegisterClass();
         app.LoadFirstScene(runtime);
@@ -187,10 +218,19 @@ int main(int argc, char** argv) {
                 screenshotFailed = !engine::ScreenCapture::Write(runtime, screenshot);
             }
         }
+        if (cl.reportLeaks) PrintReport("Memory at quit:", shell::MemoryReport::Take(true).Lines());
         // Quit hooks (OnApplicationQuit) run here when --frames ended the run; after a quit
         // they already ran and this only tears the scenes down.
         runtime.Shutdown();
+        if (cl.reportLeaks) {
+            const auto leaks = shell::MemoryReport::Take(true).LeakLines();
+            PrintReport(leaks.empty() ? "Leaks (still held after the scene unload): none"
+                                      : "Leaks (still held after the scene unload):",
+                        leaks);
+        }
         app.Shutdown();
+        // The game's switch of its log ends with the game; these lines are the program's.
+        engine::Log::SetEnabled(true);
         engine::Log::Info("brakmor quit after " + std::to_string(frames) + " frames");
         mirror.EndLine();
         engine::Log::Flush();

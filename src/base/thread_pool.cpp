@@ -1,7 +1,10 @@
 #include "base/thread_pool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace base {
 namespace {
@@ -24,7 +27,7 @@ ThreadPool::ThreadPool(std::size_t workers, ErrorHandler onError) : onError_(std
     workers = std::max<std::size_t>(workers, 1);
     workerCount_ = workers;
     workers_.reserve(workers);
-    for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+    for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this, i] { WorkerLoop(i); });
 }
 
 ThreadPool::~ThreadPool() {
@@ -45,8 +48,11 @@ bool ThreadPool::Enqueue(std::function<void()> run, bool reportsThroughFuture) {
     return true;
 }
 
-void ThreadPool::WorkerLoop() {
+void ThreadPool::WorkerLoop(std::size_t index) {
     t_pool = this;
+    // Named so log lines written by a task say where they came from.
+    const std::string name = "pool-" + std::to_string(index + 1);
+    ::pthread_setname_np(::pthread_self(), name.c_str());
     for (;;) {
         Task task;
         {

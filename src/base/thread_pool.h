@@ -74,7 +74,7 @@ class ThreadPool {
     };
 
     bool Enqueue(std::function<void()> run, bool reportsThroughFuture);
-    void WorkerLoop();
+    void WorkerLoop(std::size_t index);
 
     std::mutex shutdownMutex_;  // one Shutdown joins the workers, a concurrent one waits
     mutable std::mutex mutex_;

@@ -15,6 +15,7 @@
 #include "core/timer_manager_lua.h"
 #include "core/un_destroy.h"
 #include "core/util_lua.h"
+#include "diagnostics/crash_logger_lua.h"
 #include "net/http/http_manager_lua.h"
 #include "net/network_manager_lua.h"
 #include "platform/platform_classes.h"
@@ -61,6 +62,8 @@ ClassTable Build() {
     // render effects
     t.Script(&RegisterShowFPSLua).Component<ShowFPS>();
     RenderComponents::AddTo(t);
+    // crash logs
+    AddDiagnosticsClasses(t);
     // update and the loading screen
     t.Script(&RegisterVersionManagerLua);
     AddLoadingUIClass(t);

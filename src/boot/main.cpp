@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/app_facade.h"
+#include "diagnostics/crash_logger.h"
 #include "engine/app.h"
 #include "engine/log.h"
 #include "engine/object.h"
@@ -50,6 +51,19 @@ void Main::Awake() {
     engine::App* app = engine::App::Current();
     testMode_ = app && DecideTestMode(*app);
     LogPrivacy::SetTestMode(testMode_);
+    if (!testMode_ && engine::Log::Enabled()) {
+        const std::string marker = app ? app->Package().ConfigString(kMarkerSetting) : "";
+        engine::Log::Warning(
+            "Not a test device (" +
+            (marker.empty()
+                 ? std::string("the package names no test-mode marker file")
+                 : "no marker file \"" + marker + "\" in the persistent data directory") +
+            "): from here on the log keeps errors only");
+    }
+    // The crash log capture takes the decision as its test flag, which also switches the
+    // engine's log stream and the gateway client's request logging.
+    CrashLogger::SetIsTest(testMode_);
+    CrashLogger::Ensure(Owner());
     if (testMode_) ShowReporter(*app);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The start-up component on the first scene's "GameManager" object. When created it decides
-// the test mode (and then puts up the on-screen log viewer "Reporter"); on its first frame it
-// starts the analytics, attribution and social services and calls AppFacade::StartUp.
+// the test mode, hands it to the crash logger (which it adds to its object) and, in the test
+// mode, puts up the on-screen log viewer "Reporter"; on its first frame it starts the
+// analytics, attribution and social services and calls AppFacade::StartUp.
 
 #include <string>
 
@@ -23,7 +24,7 @@ class Main : public engine::Behaviour {
     }
 
     // The test mode decided by the last start-up component created; the crash log capture
-    // takes it as its test flag.
+    // has it as its test flag (CrashLogger::sIsTest).
     static bool IsTestMode() { return testMode_; }
 
     // The marker file in the persistent data directory, or the development editor on macOS

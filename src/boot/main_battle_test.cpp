@@ -1,8 +1,13 @@
 #include "boot/main_battle_test.h"
 
 #include "core/app_facade.h"
+#include "diagnostics/crash_logger.h"
 
 namespace shell {
+
+void MainBattleTest::Awake() {
+    CrashLogger::Ensure(Owner());
+}
 
 void MainBattleTest::Start() {
     isBattleTest = true;

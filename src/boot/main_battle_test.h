@@ -20,6 +20,8 @@ class MainBattleTest : public engine::Behaviour {
     // The script loader's battle-test switch, under the name the start-up gives it.
     static inline bool& isBattleTest = LuaLoader::readBattleTestFolder;
 
+    // Adds the crash logger to its object; the test flag stays as it is (on by default).
+    void Awake() override;
     void Start() override;
 };
 

@@ -39,7 +39,15 @@ const char* LuaTypeName(bridge::LuaType type) {
 
 }  // namespace
 
+bool ScriptStart::RerunLastEntry() {
+    if (!last_) return false;
+    const Entry e = *last_;
+    RunEntry(e.file, e.entry, e.setIsTest);
+    return true;
+}
+
 void ScriptStart::RunEntry(std::string_view file, std::string_view entry, bool setIsTest) {
+    last_ = Entry{std::string(file), std::string(entry), setIsTest};
     LuaManager* luaManager = AppFacade::Instance().luaManager();
     if (!luaManager)
         throw std::runtime_error("no Lua manager to start " + std::string(file) + " with");

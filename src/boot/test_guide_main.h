@@ -14,6 +14,8 @@ class TestGuideMain : public engine::Behaviour {
         d.Name("TestGuideMain").Base(engine::kClass<engine::Behaviour>);
     }
 
+    // Adds the crash logger to its object; the test flag stays as it is.
+    void Awake() override;
     void Start() override;
 };
 

@@ -1,9 +1,13 @@
 #include "bridge/lua_ref.h"
 
+#include <string_view>
+
 #include <lua.hpp>
 
 #include "bridge/call_support.h"
 #include "bridge/convert.h"
+#include "bridge/lua_function.h"
+#include "bridge/lua_table.h"
 #include "bridge/vm_context.h"
 
 namespace bridge {
@@ -100,6 +104,22 @@ void LuaRef::ReadInto(const detail::ErasedResult& result) const {
     Push(L);
     detail::ReadErased(L, -1, result);
     lua_pop(L, 1);
+}
+
+std::string LuaRef::Where() const {
+    if (Type() != LuaType::Function) return {};
+    lua_State* L = life_->L;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+    lua_Debug ar{};
+    if (!lua_getinfo(L, ">S", &ar)) return {};
+    if (ar.what && std::string_view(ar.what) == "C") return "[C]";
+    std::string source = ar.source ? ar.source : "?";
+    // "@file" names a file, "=name" a name; anything else is the chunk's own text.
+    if (!source.empty() && (source[0] == '@' || source[0] == '='))
+        source.erase(0, 1);
+    else
+        source = ar.short_src;
+    return source + ":" + std::to_string(ar.linedefined);
 }
 
 bool LuaRef::Push(lua_State* L) const {

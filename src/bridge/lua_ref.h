@@ -4,6 +4,7 @@
 // its destructor does nothing, so it can outlive the VM safely. It never reaches a later VM.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bridge/erased_convert.h"
@@ -54,6 +55,9 @@ class LuaRef {
     // tostring(value), through the scripts' global tostring (so __tostring runs); a script
     // error comes out as LuaError. "nil" when inert.
     std::string ToString() const;
+    // Where a referenced Lua function is defined, "Main.lua:12"; "[C]" for a C function; empty
+    // for anything else or when inert. For reports of who holds what.
+    std::string Where() const;
     // Pushes the value onto L, or nil when inert or when L belongs to another VM. Returns
     // whether the value itself was pushed.
     bool Push(lua_State* L) const;

@@ -590,6 +590,37 @@ void LuaState::Collect() {
     if (L_ != nullptr) lua_gc(L_, LUA_GCCOLLECT, 0);
 }
 
+std::optional<std::string> LuaState::CheckSyntax(std::string_view code, std::string_view name) {
+    const std::string chunk = ChunkName(name);
+    if (luaL_loadbuffer(L_, code.data(), code.size(), chunk.c_str()) != 0) {
+        std::string message = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "syntax error";
+        lua_pop(L_, 1);
+        return message;
+    }
+    lua_pop(L_, 1);
+    return std::nullopt;
+}
+
+LuaState::HeldObjects LuaState::HeldObjectCounts() const {
+    HeldObjects held;
+    if (L_ == nullptr) return held;
+    detail::VmContext* d = detail::ContextOf(L_);
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, d->cacheRef);
+    lua_pushnil(L_);
+    while (lua_next(L_, -2) != 0) {
+        const detail::ObjectBox* box = detail::ToBox(L_, -1);
+        if (box != nullptr && box->life) {
+            if (box->Alive() && box->cls != nullptr)
+                ++held.alive[box->cls->name];
+            else if (!box->Alive())
+                ++held.destroyed;
+        }
+        lua_pop(L_, 1);
+    }
+    lua_pop(L_, 1);
+    return held;
+}
+
 std::size_t LuaState::MemoryBytes() const {
     return static_cast<std::size_t>(lua_gc(L_, LUA_GCCOUNT, 0)) * 1024u +
            static_cast<std::size_t>(lua_gc(L_, LUA_GCCOUNTB, 0));

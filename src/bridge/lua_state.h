@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +126,19 @@ class LuaState {
 
     void Collect();  // a full collection (collect mode, argument 0)
     std::size_t MemoryBytes() const;
+
+    // The tracked objects (engine objects) the scripts hold a value of, by bound class name;
+    // objects already destroyed whose values scripts still hold are counted apart. Values the
+    // collector has not reclaimed yet count too: Collect() first for what is really held.
+    struct HeldObjects {
+        std::map<std::string, std::size_t> alive;
+        std::size_t destroyed = 0;
+    };
+    HeldObjects HeldObjectCounts() const;
+
+    // Compiles `code` as the script `name` would be compiled, without running it: the syntax
+    // error ("Main.lua:3: '=' expected near 'x'") or nothing when it compiles.
+    std::optional<std::string> CheckSyntax(std::string_view code, std::string_view name);
     void ClearStack();  // empties the main thread's value stack
 
   private:

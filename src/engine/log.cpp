@@ -1,15 +1,21 @@
 #include "engine/log.h"
 
+#include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,8 +38,11 @@ const char* Tag(LogType t) {
     return "?";
 }
 
-// Folds runs of identical lines for one sink. The caller holds the stream's lock.
+// Folds runs of identical lines for one sink, and remembers which stack traces it wrote in full.
+// The caller holds the stream's lock.
 struct Folder {
+    static constexpr std::size_t kShownTraces = 256;
+
     bool has = false;
     LogType type = LogType::Log;
     std::string message;
@@ -55,6 +64,24 @@ struct Folder {
         stackTrace = st;
         repeats = 0;
     }
+    // True when this message with this trace was written in full before (and so now goes out
+    // without its trace); remembers it otherwise.
+    bool SeenBefore(LogType t, const std::string& msg, const std::string& st) {
+        if (st.empty()) return false;
+        const std::size_t key = std::hash<std::string>{}(st) ^
+                                (std::hash<std::string>{}(msg)*31u + static_cast<std::size_t>(t));
+        if (shown.count(key)) return true;
+        shown.insert(key);
+        shownOrder.push_back(key);
+        if (shownOrder.size() > kShownTraces) {
+            shown.erase(shownOrder.front());
+            shownOrder.pop_front();
+        }
+        return false;
+    }
+    std::unordered_set<std::size_t> shown;
+    std::deque<std::size_t> shownOrder;
+
     // The summary line of the run that just ended, if it had repeats.
     std::optional<std::string> TakeSummary() {
         if (!has || repeats == 0) return std::nullopt;
@@ -67,13 +94,28 @@ struct Folder {
 
 using ListenerList = std::vector<std::pair<Log::ListenerId, Log::Listener>>;
 
+// A line of another thread waiting for the main thread's listeners.
+struct PendingLine {
+    std::string message;
+    std::string stackTrace;
+    LogType type;
+};
+
 struct State {
     std::mutex mutex;
     std::shared_ptr<const ListenerList> listeners = std::make_shared<ListenerList>();
     Log::ListenerId next = 1;
+    std::atomic<bool> enabled{true};
+    Log::Tap tap;
+
+    std::optional<std::thread::id> mainThread;
+    std::deque<PendingLine> pending;
+    std::size_t droppedPending = 0;
 
     LogLevel consoleLevel = LogLevel::Info;
     ColourMode colourMode = ColourMode::Auto;
+    // The Auto decision, made once per stream and mode: -1 not yet.
+    int colourDecided = -1;
     std::FILE* console = nullptr;  // nullptr: stderr
     std::function<void()> beforeConsoleLine;
     Folder consoleFold;
@@ -81,6 +123,9 @@ struct State {
     std::FILE* file = nullptr;
     std::filesystem::path filePath;
     Folder fileFold;
+    // The date and time of the last whole second written, for the next line of the same second.
+    std::time_t stampSecond = -1;
+    char stampText[32] = {};
 
     ~State() {
         if (file) std::fclose(file);
@@ -97,7 +142,7 @@ std::FILE* ConsoleStream(State& s) {
     return s.console ? s.console : stderr;
 }
 
-bool UseColour(State& s) {
+bool DecideColour(State& s) {
     switch (s.colourMode) {
         case ColourMode::Always:
             return true;
@@ -112,6 +157,12 @@ bool UseColour(State& s) {
     const char* term = std::getenv("TERM");
     if (term && std::string_view(term) == "dumb") return false;
     return ::isatty(STDERR_FILENO) == 1;
+}
+
+// Decided once per stream and mode: the environment and the terminal do not change per line.
+bool UseColour(State& s) {
+    if (s.colourDecided < 0) s.colourDecided = DecideColour(s) ? 1 : 0;
+    return s.colourDecided == 1;
 }
 
 const char* ColourOf(LogType t) {
@@ -146,23 +197,30 @@ void ConsoleLine(State& s, LogType type, const std::string& text, const std::str
     std::fflush(out);
 }
 
-std::string Timestamp() {
+// "YYYY-MM-DD HH:MM:SS.mmm"; the date and time part is made once a second.
+std::string Timestamp(State& s) {
     using namespace std::chrono;
     auto now = system_clock::now();
     std::time_t t = system_clock::to_time_t(now);
-    std::tm tm{};
-    ::localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    char out[48];
-    std::snprintf(out, sizeof out, "%s.%03d", buf, static_cast<int>(ms));
+    if (t != s.stampSecond) {
+        std::tm tm{};
+        ::localtime_r(&t, &tm);
+        std::strftime(s.stampText, sizeof s.stampText, "%Y-%m-%d %H:%M:%S", &tm);
+        s.stampSecond = t;
+    }
+    const auto ms =
+        static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::string out = s.stampText;
+    out += '.';
+    out += static_cast<char>('0' + ms / 100);
+    out += static_cast<char>('0' + ms / 10 % 10);
+    out += static_cast<char>('0' + ms % 10);
     return out;
 }
 
 void FileLine(State& s, LogType type, const std::string& text, const std::string& stackTrace) {
     if (!s.file) return;
-    std::string line = Timestamp();
+    std::string line = Timestamp(s);
     line += " [";
     line += Tag(type);
     line += "] ";
@@ -183,19 +241,27 @@ void FlushFolds(State& s) {
     if (auto summary = s.fileFold.TakeSummary()) FileLine(s, s.fileFold.type, *summary, {});
 }
 
+const char* const kTraceAbove = " (stack trace as above)";
+
 void ToSinks(State& s, LogType type, const std::string& msg, const std::string& st,
              bool console = true) {
     if (console && Log::LevelOf(type) >= s.consoleLevel && s.consoleLevel != LogLevel::Off) {
         if (!s.consoleFold.Swallow(type, msg, st)) {
             if (auto summary = s.consoleFold.TakeSummary())
                 ConsoleLine(s, s.consoleFold.type, *summary, {});
-            ConsoleLine(s, type, msg, st);
+            if (s.consoleFold.SeenBefore(type, msg, st))
+                ConsoleLine(s, type, msg + kTraceAbove, {});
+            else
+                ConsoleLine(s, type, msg, st);
             s.consoleFold.Remember(type, msg, st);
         }
     }
     if (s.file && !s.fileFold.Swallow(type, msg, st)) {
         if (auto summary = s.fileFold.TakeSummary()) FileLine(s, s.fileFold.type, *summary, {});
-        FileLine(s, type, msg, st);
+        if (s.fileFold.SeenBefore(type, msg, st))
+            FileLine(s, type, msg + kTraceAbove, {});
+        else
+            FileLine(s, type, msg, st);
         s.fileFold.Remember(type, msg, st);
     }
 }
@@ -225,14 +291,28 @@ std::optional<LogLevel> Log::ParseLevel(std::string_view text) {
 }
 
 void Log::Write(LogType type, std::string_view message, std::string_view stackTrace) {
+    State& s = S();
+    if (!s.enabled.load(std::memory_order_relaxed) && LevelOf(type) < LogLevel::Error) return;
     std::string msg(message), st(stackTrace);
     std::shared_ptr<const ListenerList> listeners;
+    bool deliverFirst = false;
     {
-        State& s = S();
         std::lock_guard lock(s.mutex);
+        if (s.tap) s.tap(type, msg, st);
         ToSinks(s, type, msg, st);
+        if (s.listeners->empty()) return;
+        if (s.mainThread && *s.mainThread != std::this_thread::get_id()) {
+            if (s.pending.size() >= kMaxPendingLines) {
+                ++s.droppedPending;
+            } else {
+                s.pending.push_back({"[" + ThreadName() + "] " + msg, std::move(st), type});
+            }
+            return;
+        }
         listeners = s.listeners;
+        deliverFirst = !s.pending.empty() || s.droppedPending > 0;
     }
+    if (deliverFirst) DeliverPending();
     for (auto& [id, listener] : *listeners) {
         try {
             listener(msg, st, type);
@@ -246,6 +326,86 @@ void Log::WriteToFile(LogType type, std::string_view message) {
     State& s = S();
     std::lock_guard lock(s.mutex);
     ToSinks(s, type, std::string(message), {}, false);
+}
+
+std::optional<std::thread::id> Log::BindMainThread() {
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    auto previous = s.mainThread;
+    s.mainThread = std::this_thread::get_id();
+    return previous;
+}
+
+void Log::RestoreMainThread(std::optional<std::thread::id> previous) {
+    DeliverPending();
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    s.mainThread = previous;
+}
+
+void Log::DeliverPending() {
+    State& s = S();
+    std::deque<PendingLine> lines;
+    std::size_t dropped = 0;
+    std::shared_ptr<const ListenerList> listeners;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.mainThread || *s.mainThread != std::this_thread::get_id()) return;
+        if (s.pending.empty() && s.droppedPending == 0) return;
+        lines.swap(s.pending);
+        dropped = std::exchange(s.droppedPending, 0);
+        listeners = s.listeners;
+    }
+    for (const PendingLine& line : lines) {
+        for (auto& [id, listener] : *listeners) {
+            try {
+                listener(line.message, line.stackTrace, line.type);
+            } catch (...) {
+            }
+        }
+    }
+    if (dropped > 0)
+        Warning("Log: " + std::to_string(dropped) +
+                " lines of other threads were not handed to the listeners (more than " +
+                std::to_string(kMaxPendingLines) + " waited for the main thread)");
+}
+
+std::size_t Log::PendingCount() {
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.pending.size();
+}
+
+std::string Log::ThreadName() {
+    thread_local std::string cached;
+    if (!cached.empty()) return cached;
+    const auto tid = static_cast<long>(::syscall(SYS_gettid));
+    char name[32] = {};
+    if (::pthread_getname_np(::pthread_self(), name, sizeof name) != 0) name[0] = '\0';
+    // A thread nobody named carries the process's name, which says nothing about it.
+    std::string processName(program_invocation_short_name);
+    processName = processName.substr(0, 15);
+    if (tid == static_cast<long>(::getpid()))
+        cached = "main";
+    else if (name[0] == '\0' || processName == name)
+        cached = "thread-" + std::to_string(tid);
+    else
+        cached = name;
+    return cached;
+}
+
+void Log::SetEnabled(bool enabled) {
+    S().enabled.store(enabled, std::memory_order_relaxed);
+}
+
+bool Log::Enabled() {
+    return S().enabled.load(std::memory_order_relaxed);
+}
+
+void Log::SetTap(Tap tap) {
+    State& s = S();
+    std::lock_guard lock(s.mutex);
+    s.tap = std::move(tap);
 }
 
 Log::ListenerId Log::AddListener(Listener listener) {
@@ -282,6 +442,7 @@ void Log::SetConsoleColour(ColourMode mode) {
     State& s = S();
     std::lock_guard lock(s.mutex);
     s.colourMode = mode;
+    s.colourDecided = -1;
 }
 
 void Log::SetBeforeConsoleLine(std::function<void()> hook) {
@@ -297,6 +458,7 @@ void Log::SetConsoleStream(std::FILE* stream) {
         ConsoleLine(s, s.consoleFold.type, *summary, {});
     s.consoleFold = Folder{};
     s.console = stream;
+    s.colourDecided = -1;
 }
 
 bool Log::OpenFile(const std::filesystem::path& file, std::string* error) {

@@ -108,8 +108,8 @@ base::Result<Package> Package::Open(const fs::path& path) {
 
 std::string Package::ValidateConfig(const base::Json& config) {
     if (!config.is_object()) return "the top level is not an object";
-    static constexpr const char* kStrings[] = {"gatewayHost", "markerFileName", "firstScene",
-                                               "startComponent", "packageName"};
+    static constexpr const char* kStrings[] = {"gatewayHost",    "markerFileName", "firstScene",
+                                               "startComponent", "packageName",    "errorHost"};
     for (const char* key : kStrings) {
         auto it = config.find(key);
         if (it != config.end() && !it->is_string())

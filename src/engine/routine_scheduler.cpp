@@ -192,6 +192,16 @@ std::size_t RoutineScheduler::RunningCount() const {
                                                   [](const auto& r) { return !r->finished; }));
 }
 
+std::map<std::string, std::size_t> RoutineScheduler::RunningByOwner() const {
+    std::map<std::string, std::size_t> owners;
+    for (const auto& r : routines_) {
+        if (r->finished) continue;
+        ++owners[r->owner ? std::string(r->owner->TypeName()) + " of '" + r->owner->Name() + "'"
+                          : std::string("the runtime")];
+    }
+    return owners;
+}
+
 std::string RoutineScheduler::Where(const RoutineRecord& r) const {
     if (!r.owner) return "routine";
     return "routine on " + std::string(r.owner->TypeName()) + " of '" + r.owner->Name() + "'";

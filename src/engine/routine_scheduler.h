@@ -5,6 +5,7 @@
 // begins during a phase is first looked at in a later one.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ class RoutineScheduler {
     void RunEndOfFramePhase();
 
     std::size_t RunningCount() const;
+    // The running routines by owner, "<component type> of '<object>'" ("the runtime" for
+    // routines without one).
+    std::map<std::string, std::size_t> RunningByOwner() const;
 
     // Internal: the awaitables park here.
     void Park(RoutineRecord& record, std::coroutine_handle<> frame, RoutineWait wait, double param,

@@ -35,6 +35,7 @@ Runtime::Runtime(RuntimeOptions options)
       reporter_(DefaultReporter) {
     previous_ = g_current;
     g_current = this;
+    previousLogThread_ = Log::BindMainThread();
     world_ = std::make_unique<World>(*this, clock_);
     scenes_ = std::make_unique<SceneManager>(*world_, clock_);
     routines_ = std::make_unique<RoutineScheduler>(*this, clock_);
@@ -56,6 +57,7 @@ Runtime::~Runtime() {
     }
     routines_->StopAll();
     world_->SetScheduler(nullptr);
+    Log::RestoreMainThread(previousLogThread_);
     if (g_current == this) g_current = previous_;
 }
 
@@ -119,6 +121,7 @@ void Runtime::Step() {
         }
     };
     clock_.BeginFrame();
+    Log::DeliverPending();
     listeners(frameStart_, "frame start listener");
     scenes_->ProcessAsyncLoads();
     DeliverHostMessages();

@@ -5,7 +5,8 @@
 // SceneObject::Find, Object::Destroy, Gui ...) act on it.
 //
 // One frame (Step):
-//   1. clock advance; frame-start listeners (input); host messages; the due asynchronous scene
+//   1. clock advance; log lines of other threads to the log's listeners; frame-start listeners
+//      (input); host messages; the due asynchronous scene
 //      load; fixed steps from the accumulator (FixedUpdate of started, active, enabled
 //      components)
 //   2. Start of every component that became active and enabled before this frame began
@@ -22,8 +23,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <typeindex>
 #include <utility>
@@ -168,6 +171,8 @@ class Runtime {
     DrawSources drawing_;
     std::vector<std::pair<std::type_index, std::unique_ptr<RuntimeSystem>>> systems_;
     Runtime* previous_ = nullptr;
+    // The log's main thread before this runtime bound its own.
+    std::optional<std::thread::id> previousLogThread_;
     Clock clock_;
     std::unique_ptr<World> world_;
     std::unique_ptr<SceneManager> scenes_;

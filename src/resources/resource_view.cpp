@@ -28,6 +28,13 @@ std::string Percent(float progress) {
 
 void ResourceView::Update() {
     m_DeltaTime = engine::Time::SmoothDeltaTime();
+    if (m_ShowReport && ReportSource_()) {
+        const double now = engine::Time::RealtimeSinceStartup();
+        if (now - m_ReportTime >= kReportInterval) {
+            m_Report = ReportSource_()();
+            m_ReportTime = now;
+        }
+    }
 }
 
 void ResourceView::OnGUI() {
@@ -54,7 +61,14 @@ void ResourceView::OnGUI() {
         m_ShowDetail = !m_ShowDetail;
     if (engine::Gui::Button(engine::Rect(100, 0, 100, 50), "清理资源缓存"))
         ResourceManager::CollectGarbage();
+    if (ReportSource_() && engine::Gui::Button(engine::Rect(200, 0, 100, 50), "内存占用")) {
+        m_ShowReport = !m_ShowReport;
+        m_ReportTime = -1e18;
+    }
     engine::Gui::EndHorizontal();
+
+    if (m_ShowReport)
+        for (const std::string& line : m_Report) engine::Gui::LabelLayout(line);
 
     if (m_ShowDetail) {
         m_ScrollPos = engine::Gui::BeginScrollView(m_ScrollPos);

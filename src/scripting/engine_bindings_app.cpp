@@ -51,10 +51,15 @@ RuntimePlatform PlatformOf(const engine::App& app) {
     return RuntimePlatform::Android;
 }
 
-// Debug.Log and friends take any value and log its tostring() text.
+// Debug.Log and friends take any value and log its tostring() text. Errors and exceptions
+// carry the script's traceback as their stack trace, as an engine gives its own: it shows
+// where they came from, and the crash logger tells them apart by it.
 template <engine::LogType kType>
-void DebugWrite(const bridge::LuaRef& value) {
-    engine::Log::Write(kType, value.ToString());
+void DebugWrite(const bridge::LuaRef& value, std::optional<std::string> trace) {
+    // The wrapper hands "\nstack traceback:..." (a traceback with an empty message).
+    std::string t = trace.value_or("");
+    if (!t.empty() && t.front() == '\n') t.erase(0, 1);
+    engine::Log::Write(kType, value.ToString(), t);
 }
 
 void RegisterTime(bridge::LuaState& lua) {
@@ -193,6 +198,14 @@ void RegisterDebug(bridge::LuaState& lua) {
         .Static("LogWarning", &DebugWrite<engine::LogType::Warning>)
         .Static("LogError", &DebugWrite<engine::LogType::Error>)
         .Static("LogException", &DebugWrite<engine::LogType::Exception>);
+    // Errors and exceptions carry the caller's traceback, so repeats of one fault are told apart
+    // and each shows its file and line.
+    lua.DoString(
+        "local raw, traceback = Debug.LogError, debug.traceback\n"
+        "Debug.LogError = function(v) raw(v, traceback('', 2)) end\n"
+        "local rawx = Debug.LogException\n"
+        "Debug.LogException = function(v) rawx(v, traceback('', 2)) end\n",
+        "=Debug");
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 
 #include "base/files.h"
 #include "bridge/lua_state.h"
+#include "engine/app.h"
+#include "engine/package.h"
+#include "resources/android_assets.h"
 #include "resources/load_manager.h"
 #include "scripting/bridge_support_scripts.h"
 
@@ -44,6 +47,14 @@ std::string TextOnly(std::string chunk, const std::string& file) {
         throw std::runtime_error("refusing precompiled script " + file +
                                  ": scripts outside the installed package are loaded as text only");
     return chunk;
+}
+
+// The file of an installed script as it really is named (package lookups ignore letter case).
+std::string PackageFileOf(const std::string& path) {
+    engine::App* app = engine::App::Current();
+    auto entry = AndroidAssets::ResolveEntry(std::string(LoadManager::DATA) + "/" + path);
+    if (!app || !entry) return {};
+    return app->Package().Describe(*entry);
 }
 
 std::string Replace(std::string pattern, std::string_view what, std::string_view with) {
@@ -111,7 +122,9 @@ std::optional<std::string> LuaLoader::ReadScript(std::string_view fileName, bool
         const std::string copy = DownloadedCopyPath(fileName);
         if (auto text = ReadPlain(copy)) {
             *outside = true;
-            return TextOnly(std::move(*text), copy);
+            std::string chunk = TextOnly(std::move(*text), copy);
+            Told(fileName, copy);
+            return chunk;
         }
     }
 
@@ -121,7 +134,9 @@ std::optional<std::string> LuaLoader::ReadScript(std::string_view fileName, bool
         if (!EndsWith(file, ".lua")) file += ".lua";
         if (auto text = ReadPlain(file)) {
             *outside = true;
-            return TextOnly(std::move(*text), file);
+            std::string chunk = TextOnly(std::move(*text), file);
+            Told(fileName, file);
+            return chunk;
         }
         return std::nullopt;
     }
@@ -134,11 +149,14 @@ std::optional<std::string> LuaLoader::ReadScript(std::string_view fileName, bool
         auto bytes = LoadManager::LoadData(candidate, LoadSource::Auto);
         if (!bytes) continue;
         std::string text = base::ToText(*bytes);
+        const std::string path = LoadManager::StandardizePath(candidate);
         if (downloaded) {
             *outside = true;
-            return TextOnly(std::move(text),
-                            LoadManager::GetFullPath(LoadManager::StandardizePath(candidate),
-                                                     LoadSource::Data));
+            const std::string file = LoadManager::GetFullPath(path, LoadSource::Data);
+            text = TextOnly(std::move(text), file);
+            Told(fileName, file);
+        } else {
+            Told(fileName, PackageFileOf(path));
         }
         return text;
     }

@@ -19,6 +19,7 @@
 // loadstring take text chunks only too (bridge::LuaState::RestrictLoadToText), so the script
 // cannot run bytecode it made or fetched; dofile and loadfile read through this loader.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,11 +61,25 @@ class LuaLoader {
     // Whether a chunk is precompiled bytecode (after an optional UTF-8 byte-order mark).
     static bool IsBytecode(std::string_view chunk);
 
+    // Told of every script read from a file: the name it was asked for and the file (a path on
+    // disk, or the package's form of an entry of a zip package). Built-in copies are not files
+    // and are not told. For the script watcher of development runs; empty: nobody listens.
+    using ReadObserver = std::function<void(std::string_view name, const std::string& file)>;
+    static void SetReadObserver(ReadObserver observer) { Observer() = std::move(observer); }
+
     const bool is64Platform = sizeof(void*) == 8;
     // The bundle mode is off by construction: scripts are plain files.
     const bool beZip = false;
 
   private:
+    static ReadObserver& Observer() {
+        static ReadObserver observer;
+        return observer;
+    }
+    static void Told(std::string_view name, const std::string& file) {
+        if (Observer()) Observer()(name, file);
+    }
+
     std::vector<std::string> searchPaths;
 };
 

@@ -375,11 +375,14 @@ void VersionManager::ClearDownLoadData() {
     engine::App* app = engine::App::Current();
     const std::string persistent = LoadManager::Application_persistentDataPath();
     if (persistent.empty()) return;
+    // The test-mode marker says what the device is, not what was downloaded: it stays.
+    const std::string marker = app ? app->Package().ConfigString("markerFileName") : std::string();
     try {
         std::error_code ec;
         if (!fs::is_directory(persistent, ec)) return;
         for (const fs::directory_entry& entry : fs::directory_iterator(persistent)) {
             const std::string name = entry.path().filename().string();
+            if (!marker.empty() && name == marker) continue;
             if (entry.is_directory()) {
                 // Matched on the entry's own name, so a persistent directory whose path happens
                 // to contain the word does not lose everything in it.

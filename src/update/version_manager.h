@@ -75,7 +75,8 @@ class VersionManager : public Manager {
     // The start-up clean-up: throws the downloaded data away when it is older than the
     // installed package (or once for the build that forces it).
     void ClearOldData();
-    // Deletes the plain files and the downloaded data folders of the persistent data directory.
+    // Deletes the plain files and the downloaded data folders of the persistent data directory,
+    // all but the test-mode marker file the package names.
     static void ClearDownLoadData();
 
     // The mobile-network rule once, with the current reachability.

@@ -12,7 +12,9 @@
 #include "core/app_facade.h"
 #include "core/core_test_env.h"
 #include "core/game_manager.h"
+#include "diagnostics/crash_logger.h"
 #include "engine/scene_manager.h"
+#include "net/http/http_manager.h"
 #include "support/test_support.h"
 
 namespace {
@@ -97,11 +99,17 @@ class ReporterTest : public ::testing::Test {
 TEST_F(ReporterTest, InTestModeExactlyOneReporterExistsEvenWithTwoStartComponents) {
     TurnTestModeOn();
     WriteReporterTemplate();
+    shell::CrashLogger::SetIsTest(false);  // as a previous decision may have left it
     env.host->AddComponent<shell::Main>();
     EXPECT_TRUE(shell::Main::IsTestMode());
+    // The decision reaches the crash log capture, the log stream and the gateway client.
+    EXPECT_TRUE(shell::CrashLogger::sIsTest());
+    EXPECT_TRUE(engine::Log::Enabled());
+    EXPECT_TRUE(shell::HttpManager::IsTestMode());
     engine::SceneObject::Create("Second")->AddComponent<shell::Main>();
     EXPECT_EQ(ReporterCount(), 1);
     ASSERT_NE(engine::SceneObject::Find("Reporter/Panel"), nullptr);
+    EXPECT_EQ(env.host->GetComponents<shell::CrashLogger>().size(), 1u);
 }
 
 TEST_F(ReporterTest, TheReporterOutlivesTheFirstProcedureSwitch) {
@@ -118,6 +126,11 @@ TEST_F(ReporterTest, OutsideTestModeThereIsNoReporter) {
     env.host->AddComponent<shell::Main>();
     EXPECT_FALSE(shell::Main::IsTestMode());
     EXPECT_EQ(ReporterCount(), 0);
+    // A player's device: no request logging, and the log keeps errors only.
+    EXPECT_FALSE(shell::CrashLogger::sIsTest());
+    EXPECT_FALSE(engine::Log::Enabled());
+    EXPECT_FALSE(shell::HttpManager::IsTestMode());
+    EXPECT_NE(env.host->GetComponent<shell::CrashLogger>(), nullptr);
 }
 
 TEST_F(ReporterTest, APackageWithoutTheTemplateIsNotedOnceAndStartUpGoesOn) {

@@ -13,6 +13,7 @@
 #include "core/app_facade.h"
 #include "core/game_manager.h"
 #include "core/manager_name.h"
+#include "diagnostics/crash_logger.h"
 #include "engine/app.h"
 #include "engine/engine_test_util.h"
 #include "engine/object.h"
@@ -92,6 +93,8 @@ class ShellEnv {
         runtime.reset();
         app.reset();
         shell::MainBattleTest::isBattleTest = false;
+        // A start-up component's test-mode decision switches process-wide state.
+        shell::CrashLogger::SetIsTest(true);
     }
 
     std::filesystem::path PackageDir() const { return dir / "package"; }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -30,6 +31,14 @@ class ThreadManagerTest : public ::testing::Test {
 bool Logged(const enginetest::LogCapture& log, const std::string& text) {
     for (const auto& m : log.Messages(engine::LogType::Error))
         if (m == text) return true;
+    return false;
+}
+
+// A worker's line, as the main thread's listeners get it: after the thread's name.
+bool LoggedByWorker(const enginetest::LogCapture& log, const std::string& text) {
+    const std::regex line(R"(\[pool-\d+\] )" + text);
+    for (const auto& m : log.Messages(engine::LogType::Error))
+        if (std::regex_match(m, line)) return true;
     return false;
 }
 
@@ -115,8 +124,11 @@ TEST_F(ThreadManagerTest, AnEscapingExceptionIsLoggedAndLeavesTheJobUnfinished) 
     EXPECT_TRUE(valued->KeepWaiting());
     EXPECT_TRUE(action->KeepWaiting());
     EXPECT_FALSE(after->KeepWaiting());
-    EXPECT_TRUE(Logged(log, "ThreadJob: disk full"));
-    EXPECT_TRUE(Logged(log, "ThreadJob: no such file"));
+    EXPECT_FALSE(LoggedByWorker(log, "ThreadJob: disk full"))
+        << "the listeners get it with the next frame";
+    env.Frames(1);
+    EXPECT_TRUE(LoggedByWorker(log, "ThreadJob: disk full"));
+    EXPECT_TRUE(LoggedByWorker(log, "ThreadJob: no such file"));
 }
 
 TEST_F(ThreadManagerTest, ResetMakesAFinishedHandleWaitAgain) {

@@ -300,7 +300,10 @@ TEST(BrakmorTest, InterruptQuitsCleanlyAndSavesTheSettings) {
     const fs::path home = dir / "home";
     // No frame limit, and a package whose scripts never quit: only the interrupt ends this run.
     // The script changes the store without saving it, so only the quit can write the value.
-    const fs::path pkg = MakePackage(dir / "pkg", "{}");
+    // A test device, so the script's line is in the log.
+    const fs::path pkg = MakePackage(dir / "pkg", std::string(R"({"markerFileName": ")") +
+                                                      testsupport::kTestDeviceMarker + "\"}");
+    testsupport::MarkTestDevice(home);
     WriteFile(pkg / "assets" / "data" / "lua64" / "Main.lua",
               "Main = function() PlayerPrefs.SetInt('set_by_script', 7); "
               "Debug.Log('script changed the store') end\n");

@@ -275,15 +275,21 @@ TEST(CoreBehaviourE2eTest, AScriptFailingInEveryFrameKeepsTheLoopFoldsTheLogAndD
     (void)rssLate;
 #endif
 
-    // The console and the log file show the error once with its traceback, then one line
-    // counting the repeats.
+    // The console and the log file show the error once with its traceback; the repeats are
+    // folded into lines counting them (the crash logger's upload lines may come in between,
+    // after which the error is shown once more, without its traceback). Every call is
+    // accounted for.
     const std::string fileLog = ReadFile(package.Home() / "logs" / "brakmor.log");
-    const std::string repeated =
-        "thrown in every frame (repeated " + std::to_string(calls - 1) + " times)";
     for (const std::string* log : {static_cast<const std::string*>(&r.err), &fileLog}) {
-        EXPECT_EQ(Count(*log, "thrown in every frame"), 2u) << log->substr(0, 4000);
-        EXPECT_EQ(Count(*log, repeated), 1u) << log->substr(0, 4000);
         EXPECT_EQ(Count(*log, "stack traceback"), 1u) << log->substr(0, 4000);
+        const std::size_t shown = Count(*log, "thrown in every frame");
+        EXPECT_LE(shown, 8u) << log->substr(0, 4000);
+        long folded = 0;
+        for (const auto& m : Matches(*log, R"(thrown in every frame \(repeated (\d+) times?\))"))
+            folded += std::stol(m[1].str());
+        const auto summaries = Matches(*log, R"(thrown in every frame \(repeated)");
+        EXPECT_EQ(static_cast<long>(shown - summaries.size()) + folded, calls)
+            << log->substr(0, 4000);
     }
 }
 

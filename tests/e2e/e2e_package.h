@@ -3,10 +3,13 @@
 // written into a scratch directory, and a run of brakmor on one of them with a bounded
 // number of frames on the virtual clock.
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "support/test_support.h"
@@ -17,8 +20,21 @@ inline const std::string kBrakmor = std::string(BRAKMOR_BINARY_DIR) + "/bin/brak
 inline const std::filesystem::path kDemoPackage =
     std::filesystem::path(BRAKMOR_BINARY_DIR) / "demo" / "package";
 
-// brakmor with the given arguments.
-inline testsupport::ProcessResult Brakmor(std::vector<std::string> args) {
+// brakmor with the given arguments. The home they name is marked as a test device (the full
+// log) unless `testDevice` is false.
+inline testsupport::ProcessResult Brakmor(std::vector<std::string> args, bool testDevice = true) {
+    auto home = std::find(args.begin(), args.end(), "--home");
+    if (testDevice && home != args.end() && std::next(home) != args.end()) {
+        std::error_code ec;
+        // A home a test made unusable on purpose stays as it is.
+        if (!std::filesystem::exists(*std::next(home), ec) ||
+            std::filesystem::is_directory(*std::next(home), ec)) {
+            try {
+                testsupport::MarkTestDevice(*std::next(home));
+            } catch (const std::exception&) {
+            }
+        }
+    }
     args.insert(args.begin(), kBrakmor);
     return testsupport::RunProcess(args);
 }
@@ -46,11 +62,13 @@ inline bool RanAllFrames(const testsupport::ProcessResult& r, int frames) {
 }
 
 // A package (with a login scene) and a home directory in a fresh scratch directory; the test
-// writes its scripts and runs brakmor on it with --fixed-dt 0.02.
+// writes its scripts and runs brakmor on it with --fixed-dt 0.02, on a test device.
 class ScriptPackage {
   public:
     explicit ScriptPackage(std::string_view prefix = "brakmor-e2e") : dir_(prefix) {
-        testsupport::WriteFile(Root() / "config" / "shell.json", "{}");
+        testsupport::WriteFile(
+            Root() / "config" / "shell.json",
+            std::string(R"({"markerFileName": ")") + testsupport::kTestDeviceMarker + "\"}");
         testsupport::WriteFile(Root() / "resources" / "scenes" / "login.json",
                                R"({"objects": [{"name": "LoginRoot"}]})");
     }
@@ -65,12 +83,14 @@ class ScriptPackage {
         testsupport::WriteFile(Root() / "assets" / "data" / "lua64" / name, code);
     }
 
-    testsupport::ProcessResult Run(int frames, const std::vector<std::string>& extra = {}) const {
+    // A player's device (testDevice false) keeps errors only in its log.
+    testsupport::ProcessResult Run(int frames, const std::vector<std::string>& extra = {},
+                                   bool testDevice = true) const {
         std::vector<std::string> args = {"--package",     Root().string(),       "--home",
                                          Home().string(), "--fixed-dt",          "0.02",
                                          "--frames",      std::to_string(frames)};
         args.insert(args.end(), extra.begin(), extra.end());
-        return Brakmor(std::move(args));
+        return Brakmor(std::move(args), testDevice);
     }
 
   private:

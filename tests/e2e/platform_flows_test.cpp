@@ -315,8 +315,10 @@ std::vector<FlowCase> Cases() {
          R"({"appleSignIn": {"login": {"user": "a-1", "identityToken": "SECRET-APPLE",
              "authorizationCode": "SECRET-CODE", "email": "pat@example.com", "fullName": "Pat Doe"}}})",
          {"apple true a-1 12"},
-         {"Apple User ID: a-1", "Identity token: 12 bytes", "Email: (hidden)", "Name: (hidden)"},
-         {"SECRET", "pat@example.com", "Pat Doe"},
+         // The runs are test devices, whose log may name the player.
+         {"Apple User ID: a-1", "Identity token: 12 bytes", "Email: pat@example.com",
+          "Name: Pat Doe"},
+         {"SECRET"},
          {{"AppleSignIn", "LoginWithAppleId", 1}}},
         {"AppleCancel",
          "ios",

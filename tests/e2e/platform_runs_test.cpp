@@ -142,6 +142,7 @@ TEST(PlatformRunsTest, AKillWhileTheStoreSavesLosesNoPurchaseAndTheNextStartHand
     )";
     const auto ledgerFile = world.Package().Home() / "device" / "billing-ledger.json";
     std::size_t handedOver = 0;
+    testsupport::MarkTestDevice(world.Package().Home());
     for (int round = 0; round < 5; ++round) {
         world.Package().Script("Main.lua", buyer);
         {
@@ -229,13 +230,12 @@ TEST(PlatformRunsTest, PersonalDataReachesTheLogOnlyInTheTestMode) {
     for (bool testMode : {false, true}) {
         PlatformWorld world;
         world.Config(R"({"markerFileName": "lanternquiver"})");
-        if (testMode)
-            testsupport::WriteFile(world.Package().PersistentData() / "lanternquiver", "");
-        PlatformRunResult r = world.Run(body, profile, "ios");
+        PlatformRunResult r = world.Run(body, profile, "ios", 2000, testMode);
         ASSERT_TRUE(r.process.Exited(0)) << r.process.err;
+        // A player's device logs errors only, so the summary never reaches its log at all.
         EXPECT_EQ(r.log.find("Email: pat@example.com") != std::string::npos, testMode) << r.log;
         EXPECT_EQ(r.log.find("Name: Pat Doe") != std::string::npos, testMode);
-        EXPECT_EQ(r.log.find("Email: (hidden)") != std::string::npos, !testMode);
+        EXPECT_EQ(r.log.find("Apple User ID: a-1") != std::string::npos, testMode);
     }
 }
 

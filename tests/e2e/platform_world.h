@@ -80,7 +80,8 @@ class PlatformWorld {
     }
 
     PlatformRunResult Run(const std::string& body, const std::string& profile,
-                          const std::string& platform = "android", int frames = 2000) const {
+                          const std::string& platform = "android", int frames = 2000,
+                          bool testDevice = true) const {
         package_.Script("Main.lua",
                         std::string(kPlatformPrelude) + "\nfunction Body()\n" + body + "\nend\n");
         const auto profileFile = package_.Dir() / "device.json";
@@ -88,8 +89,10 @@ class PlatformWorld {
         testsupport::WriteFile(profileFile, profile);
         std::filesystem::remove(journalFile);
         PlatformRunResult r;
-        r.process = package_.Run(frames, {"--device", profileFile.string(), "--device-journal",
-                                          journalFile.string(), "--platform", platform});
+        r.process = package_.Run(frames,
+                                 {"--device", profileFile.string(), "--device-journal",
+                                  journalFile.string(), "--platform", platform},
+                                 testDevice);
         std::error_code ec;
         if (std::filesystem::exists(journalFile, ec)) {
             const std::string text = testsupport::ReadFile(journalFile);

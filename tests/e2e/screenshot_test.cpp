@@ -29,6 +29,8 @@ class ScreenshotTest : public ::testing::Test {
                   R"({"screen": {"width": 96, "height": 64, "dpi": 160},
                       "dialogs": {"default": "confirm", "terminal": false}})");
         fs::create_directories(dir_ / "work");
+        // A test device, whose log says where the picture went.
+        testsupport::MarkTestDevice(dir_ / "home");
     }
 
     testsupport::ProcessResult Run(std::vector<std::string> args) {

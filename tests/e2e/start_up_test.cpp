@@ -93,8 +93,10 @@ TEST_F(StartUpE2eTest, AnErrorInProcessIsLoggedWithATracebackWhileTheFrameLoopGo
     EXPECT_NE(r.out.find("still running at frame 40"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("process exploded"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("stack traceback"), std::string::npos) << r.err;
-    // The same error every frame is folded, not printed fifty times.
-    EXPECT_LT(Count(r.err, "process exploded"), 5u) << r.err;
+    // The same error every frame is folded, not printed fifty times, and its traceback shows
+    // once.
+    EXPECT_LT(Count(r.err, "process exploded"), 8u) << r.err;
+    EXPECT_EQ(Count(r.err, "stack traceback"), 1u) << r.err;
 }
 
 TEST_F(StartUpE2eTest, AMissingMainLuaIsLoggedAndTheFrameLoopKeepsRunning) {

@@ -396,6 +396,7 @@ class UpdateWorld {
     explicit UpdateWorld(std::vector<std::string> serverArgs = {})
         : dir_("brakmor-upd"), server_(ServerArgs(dir_, std::move(serverArgs))) {
         WriteUpdateJson(1, base::Json::array());
+        testsupport::MarkTestDevice(Home());
     }
 
     const fs::path& Dir() const { return dir_.Path(); }
@@ -416,6 +417,7 @@ class UpdateWorld {
         const fs::path src = dir_ / ("src-" + name);
         const fs::path out = dir_ / ("pkg-" + name);
         base::Json shell = base::Json::object();
+        shell["markerFileName"] = testsupport::kTestDeviceMarker;
         shell["endpointHosts"] = {
             {"center", spec.centerHost.empty() ? Gateway() : spec.centerHost}};
         base::Json urls = base::Json::object();
@@ -558,8 +560,10 @@ class UpdateWorld {
                                  (more.empty() ? "" : ", " + more) + "}");
     }
 
+    // The runs are on a test device: the update's messages are in the log.
     std::vector<std::string> Args(const fs::path& package, const fs::path& profile, long frames,
                                   const std::vector<std::string>& extra) const {
+        testsupport::MarkTestDevice(Home());
         std::vector<std::string> args = {kBrakmor,
                                          "--package",
                                          package.string(),

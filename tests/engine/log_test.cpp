@@ -1,8 +1,13 @@
 #include "engine/log.h"
 
+#include <pthread.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -112,6 +117,32 @@ TEST_F(LogTest, StackTracesAreWrittenBelowTheMessageAndPartOfTheFoldKey) {
     Log::Flush();
     EXPECT_EQ(Lines(Console()),
               (std::vector<std::string>{"[X] boom", "at a", "at b", "[X] boom", "at c"}));
+}
+
+TEST_F(LogTest, AStackTraceIsWrittenOnceAndLaterRepeatsSayItIsAbove) {
+    TempDir dir;
+    ASSERT_TRUE(Log::OpenFile(dir / "brakmor.log"));
+    Log::Exception("boom", "at a\nat b");
+    Log::Exception("boom", "at a\nat b");
+    Log::Info("between");
+    Log::Exception("boom", "at a\nat b");
+    Log::Exception("boom", "at a\nat b");
+    Log::Exception("boom", "at c");  // another trace is a new error
+    Log::Flush();
+    const std::vector<std::string> expected{"[X] boom",
+                                            "at a",
+                                            "at b",
+                                            "[X] boom (repeated 1 time)",
+                                            "[I] between",
+                                            "[X] boom (stack trace as above)",
+                                            "[X] boom (repeated 1 time)",
+                                            "[X] boom",
+                                            "at c"};
+    EXPECT_EQ(Lines(Console()), expected);
+    std::vector<std::string> file;
+    for (const std::string& line : Lines(ReadFile(dir / "brakmor.log")))
+        file.push_back(line.size() > 24 && line[4] == '-' ? line.substr(24) : line);
+    EXPECT_EQ(file, expected);
 }
 
 struct ThresholdCase {
@@ -253,3 +284,110 @@ TEST_F(LogTest, ConcurrentWritersNeitherLoseNorInterleaveLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Binds the test's thread as the log's main thread, as a frame loop does, for one test.
+class MainThreadBinding {
+  public:
+    MainThreadBinding() : previous_(Log::BindMainThread()) {}
+    ~MainThreadBinding() { Log::RestoreMainThread(previous_); }
+
+  private:
+    std::optional<std::thread::id> previous_;
+};
+
+void WriteOnThread(const std::string& name, const std::function<void()>& write) {
+    std::thread t([&] {
+        ::pthread_setname_np(::pthread_self(), name.c_str());
+        write();
+    });
+    t.join();
+}
+
+}  // namespace
+
+TEST_F(LogTest, LinesOfOtherThreadsReachListenersOnTheMainThreadInOrderWithTheirThreadNamed) {
+    MainThreadBinding binding;
+    struct Seen {
+        std::string message;
+        std::thread::id thread;
+    };
+    std::vector<Seen> seen;
+    auto id = Log::AddListener([&](const std::string& m, const std::string&, LogType) {
+        seen.push_back({m, std::this_thread::get_id()});
+    });
+    WriteOnThread("loader", [] {
+        Log::Info("first");
+        Log::Error("second");
+    });
+    WriteOnThread("unzip", [] { Log::Warning("third"); });
+    EXPECT_TRUE(seen.empty()) << "nothing reaches a listener off the main thread";
+    EXPECT_EQ(Log::PendingCount(), 3u);
+    Log::Flush();
+    EXPECT_EQ(Lines(Console()), (std::vector<std::string>{"[I] first", "[E] second", "[W] third"}))
+        << "the sinks write at once, unnamed";
+
+    Log::Info("on main");  // the main thread's own line goes after the waiting ones
+    Log::RemoveListener(id);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].message, "[loader] first");
+    EXPECT_EQ(seen[1].message, "[loader] second");
+    EXPECT_EQ(seen[2].message, "[unzip] third");
+    EXPECT_EQ(seen[3].message, "on main");
+    for (const Seen& s : seen) EXPECT_EQ(s.thread, std::this_thread::get_id());
+}
+
+TEST_F(LogTest, AnUnnamedThreadIsNamedByItsIdAndTheQueueIsBounded) {
+    MainThreadBinding binding;
+    std::vector<std::string> seen;
+    auto id = Log::AddListener(
+        [&](const std::string& m, const std::string&, LogType) { seen.push_back(m); });
+    Log::SetConsoleLevel(LogLevel::Off);
+    std::thread([] {
+        for (std::size_t i = 0; i < Log::kMaxPendingLines + 5; ++i) Log::Info("flood");
+    }).join();
+    Log::DeliverPending();
+    Log::RemoveListener(id);
+    ASSERT_EQ(seen.size(), Log::kMaxPendingLines + 1);
+    EXPECT_TRUE(std::regex_match(seen.front(), std::regex(R"(\[thread-\d+\] flood)"))) << seen[0];
+    EXPECT_NE(seen.back().find("5 lines of other threads were not handed"), std::string::npos)
+        << seen.back();
+}
+
+TEST_F(LogTest, WithoutABoundMainThreadListenersRunOnTheWritingThread) {
+    std::thread::id heardOn;
+    auto id = Log::AddListener([&](const std::string&, const std::string&, LogType) {
+        heardOn = std::this_thread::get_id();
+    });
+    std::thread::id writer;
+    std::thread([&] {
+        writer = std::this_thread::get_id();
+        Log::Info("x");
+    }).join();
+    Log::RemoveListener(id);
+    EXPECT_EQ(heardOn, writer);
+}
+
+TEST_F(LogTest, SwitchedOffTheStreamDropsInformationAndWarningsButKeepsErrors) {
+    std::vector<std::string> heard, tapped;
+    auto id = Log::AddListener(
+        [&](const std::string& m, const std::string&, LogType) { heard.push_back(m); });
+    Log::SetTap([&](LogType, std::string_view m, std::string_view) { tapped.emplace_back(m); });
+    Log::SetEnabled(false);
+    Log::Info("i");
+    Log::Warning("w");
+    Log::Error("e");
+    Log::Exception("x", "at y");
+    Log::Assert("a");
+    Log::SetEnabled(true);
+    Log::Info("back");
+    Log::SetTap({});
+    Log::RemoveListener(id);
+    Log::Flush();
+    const std::vector<std::string> kept{"e", "x", "a", "back"};
+    EXPECT_EQ(heard, kept);
+    EXPECT_EQ(tapped, kept);
+    EXPECT_EQ(Lines(Console()),
+              (std::vector<std::string>{"[E] e", "[X] x", "at y", "[A] a", "[I] back"}));
+}

@@ -182,6 +182,21 @@ TEST_F(EngineBindingsTest, DebugLogsAnyValueAtItsLevel) {
     EXPECT_TRUE(log.Has(engine::LogType::Error, "nil"));
 }
 
+TEST_F(EngineBindingsTest, ScriptErrorsCarryTheirTracebackAndPlainLinesNone) {
+    scriptingtest::LogLines log;
+    lua->DoString<void>(
+        "local function buy()\n  Debug.LogError('no gold')\nend\n"
+        "buy()\nDebug.Log('fine')\nDebug.LogException('thrown')",
+        "@Shop.lua");
+    std::map<std::string, std::string> stacks;
+    for (const auto& line : log.All()) stacks[line.message] = line.stack;
+    EXPECT_NE(stacks["no gold"].find("stack traceback:"), std::string::npos) << stacks["no gold"];
+    EXPECT_NE(stacks["no gold"].find("Shop.lua:2: in function 'buy'"), std::string::npos)
+        << stacks["no gold"];
+    EXPECT_NE(stacks["thrown"].find("Shop.lua:6"), std::string::npos) << stacks["thrown"];
+    EXPECT_EQ(stacks["fine"], "");
+}
+
 TEST_F(EngineBindingsTest, LuaHelperReachesRegisteredManagersWithADot) {
     auto* timers =
         shell::AppFacade::Instance().AddManager<shell::TimerManager>(shell::ManagerName::Timer);

@@ -48,6 +48,10 @@ void WriteFile(const fs::path& path, std::string_view content) {
     if (!f) throw std::runtime_error("cannot write " + path.string());
 }
 
+void MarkTestDevice(const fs::path& home) {
+    WriteFile(home / "files" / kTestDeviceMarker, "");
+}
+
 std::string ReadFile(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
     if (!f) throw std::runtime_error("cannot open " + path.string());

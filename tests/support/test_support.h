@@ -51,6 +51,13 @@ std::string ReadFile(const std::filesystem::path& path);
 // the archive has no such entry.
 void SetZipDeclaredSize(std::string& zip, std::string_view entry, std::uint32_t size);
 
+// The test-mode marker file name the test packages (and the demo) name in config/shell.json
+// ("markerFileName"). Without it in the home's files/ a run is a player's device: its log keeps
+// errors only.
+inline constexpr const char* kTestDeviceMarker = "lanternquiver";
+// Puts the marker into the home's persistent data directory.
+void MarkTestDevice(const std::filesystem::path& home);
+
 struct ProcessResult {
     int exitCode = -1;      // the exit status when the program exited normally, else -1
     int termSignal = 0;     // the signal that ended it, else 0

@@ -123,12 +123,14 @@ bool DevFaults::Apply(std::string_view name, std::string_view value, std::string
         if (name == "close_mid_frame") closeMidFrame = b;
         return true;
     }
-    if (name == "query_status" || name == "client_version_status" || name == "package_status") {
+    if (name == "query_status" || name == "client_version_status" || name == "package_status" ||
+        name == "error_status") {
         if (!ParseInt(value, n) || (n != 0 && (n < 100 || n > 599)))
             return fail(std::string(name) + " needs 0 or an HTTP status");
         if (name == "query_status") queryStatus = static_cast<int>(n);
         if (name == "client_version_status") clientVersionStatus = static_cast<int>(n);
         if (name == "package_status") packageStatus = static_cast<int>(n);
+        if (name == "error_status") errorStatus = static_cast<int>(n);
         return true;
     }
     if (name == "throttle_bps" || name == "cut_after") {
@@ -189,6 +191,7 @@ void DevFaults::Reset() {
     minClient = -1;
     updateAnswer = static_cast<int>(UpdateAnswerKind::Normal);
     clientVersionAnswer = static_cast<int>(ClientVersionKind::Normal);
+    errorStatus = 0;
 }
 
 std::string DevFaults::Describe() const {
@@ -212,6 +215,7 @@ std::string DevFaults::Describe() const {
     j["min_client"] = minClient.load();
     j["update_answer"] = NameOf(kUpdateAnswerNames, updateAnswer.load());
     j["client_version_answer"] = NameOf(kClientVersionNames, clientVersionAnswer.load());
+    j["error_status"] = errorStatus.load();
     return base::DumpJson(j);
 }
 

@@ -68,12 +68,16 @@ struct DevFaults {
     std::atomic<int> updateAnswer{static_cast<int>(UpdateAnswerKind::Normal)};
     std::atomic<int> clientVersionAnswer{static_cast<int>(ClientVersionKind::Normal)};
 
+    // --- error collection ---
+    // Nonzero: the error-collection endpoint answers with this HTTP status (still recording).
+    std::atomic<int> errorStatus{0};
+
     // Sets one switch by its control name ("delay_ms", "hold_ms", "http_status", "answer",
     // "huge_bytes", "split_frames", "close_mid_frame", "bad_length", "throttle_bps",
     // "cut_after", "ignore_range", "list_when_current", "md5", "query_status",
     // "client_version_status", "package_status", "min_client", "update_answer",
-    // "client_version_answer", "reset"). False, with the reason in *error, for an unknown name or a
-    // bad value.
+    // "client_version_answer", "error_status", "reset"). False, with the reason in *error, for an
+    // unknown name or a bad value.
     bool Apply(std::string_view name, std::string_view value, std::string* error);
     void Reset();
     // The switches as a JSON object text.

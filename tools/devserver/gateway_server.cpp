@@ -31,6 +31,7 @@ struct GatewayServer::Impl {
     std::mutex mutex;
     GatewayContext context;
     base::Json requests = base::Json::array();
+    base::Json errors = base::Json::array();
     std::atomic<const UpdateContent*> update{nullptr};
 
     Impl(DevFaults& f, PushFn p) : faults(f), push(std::move(p)) {}
@@ -223,6 +224,31 @@ struct GatewayServer::Impl {
             });
     }
 
+    // Records every upload, also the ones it is told to fail, so a test sees what was tried.
+    void Errors(const httplib::Request& req, httplib::Response& res) {
+        if (const int delay = faults.delayMs.load(); delay > 0) Nap(delay);
+        const int status = faults.errorStatus.load();
+        base::Json r = base::Json::object();
+        r["contentType"] = req.get_header_value("Content-Type");
+        r["body"] = req.body;
+        auto parsed = base::ParseJson(req.body, base::JsonLimits{.maxDepth = 16});
+        r["json"] = parsed ? parsed.value : base::Json();
+        r["status"] = status != 0 ? status : 200;
+        std::size_t count = 0;
+        {
+            std::lock_guard lock(mutex);
+            errors.push_back(std::move(r));
+            count = errors.size();
+        }
+        if (status != 0) {
+            res.status = status;
+            res.set_content("error collection switched off", "text/plain");
+            return;
+        }
+        res.set_content(R"({"result":"ok","count":)" + std::to_string(count) + "}",
+                        "application/json");
+    }
+
     void Push(const httplib::Request& req, httplib::Response& res) {
         const int id = req.has_param("id") ? std::atoi(req.get_param_value("id").c_str()) : 201;
         const int n = push ? push(id, req.get_param_value("body")) : 0;
@@ -270,6 +296,13 @@ GatewayServer::GatewayServer(DevFaults& faults, PushFn push, const TlsFiles* tls
     impl->server->Get("/control/requests", [impl](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(impl->mutex);
         res.set_content(base::DumpJson(impl->requests) + "\n", "application/json");
+    });
+    impl->server->Post(
+        "/updaty2/qv/saverror2.php",
+        [impl](const httplib::Request& req, httplib::Response& res) { impl->Errors(req, res); });
+    impl->server->Get("/control/errors", [impl](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(impl->mutex);
+        res.set_content(base::DumpJson(impl->errors) + "\n", "application/json");
     });
     // Answers are written in pieces (head, then body); without no-delay the body waits for the
     // client's delayed acknowledgement, some 40 ms per round trip. Accepted sockets inherit it.

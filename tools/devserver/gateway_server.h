@@ -9,6 +9,9 @@
 //   GET /update/packages/FILE      package files, with byte ranges (206, 416)
 //   GET /control/requests         the gateway requests received so far, as JSON (method,
 //                                 path, Content-Type, Content-Length and body of each)
+//   POST /updaty2/qv/saverror2.php   the error-collection endpoint (answers {"result":"ok"})
+//   GET /control/errors           the error uploads received so far, as JSON (Content-Type,
+//                                 body, the body parsed when it is JSON, the status answered)
 
 #include <cstdint>
 #include <functional>

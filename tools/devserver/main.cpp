@@ -8,6 +8,7 @@
 //   client-version http://127.0.0.1:PORT/www/get_client_version.php
 //   update http://127.0.0.1:PORT/update/query.php
 //   packages http://127.0.0.1:PORT/update/packages/
+//   errors http://127.0.0.1:PORT/updaty2/qv/saverror2.php
 //   gateway-tls https://127.0.0.1:PORT/gateway/json.php   (with --tls-cert and --tls-key)
 //   ready
 //
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
     std::printf("client-version %s/www/get_client_version.php\n", base.c_str());
     std::printf("update %s/update/query.php\n", base.c_str());
     std::printf("packages %s/update/packages/\n", base.c_str());
+    std::printf("errors %s/updaty2/qv/saverror2.php\n", base.c_str());
     if (tlsGateway)
         std::printf("gateway-tls https://%s:%d/gateway/json.php\n", UrlHost(host).c_str(),
                     tlsGateway->Port());

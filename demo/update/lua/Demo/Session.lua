@@ -70,6 +70,14 @@ function Session.Play()
     end
     EVTM.On("event_error_php_req", function(p) log("gateway request failed: " .. describe(p[4])) end)
 
+    -- 0. An error reported on purpose: the crash logger uploads it, with who and where the
+    -- player is, to the error-collection endpoint while the session goes on.
+    CrashLogger.sUserID = "10001"
+    CrashLogger.sServerID = "1"
+    CrashLogger.sVersion = "2"
+    log("reporting an error on purpose; the crash logger uploads it to " .. CrashLogger.server)
+    Debug.LogError("demo: an error reported on purpose, to show the crash logger")
+
     -- 1. The server list from the central gateway.
     log("asking the central gateway " .. HostConfig.centerHost .. " for the server list")
     -- As this client: resource version 2, client build 190, platform 1 (not iOS).

@@ -27,6 +27,7 @@
 #include "resources/resource_manager.h"
 #include "update/message_struct_lua.h"
 #include "update/update_answer.h"
+#include "update/update_signature.h"
 #include "update/version_info.h"
 #include "update/version_request.h"
 
@@ -280,8 +281,26 @@ engine::RoutineOf<bool> VersionManager::UpdateVersion() {
                           {FailureText(*request, " updateVersion ", request->ErrorText())});
         co_return false;
     }
-    const std::string body = request->Body().value_or(std::string());
+    std::string body = request->Body().value_or(std::string());
     Log::Info("update answer: " + base::ClipText(body));
+    // A deployment with update keys reads only an answer one of them signed, and reads exactly
+    // the bytes that were signed.
+    const base::Result<base::Ed25519KeySet> keys = UpdateSignature::DeploymentKeys();
+    if (!keys || !keys->Empty()) {
+        const base::Status verified =
+            keys ? UpdateSignature::Check(*keys, *request->RawBody(),
+                                          request->Header(UpdateSignature::kHeader))
+                 : base::Status::Fail(keys.Error());
+        if (!verified) {
+            const std::string why = "update answer refused: " + verified.Error();
+            Log::Error(why);
+            SendUpdateMessage(Message::CheckVersionFailed,
+                              {FailureText(*request, " updateVersion ", why)});
+            co_return false;
+        }
+        Log::Info("update answer signature verified");
+        body = *request->RawBody();
+    }
     std::string error;
     std::optional<UpdateAnswer> answer = UpdateAnswer::Parse(body, &error);
     if (!answer) {

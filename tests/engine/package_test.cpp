@@ -228,6 +228,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadOpen{"ShellJsonBadKeyMap",
                 [](const fs::path& d) { return WithShellJson(d, R"({"sdkKeys": {"a": 1}})"); },
                 "malformed package settings "},
+        BadOpen{"UnreadableUpdateKey",
+                [](const fs::path& d) {
+                    return WithShellJson(d, R"({"updatePublicKeys": ["not a key"]})");
+                },
+                "malformed package settings "},
+        BadOpen{"EmptyUpdateKeyList",
+                [](const fs::path& d) { return WithShellJson(d, R"({"updatePublicKeys": []})"); },
+                "malformed package settings "},
         BadOpen{"ZippedShellJsonSyntax",
                 [](const fs::path& d) {
                     WriteZip(d / "g.zip", {{"config/shell.json", "{oops"}});

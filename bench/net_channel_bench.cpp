@@ -3,11 +3,15 @@
 //    raw bytes, ticked in a loop like the per-frame pump; items = payloads back.
 //  - NetworkManagerEcho: the same through the network manager in a running frame loop
 //    (virtual clock, no pacing): message codec, channel, and dispatch to a shell handler.
+//  - RawSocketPingPong / NetworkManagerPingPong: one 64-byte message at a time, the next sent
+//    when the echo of the last is back; a blocking socket against the network manager's frame
+//    loop, items = round trips.
 //  - HttpRoundTripNetwork: one POST to the development gateway with base::HttpClient, polled
 //    with a wait, i.e. the network time of a round trip.
 //  - HttpRoundTripFrames: the same through HttpManager in frames paced at 60 per second;
 //    counters give the frames from Post to done and the wall time.
-// Goals: >= 200 000 messages/s of 64 bytes; a round trip adds at most one frame.
+// Goals: >= 2 000 000 pipelined messages/s of 64 bytes through the network manager; its ping-pong
+// no slower than the raw socket's; an HTTP round trip adds at most one frame.
 
 #include <benchmark/benchmark.h>
 
@@ -129,6 +133,76 @@ void BM_NetworkManagerEcho(benchmark::State& state) {
     facade.RemoveManager(shell::ManagerName::Event);
 }
 BENCHMARK(BM_NetworkManagerEcho)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RawSocketPingPong(benchmark::State& state) {
+    EchoPeer peer;
+    peer.Start();
+    // Arg 0: a blocking socket; 1: a non-blocking one read in a busy loop, as the frame loop
+    // polls.
+    const bool spin = state.range(0) == 1;
+    base::Socket socket = base::Socket::CreateTcp(base::AddressFamily::InterNetwork);
+    (void)socket.SetNoDelay(true);
+    if (socket.Connect(base::IpAddress::Loopback(), peer.Port()) != base::SocketError::Success) {
+        state.SkipWithError("cannot connect to the echo peer");
+        return;
+    }
+    if (spin) (void)socket.SetBlocking(false);
+    // A frame as the channel writes it: length 64, then the payload.
+    std::vector<std::uint8_t> frame(68, 0x5A);
+    frame[0] = frame[1] = frame[2] = 0;
+    frame[3] = 64;
+    std::vector<std::uint8_t> back(frame.size());
+    for (auto _ : state) {
+        if (!socket.Send(frame.data(), frame.size()).Ok()) break;
+        std::size_t got = 0;
+        while (got < back.size()) {
+            const auto r = socket.Receive(back.data() + got, back.size() - got);
+            if (r.Error == base::SocketError::WouldBlock) continue;
+            if (!r.Ok() || r.Bytes == 0) {
+                state.SkipWithError("the echo peer went away");
+                return;
+            }
+            got += r.Bytes;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RawSocketPingPong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_NetworkManagerPingPong(benchmark::State& state) {
+    engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+    EchoPeer peer;
+    peer.Start();
+    engine::RuntimeOptions options;
+    options.clock = engine::ClockMode::Fixed;
+    options.fixedDt = 1.0 / 60.0;
+    engine::Runtime runtime(options);
+    engine::SceneObject::Create("GameManager");
+    auto& facade = shell::AppFacade::Instance();
+    auto* events = facade.AddManager<shell::EventManager>(shell::ManagerName::Event);
+    auto* network = facade.AddManager<shell::NetworkManager>(shell::ManagerName::Network);
+    std::int64_t got = 0;
+    events->RegisterEvent(4242, [&got](const shell::ScriptValue&) { ++got; });
+    runtime.Step();
+    network->Connect("127.0.0.1", peer.Port());
+    while (!network->IsConnected()) runtime.Step();
+    const Bytes body(60, 0x33);
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        const std::int64_t target = got + 1;
+        network->SendMessageNotice(4242, body);
+        while (got < target) {
+            runtime.Step();
+            ++frames;
+        }
+    }
+    state.SetItemsProcessed(got);
+    state.counters["frames_per_round_trip"] =
+        benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
+    facade.RemoveManager(shell::ManagerName::Network);
+    facade.RemoveManager(shell::ManagerName::Event);
+}
+BENCHMARK(BM_NetworkManagerPingPong)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_HttpRoundTripNetwork(benchmark::State& state) {
     devserver::DevServerProcess server;

@@ -34,6 +34,16 @@ double Clock::RealtimeSinceStartup() const {
     return mode_ == ClockMode::Fixed ? virtualReal_ : Now() - start_;
 }
 
+double Clock::FramePeriod() const {
+    return mode_ == ClockMode::RealTime && targetFps_ > 0 ? 1.0 / targetFps_ : 0.0;
+}
+
+double Clock::FrameTimeLeft() const {
+    const double period = FramePeriod();
+    if (period <= 0 || frameCount_ == 0) return 0.0;
+    return std::max(0.0, frameDue_ + period - Now());
+}
+
 void Clock::SetFixedDeltaTime(double dt) {
     if (dt > 0) fixedDeltaTime_ = dt;
 }
@@ -51,11 +61,19 @@ void Clock::BeginFrame() {
         double now = Now();
         // The very first frame has nothing to wait for.
         if (targetFps_ > 0 && frameCount_ > 0) {
-            double due = lastFrame_ + 1.0 / targetFps_;
+            // Frames keep a beat: each is due one period after the previous one was due, not
+            // after it woke up, so the sleep's wake-up latency does not add up frame after frame
+            // (at 60 fps it made every frame some 0.2 ms late). A frame that fell a whole period
+            // behind starts a new beat instead of rushing to catch up.
+            const double period = 1.0 / targetFps_;
+            const double due = frameDue_ + period;
             if (now < due) {
                 sleeper_(due - now);
                 now = Now();
             }
+            frameDue_ = now - due >= period ? now : due;
+        } else {
+            frameDue_ = now;
         }
         dt = frameCount_ == 0 ? 0.0 : now - lastFrame_;
         lastFrame_ = now;

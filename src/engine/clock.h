@@ -46,6 +46,12 @@ class Clock {
     double FrameDt() const { return fixedDt_; }
     int TargetFps() const { return targetFps_; }
     void SetTargetFps(int fps) { targetFps_ = fps; }
+    // Real seconds between frames in the real-time mode with a frame limit (1 / target fps);
+    // 0 in the fixed mode and without a limit, where no frame waits for its time.
+    double FramePeriod() const;
+    // Real seconds until the next frame is due (what BeginFrame would sleep if the frame ended
+    // now); 0 where FramePeriod is 0 and once the frame has used its time.
+    double FrameTimeLeft() const;
     bool InFixedStep() const { return inFixedStep_; }
     void SetInFixedStep(bool on) { inFixedStep_ = on; }
 
@@ -59,6 +65,8 @@ class Clock {
     Sleeper sleeper_;
     double start_ = 0;
     double lastFrame_ = 0;
+    // When the current frame was due (real-time mode with a frame limit).
+    double frameDue_ = 0;
     double virtualReal_ = 0;
     std::int64_t frameCount_ = 0;
     double deltaTime_ = 0;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/ed25519.h"
 #include "base/files.h"
 #include "base/zip_extractor.h"
 #include "engine/log.h"
@@ -116,6 +117,10 @@ std::string Package::ValidateConfig(const base::Json& config) {
             return std::string("\"") + key + "\" must be a string";
     }
     if (std::string fault = base::ZipLimits::ValidateConfig(config); !fault.empty()) return fault;
+    // A key that cannot be read must stop the start: running unsigned instead would be the
+    // very thing the setting is there to prevent.
+    if (auto keys = base::Ed25519KeySet::FromConfig(config, kUpdatePublicKeys); !keys)
+        return keys.Error();
     static constexpr const char* kStringMaps[] = {"endpointHosts", "sdkKeys"};
     for (const char* key : kStringMaps) {
         auto it = config.find(key);

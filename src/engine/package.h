@@ -34,6 +34,9 @@ class Package {
     static constexpr const char* kConfigEntry = "config/shell.json";
     static constexpr const char* kAssetsDir = "assets";
     static constexpr const char* kResourcesDir = "resources";
+    // Deployment setting: the public keys update answers must be signed with (a list of key
+    // texts, base/ed25519.h). Without it answers are taken unsigned.
+    static constexpr const char* kUpdatePublicKeys = "updatePublicKeys";
 
     // Opens a package directory or zip file and reads its deployment settings. Fails with a
     // one-line reason when the path does not exist, is neither a directory nor a zip archive,

@@ -32,6 +32,12 @@ double Time::RealtimeSinceStartup() {
 std::int64_t Time::FrameCount() {
     return C() ? C()->FrameCount() : 0;
 }
+double Time::FramePeriod() {
+    return C() ? C()->FramePeriod() : 0;
+}
+double Time::FrameTimeLeft() {
+    return C() ? C()->FrameTimeLeft() : 0;
+}
 double Time::FixedDeltaTime() {
     return C() ? C()->FixedDeltaTime() : 0.02;
 }

@@ -17,6 +17,10 @@ class Time {
     static double UnscaledTime();
     static double RealtimeSinceStartup();
     static std::int64_t FrameCount();
+    // Real seconds between frames (0 in the fixed mode and without a frame limit) and those
+    // left before the next frame is due: the idle time a frame may spend waiting.
+    static double FramePeriod();
+    static double FrameTimeLeft();
     static double FixedDeltaTime();
     static void SetFixedDeltaTime(double dt);
     static double TimeScale();

@@ -145,7 +145,8 @@ bool TcpChannel::ReceiveQueue() {
 void TcpChannel::SendQueue() {
     while (_state == ConnectionState::CONNECTED) {
         const std::uint8_t* bytes = nullptr;
-        const int left = _streamCoDec->GetSendingBytes(bytes);
+        // Everything queued goes out in as few writes as the socket takes.
+        const int left = _streamCoDec->GetSendingBatch(bytes);
         if (left == 0) return;
         const base::IoResult r = _socket->Send(bytes, static_cast<std::size_t>(left));
         if (r.Error == base::SocketError::WouldBlock) return;

@@ -63,7 +63,8 @@ class TcpChannel {
     // The reading half of a tick: reads until the socket has nothing more. False when the
     // connection broke (it is closed and OnDisconnect has been raised).
     bool ReceiveQueue();
-    // The writing half: writes queued frames, in order, until the socket would block.
+    // The writing half: writes queued frames, in order, until the socket would block, many
+    // frames per write (the codec's batches).
     void SendQueue();
 
     // Called in the order added. Handlers may call Connect or Close.

@@ -50,6 +50,46 @@ int TcpStreamCoDec::GetSendingBytes(const std::uint8_t*& bytes) {
     return _leftSendingBytes;
 }
 
+int TcpStreamCoDec::GetSendingBatch(const std::uint8_t*& bytes, int maxBytes) {
+    if (!_sendMsg.empty() && _leftSendingBytes < maxBytes) {
+        // How many queued frames fit behind what is left; the first one always does when
+        // nothing is left (a frame larger than a batch goes alone).
+        std::int64_t total = _leftSendingBytes;
+        std::size_t take = 0;
+        for (const std::vector<std::uint8_t>& p : _sendMsg) {
+            const std::int64_t frame = static_cast<std::int64_t>(p.size()) + msgLengthSize;
+            if (total > 0 && total + frame > maxBytes) break;
+            total += frame;
+            ++take;
+        }
+        if (take > 0) {
+            const auto size = static_cast<std::size_t>(total);
+            if (static_cast<std::size_t>(_sendingBytesSize) < size) {
+                auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+                if (_leftSendingBytes > 0)
+                    std::memcpy(grown.get(), _sendingBytes.get() + _sendOffset,
+                                static_cast<std::size_t>(_leftSendingBytes));
+                _sendingBytes = std::move(grown);
+                _sendingBytesSize = static_cast<int>(size);
+            } else if (_sendOffset > 0 && _leftSendingBytes > 0) {
+                MemMove(_sendingBytes.get(), _sendOffset, 0, _leftSendingBytes);
+            }
+            _sendOffset = 0;
+            std::uint8_t* out = _sendingBytes.get() + _leftSendingBytes;
+            for (std::size_t i = 0; i < take; ++i) {
+                const std::vector<std::uint8_t>& p = _sendMsg.front();
+                WriteBigEndian32(out, static_cast<std::uint32_t>(p.size()));
+                if (!p.empty()) std::memcpy(out + msgLengthSize, p.data(), p.size());
+                out += msgLengthSize + p.size();
+                _sendMsg.pop_front();
+            }
+            _leftSendingBytes = static_cast<int>(total);
+        }
+    }
+    bytes = _sendingBytes.get() + _sendOffset;
+    return _leftSendingBytes;
+}
+
 void TcpStreamCoDec::FinishSendingBytes(int len) {
     if (len <= 0) return;
     len = std::min(len, _leftSendingBytes);

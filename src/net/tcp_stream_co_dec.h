@@ -18,6 +18,8 @@ class TcpStreamCoDec {
     // Frames longer than this are refused: the server never sends them, and honouring a
     // corrupt length would make us buffer whatever follows without bound.
     static constexpr int DefaultMaxFrameSize = 16 * 1024 * 1024;
+    // How many bytes of whole frames GetSendingBatch gathers for one write.
+    static constexpr int SendBatchBytes = 256 * 1024;
 
     explicit TcpStreamCoDec(int maxFrameSize = DefaultMaxFrameSize);
 
@@ -28,6 +30,13 @@ class TcpStreamCoDec {
     // frames the next queued payload when no frame is in progress. The pointer stays valid
     // until the next call on the codec.
     int GetSendingBytes(const std::uint8_t*& bytes);
+    // The unsent bytes as one run for a single write: what is left of the frames in progress,
+    // followed by as many queued payloads, framed in order, as fit in `maxBytes` (always at
+    // least one when nothing is in progress). Frames keep their order and never interleave; a
+    // partial write leaves the rest at the front of the next run. Many small messages thus
+    // leave in a few writes instead of one write each. The pointer stays valid until the next
+    // call on the codec.
+    int GetSendingBatch(const std::uint8_t*& bytes, int maxBytes = SendBatchBytes);
     // `len` bytes from the front of the unsent bytes were written.
     void FinishSendingBytes(int len);
 

@@ -19,6 +19,7 @@
 #include "engine/app.h"
 #include "engine/log.h"
 #include "net/http/command_envelope.h"
+#include "net/http/frame_wait.h"
 #include "net/http/http_manager.h"
 #include "net/http/http_text.h"
 #include "net/http/response_vo.h"
@@ -26,6 +27,7 @@
 #include "resources/resource_manager.h"
 #include "update/message_struct.h"
 #include "update/update_answer.h"
+#include "update/update_signature.h"
 #include "update/version_info.h"
 #include "update/version_request.h"
 
@@ -188,7 +190,11 @@ engine::RoutineOf<bool> VersionManager::RequestCurClientVersion() {
     // this waits until it has an answer.
     std::shared_ptr<PhpLoader> loader =
         http->Post(HostConfig::centerHost, body, false, HttpManager::DEFAULT_TIME_OUT_DURATION);
-    co_await loader;
+    // Sent now and, on a fast network, answered within this frame; each of the three requests of
+    // the check waits on the one before, so frames spent between them add up at every start.
+    http->SendQueuedNow();
+    WaitWithinFrame(http->Client(), [&loader] { return loader->isDone(); });
+    if (loader->KeepWaiting()) co_await loader;
     if (!loader->Current() || loader->Current()->empty()) {
         SendUpdateMessage(Message::CheckVersionFailed,
                           {HostConfig::centerHost + " " + base::ClipText(loader->error)});
@@ -225,7 +231,7 @@ engine::RoutineOf<bool> VersionManager::RequestCurClientVersion() {
     Log::Info("[Get Client Version Request] " + base::ClipText(url));
     std::shared_ptr<VersionRequest> request =
         VersionRequest::Get(url, std::chrono::milliseconds(kRequestTimeoutMs));
-    co_await request;
+    if (request->KeepWaiting()) co_await request;
     if (request->Failed()) {
         Log::Error("Get info failed, server url:" + base::ClipText(url));
         SendUpdateMessage(Message::CheckVersionFailed,
@@ -267,7 +273,7 @@ engine::RoutineOf<bool> VersionManager::UpdateVersion() {
                             "&resversion=" + std::to_string(VersionInfo::localPatchVer);
     std::shared_ptr<VersionRequest> request =
         VersionRequest::Get(url, std::chrono::milliseconds(kRequestTimeoutMs));
-    co_await request;
+    if (request->KeepWaiting()) co_await request;
     Log::Info(std::string(HostConfig::packageName) + " " + url);
     if (request->Failed()) {
         Log::Error("Get info failed, server url:" + base::ClipText(url));
@@ -275,8 +281,26 @@ engine::RoutineOf<bool> VersionManager::UpdateVersion() {
                           {FailureText(*request, " updateVersion ", request->ErrorText())});
         co_return false;
     }
-    const std::string body = request->Body().value_or(std::string());
+    std::string body = request->Body().value_or(std::string());
     Log::Info("update answer: " + base::ClipText(body));
+    // A deployment with update keys reads only an answer one of them signed, and reads exactly
+    // the bytes that were signed.
+    const base::Result<base::Ed25519KeySet> keys = UpdateSignature::DeploymentKeys();
+    if (!keys || !keys->Empty()) {
+        const base::Status verified =
+            keys ? UpdateSignature::Check(*keys, *request->RawBody(),
+                                          request->Header(UpdateSignature::kHeader))
+                 : base::Status::Fail(keys.Error());
+        if (!verified) {
+            const std::string why = "update answer refused: " + verified.Error();
+            Log::Error(why);
+            SendUpdateMessage(Message::CheckVersionFailed,
+                              {FailureText(*request, " updateVersion ", why)});
+            co_return false;
+        }
+        Log::Info("update answer signature verified");
+        body = *request->RawBody();
+    }
     std::string error;
     std::optional<UpdateAnswer> answer = UpdateAnswer::Parse(body, &error);
     if (!answer) {

@@ -1,5 +1,6 @@
 #include "update/version_request.h"
 
+#include "net/http/frame_wait.h"
 #include "net/http/http_text.h"
 
 namespace shell {
@@ -34,7 +35,7 @@ VersionRequest::VersionRequest(const std::string& url, std::chrono::milliseconds
 }
 
 bool VersionRequest::KeepWaiting() const {
-    if (!done_) client_.Poll();
+    if (!done_) WaitWithinFrame(client_, [this] { return done_; });
     return !done_;
 }
 
@@ -59,6 +60,15 @@ int VersionRequest::ResponseCode() const {
 std::optional<std::string> VersionRequest::Body() const {
     if (!result_.response) return std::nullopt;
     return HttpText::DecodeUtf8(result_.response->body);
+}
+
+const std::string* VersionRequest::RawBody() const {
+    return result_.response ? &result_.response->body : nullptr;
+}
+
+std::optional<std::string> VersionRequest::Header(std::string_view name) const {
+    if (!result_.response) return std::nullopt;
+    return result_.response->GetHeader(name);
 }
 
 }  // namespace shell

@@ -1,13 +1,16 @@
 #pragma once
 // One GET of the version check (the client-version endpoint, the update query): a waitable that
 // a routine awaits, driving its own HTTP client each time it is polled, so it needs no other
-// component to move it on. Failed() is true for a network error or an HTTP error status.
+// component to move it on. Each poll waits for the answer in the frame's idle time
+// (WaitWithinFrame), so on a fast network the check goes on in the frame that asked.
+// Failed() is true for a network error or an HTTP error status.
 
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/http_client.h"
 
@@ -27,7 +30,8 @@ class VersionRequest {
     VersionRequest(const VersionRequest&) = delete;
     VersionRequest& operator=(const VersionRequest&) = delete;
 
-    // Moves the transfer on; true until it has ended.
+    // Moves the transfer on, waiting for the answer within the frame's idle time; true until it
+    // has ended.
     bool KeepWaiting() const;
 
     const std::string& url() const { return url_; }
@@ -40,6 +44,10 @@ class VersionRequest {
     int ResponseCode() const;
     // The answer's body decoded as UTF-8; none without an answer.
     std::optional<std::string> Body() const;
+    // The answer's body as it came; nullptr without an answer.
+    const std::string* RawBody() const;
+    // A header of the answer (case-insensitive); none without an answer or such a header.
+    std::optional<std::string> Header(std::string_view name) const;
 
   private:
     std::string url_;

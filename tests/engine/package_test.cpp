@@ -249,6 +249,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadOpen{"KeyWithLineBreak",
                 [](const fs::path& d) { return WithShellJson(d, R"({"sdkKeys": {"a\nb": 1}})"); },
                 "malformed package settings "},
+        BadOpen{"UnreadableUpdateKey",
+                [](const fs::path& d) {
+                    return WithShellJson(d, R"({"updatePublicKeys": ["not a key"]})");
+                },
+                "malformed package settings "},
+        BadOpen{"EmptyUpdateKeyList",
+                [](const fs::path& d) { return WithShellJson(d, R"({"updatePublicKeys": []})"); },
+                "malformed package settings "},
         BadOpen{"ZippedShellJsonSyntax",
                 [](const fs::path& d) {
                     WriteZip(d / "g.zip", {{"config/shell.json", "{oops"}});

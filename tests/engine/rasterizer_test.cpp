@@ -232,6 +232,54 @@ TEST(RasterizerTest, BilinearMixesTheNearestTexelCentres) {
     EXPECT_EQ(At(*s, 3, 4)[0], 255);
 }
 
+TEST(RasterizerTest, ABilinearSpriteAtItsOwnSizeShowsItsTexels) {
+    auto s = Screen();
+    auto tex = Checker(FilterMode::Bilinear);
+    DrawCall call;
+    call.texture = tex.get();
+    AddQuad(call, Rect(8, 8, 4, 4));  // pixel centres on texel centres: no mixing
+    Rasterizer::Draw(call, *s);
+    for (int ty = 0; ty < 4; ++ty)
+        for (int tx = 0; tx < 4; ++tx)
+            EXPECT_EQ(At(*s, 8 + tx, 8 + 3 - ty), Texel(tx, ty)) << "texel " << tx << "," << ty;
+}
+
+TEST(RasterizerTest, ATranslucentSpriteBlendsOverEveryPixelBelowItsRun) {
+    // One colour over a row whose pixels all differ (and one of which is empty): each pixel
+    // of the run is its own blend, whatever groups of pixels the rasterizer takes at once.
+    auto s = Screen();
+    const auto below = [](int x) {
+        return Rgba{x * 6, 255 - x * 6, (x * 37) % 256, x == 13 ? 0 : 255};
+    };
+    for (int x = 0; x < 40; ++x) {
+        const Rgba b = below(x);
+        s->SetPixel(x, kH - 1, Color(b[0] / 255.0f, b[1] / 255.0f, b[2] / 255.0f, b[3] / 255.0f));
+    }
+    auto tex = std::make_unique<Texture2D>("flat", 2, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) tex->SetPixel(x, y, Color(0.2f, 0.6f, 1, 1));
+    tex->filterMode = FilterMode::Bilinear;
+    tex->wrapMode = TextureWrapMode::Clamp;
+    DrawCall call;
+    call.texture = tex.get();
+    call.color = Color(1, 1, 1, 0.5f);
+    AddQuad(call, Rect(0, 0, 37, 1));
+    Rasterizer::Draw(call, *s);
+    const Rgba src{51, 153, 255};
+    for (int x = 0; x < 40; ++x) {
+        const Rgba b = below(x), got = At(*s, x, 0);
+        if (x >= 37) {
+            EXPECT_EQ(got, b) << x;
+        } else if (b[3] == 0) {
+            EXPECT_EQ(got, (Rgba{51, 153, 255, 128})) << "over nothing the source stays: " << x;
+        } else {
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(got[c], (src[c] * 128 + b[c] * 127) / 255.0, 1.0) << x << " ch " << c;
+            EXPECT_EQ(got[3], 255) << x;
+        }
+    }
+}
+
 TEST(RasterizerTest, HardClipKeepsOnlyTheClipRectangle) {
     auto s = Screen();
     DrawCall call;

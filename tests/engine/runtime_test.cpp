@@ -228,6 +228,40 @@ TEST(RuntimeClock, RealTimeModeMeasuresAndSleepsToTheTargetRate) {
     EXPECT_NEAR(rt.GetClock().RealtimeSinceStartup(), now - 100.0, 1e-9);
 }
 
+TEST(RuntimeClock, FramesKeepTheirBeatWhenTheSleepWakesLate) {
+    double now = 0.0;
+    std::vector<double> sleeps;
+    engine::Clock clock(
+        engine::ClockMode::RealTime, 0.0, 10, [&] { return now; },
+        [&](double s) {
+            sleeps.push_back(s);
+            now += s + 0.004;  // every sleep wakes 4 ms late
+        });
+    clock.BeginFrame();
+    EXPECT_NEAR(clock.FramePeriod(), 0.1, 1e-12);
+    EXPECT_NEAR(clock.FrameTimeLeft(), 0.1, 1e-9);
+    now += 0.02;  // the frame's work
+    EXPECT_NEAR(clock.FrameTimeLeft(), 0.08, 1e-9);
+    clock.BeginFrame();  // due at 0.1, woken at 0.104
+    clock.BeginFrame();  // due at 0.2: the late wake-up is not carried on
+    ASSERT_EQ(sleeps.size(), 2u);
+    EXPECT_NEAR(sleeps[0], 0.08, 1e-9);
+    EXPECT_NEAR(sleeps[1], 0.096, 1e-9);
+    EXPECT_NEAR(clock.FrameTimeLeft(), 0.096, 1e-9);
+    // A frame more than a period late starts a new beat instead of rushing the next ones.
+    now += 0.35;
+    clock.BeginFrame();
+    EXPECT_EQ(sleeps.size(), 2u);
+    clock.BeginFrame();
+    ASSERT_EQ(sleeps.size(), 3u);
+    EXPECT_NEAR(sleeps[2], 0.1, 1e-9);
+
+    engine::Clock fixed(engine::ClockMode::Fixed, 0.02, 60);
+    fixed.BeginFrame();
+    EXPECT_EQ(fixed.FramePeriod(), 0.0) << "virtual frames wait for nothing";
+    EXPECT_EQ(fixed.FrameTimeLeft(), 0.0);
+}
+
 TEST(RuntimeCurrent, TheNewestRuntimeIsCurrentUntilItEnds) {
     EXPECT_EQ(Runtime::Current(), nullptr);
     {

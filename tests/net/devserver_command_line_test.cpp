@@ -50,7 +50,10 @@ TEST(DevServerCommandLineTest, AWrongCommandLineOrContentDirectoryExitsWithStatu
                                                {"--http-port", "abc"},
                                                {"--tcp-port", "70000"},
                                                {"--no-such-option"},
-                                               {"--fault", "nonsense=1"}}) {
+                                               {"--fault", "nonsense=1"},
+                                               {"--fault", "signature=forged"},
+                                               {"--sign-key", "/nonexistent/update-key.pem"},
+                                               {"--sign-key", kDevServer}}) {
         std::vector<std::string> argv = {kDevServer};
         argv.insert(argv.end(), args.begin(), args.end());
         const auto r = testsupport::RunProcess(argv, {}, std::chrono::seconds(10));
@@ -64,10 +67,12 @@ TEST(DevServerCommandLineTest, HelpNamesEveryFaultSwitch) {
     const auto r = testsupport::RunProcess({kDevServer, "--help"}, {}, std::chrono::seconds(10));
     ASSERT_TRUE(r.Exited(0)) << r.err;
     for (const char* name :
-         {"delay_ms", "hold_ms", "http_status", "answer", "huge_bytes", "split_frames",
-          "close_mid_frame", "bad_length", "throttle_bps", "cut_after", "ignore_range",
-          "list_when_current", "md5", "query_status", "client_version_status", "package_status",
-          "min_client", "update_answer", "client_version_answer"})
+         {"delay_ms",     "hold_ms",       "http_status",           "answer",
+          "huge_bytes",   "split_frames",  "close_mid_frame",       "bad_length",
+          "throttle_bps", "cut_after",     "ignore_range",          "list_when_current",
+          "md5",          "query_status",  "client_version_status", "package_status",
+          "min_client",   "update_answer", "client_version_answer", "signature",
+          "swap_package"})
         EXPECT_NE(r.out.find(name), std::string::npos) << name;
 }
 

@@ -279,6 +279,35 @@ TEST(TcpChannelTest, AFrameLargerThanTheSocketTakesSeveralTicksAndStaysWhole) {
     EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size() << " bytes";
 }
 
+TEST(TcpChannelTest, ManySmallFramesOutrunningTheReaderArriveWholeAndInOrder) {
+    LoopbackPeer peer;
+    Probe p;
+    ASSERT_TRUE(p.ConnectTo("127.0.0.1", peer.Port()));
+    ASSERT_TRUE(peer.Accept());
+    // Several megabytes of small frames: more than the socket holds, so writes end part-way
+    // through a batch and the rest follows on later ticks.
+    Bytes expected;
+    for (int i = 0; i < 60000; ++i) {
+        Bytes payload(static_cast<std::size_t>(1 + (i * 13) % 120), static_cast<std::uint8_t>(i));
+        payload[0] = static_cast<std::uint8_t>(i >> 8);
+        const Bytes frame = RawFrame(payload);
+        expected.insert(expected.end(), frame.begin(), frame.end());
+        p.channel.Send(std::move(payload));
+    }
+    Bytes got;
+    std::thread reader([&] { got = peer.Read(expected.size(), std::chrono::seconds(30)); });
+    WaitFor(
+        [&] {
+            p.channel.Tick(0.0f);
+            return p.channel.StreamCoDec()->LeftSendingBytes() == 0 &&
+                   p.channel.StreamCoDec()->QueuedSendCount() == 0;
+        },
+        std::chrono::seconds(30));
+    reader.join();
+    EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size() << " bytes";
+    EXPECT_TRUE(p.channel.IsConnected());
+}
+
 // A server that closes its side (FIN) ends the connection as a read error does: at once with
 // nothing sent, in the middle of a frame, and after a message the client took.
 // How the server ends a connection cleanly (a FIN), and what the client took before it.

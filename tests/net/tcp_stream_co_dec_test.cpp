@@ -136,6 +136,70 @@ TEST(TcpStreamCoDecSend, SendBufferGrowsToExactlyTheFrameAndNeverShrinks) {
     EXPECT_EQ(codec.SendingBufferSize(), 3004);
 }
 
+// The channel's way: batches of at most `batch` bytes, the socket taking at most `accept`.
+Bytes DrainBatches(TcpStreamCoDec& codec, int batch, int accept, int* writes = nullptr) {
+    Bytes wire;
+    for (int guard = 0; guard < 100'000; ++guard) {
+        const std::uint8_t* bytes = nullptr;
+        const int left = codec.GetSendingBatch(bytes, batch);
+        if (left == 0) break;
+        const int n = std::min(left, accept);
+        wire.insert(wire.end(), bytes, bytes + n);
+        codec.FinishSendingBytes(n);
+        if (writes) ++*writes;
+    }
+    return wire;
+}
+
+TEST(TcpStreamCoDecSend, ABatchGathersWholeFramesInOrderUpToItsSize) {
+    TcpStreamCoDec codec;
+    const Bytes a = Pattern(10, 1), b = Pattern(5, 2), c = Pattern(0), d = Pattern(100, 3);
+    for (const auto& p : {a, b, c, d}) codec.Encode(p);
+    const std::uint8_t* bytes = nullptr;
+    ASSERT_EQ(codec.GetSendingBatch(bytes, 30), 27) << "a, b and c fit; d would not";
+    EXPECT_EQ(Bytes(bytes, bytes + 27), Concat({Frame(a), Frame(b), Frame(c)}));
+    EXPECT_EQ(codec.QueuedSendCount(), 1u);
+    // After a partial write the rest stays in front; what joins it must fit too.
+    codec.FinishSendingBytes(5);
+    const Bytes e = Pattern(2, 4);
+    codec.Encode(e);
+    ASSERT_EQ(codec.GetSendingBatch(bytes, 30), 22);
+    const Bytes first = Concat({Frame(a), Frame(b), Frame(c)});
+    EXPECT_EQ(Bytes(bytes, bytes + 22), Bytes(first.begin() + 5, first.end()));
+    codec.FinishSendingBytes(22);
+    // A frame larger than a batch goes alone, and the frames behind it stay in order.
+    ASSERT_EQ(codec.GetSendingBatch(bytes, 30), 104);
+    EXPECT_EQ(Bytes(bytes, bytes + 104), Frame(d));
+    codec.FinishSendingBytes(100);
+    ASSERT_EQ(codec.GetSendingBatch(bytes, 30), 10) << "the rest of d, then e";
+    const Bytes fd = Frame(d);
+    EXPECT_EQ(Bytes(bytes, bytes + 10), Concat({Bytes(fd.end() - 4, fd.end()), Frame(e)}));
+}
+
+TEST(TcpStreamCoDecSend, AnyBatchAndWriteSizeYieldTheFramesInOrder) {
+    std::vector<Bytes> payloads;
+    for (int i = 0; i < 300; ++i)
+        payloads.push_back(
+            Pattern(static_cast<std::size_t>((i * 37) % 211), static_cast<std::uint8_t>(i)));
+    Bytes expected;
+    for (const auto& p : payloads) {
+        const Bytes f = Frame(p);
+        expected.insert(expected.end(), f.begin(), f.end());
+    }
+    for (int batch : {1, 4, 50, 4096, TcpStreamCoDec::SendBatchBytes}) {
+        for (int accept : {1, 3, 7, 1000, 1 << 20}) {
+            SCOPED_TRACE("batch " + std::to_string(batch) + ", accept " + std::to_string(accept));
+            TcpStreamCoDec codec;
+            for (const auto& p : payloads) codec.Encode(p);
+            int writes = 0;
+            EXPECT_EQ(DrainBatches(codec, batch, accept, &writes), expected);
+            if (accept == 1 << 20 && batch == TcpStreamCoDec::SendBatchBytes) {
+                EXPECT_EQ(writes, 1) << "every queued frame in one write";
+            }
+        }
+    }
+}
+
 TEST(TcpStreamCoDecReceive, TwoFramesInOneReadYieldTwoPayloadsInOrder) {
     TcpStreamCoDec codec;
     const Bytes a = Pattern(7, 1), b = Pattern(3, 2);

@@ -76,6 +76,8 @@ class UpdateEnv {
         std::string updateJson;
         std::vector<std::pair<std::string, std::string>> packages;
         bool startServer = true;
+        // More of the server's command line ("--sign-key", path).
+        std::vector<std::string> serverArgs;
     };
 
     UpdateEnv() : UpdateEnv(Options()) {}
@@ -87,7 +89,9 @@ class UpdateEnv {
         if (!options.updateJson.empty())
             testsupport::WriteFile(content.Path() / "update.json", options.updateJson);
         if (options.startServer) {
-            server.emplace(std::vector<std::string>{"--content", content.Path().string()});
+            std::vector<std::string> args{"--content", content.Path().string()};
+            args.insert(args.end(), options.serverArgs.begin(), options.serverArgs.end());
+            server.emplace(std::move(args));
             shell::HostConfig::centerHost = server->Gateway();
             WriteUrlConfig(server->Service("update"), "http://127.0.0.1:1/unused/");
         }

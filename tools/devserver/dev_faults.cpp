@@ -47,6 +47,7 @@ constexpr const char* kUpdateAnswerNames[] = {"normal",        "garbage",       
                                               "escaping_name", "absolute_name", "huge_garbage"};
 constexpr const char* kClientVersionNames[] = {"normal", "garbage", "no_min", "min_as_text"};
 constexpr const char* kMd5Names[] = {"normal", "wrong", "upper"};
+constexpr const char* kSignatureNames[] = {"normal", "missing", "bad", "tampered"};
 
 template <std::size_t N>
 bool PickName(const char* const (&names)[N], std::string_view value, std::atomic<int>& out) {
@@ -164,6 +165,19 @@ bool DevFaults::Apply(std::string_view name, std::string_view value, std::string
         if (PickName(kUpdateAnswerNames, value, updateAnswer)) return true;
         return fail("update_answer is one of " + NameList(kUpdateAnswerNames));
     }
+    if (name == "signature") {
+        if (PickName(kSignatureNames, value, signature)) return true;
+        return fail("signature is one of " + NameList(kSignatureNames));
+    }
+    if (name == "swap_package") {
+        // A plain file name of the content directory, or empty (off).
+        if (value.find('/') != std::string_view::npos ||
+            value.find('\\') != std::string_view::npos || value == "." || value == "..")
+            return fail("swap_package needs a plain file name of the content directory");
+        std::lock_guard lock(swapMutex_);
+        swapPackage_ = std::string(value);
+        return true;
+    }
     if (name == "client_version_answer") {
         if (PickName(kClientVersionNames, value, clientVersionAnswer)) return true;
         return fail("client_version_answer is one of " + NameList(kClientVersionNames));
@@ -192,6 +206,14 @@ void DevFaults::Reset() {
     updateAnswer = static_cast<int>(UpdateAnswerKind::Normal);
     clientVersionAnswer = static_cast<int>(ClientVersionKind::Normal);
     errorStatus = 0;
+    signature = static_cast<int>(SignatureKind::Normal);
+    std::lock_guard lock(swapMutex_);
+    swapPackage_.clear();
+}
+
+std::string DevFaults::SwapPackage() const {
+    std::lock_guard lock(swapMutex_);
+    return swapPackage_;
 }
 
 std::string DevFaults::Describe() const {
@@ -216,6 +238,8 @@ std::string DevFaults::Describe() const {
     j["update_answer"] = NameOf(kUpdateAnswerNames, updateAnswer.load());
     j["client_version_answer"] = NameOf(kClientVersionNames, clientVersionAnswer.load());
     j["error_status"] = errorStatus.load();
+    j["signature"] = NameOf(kSignatureNames, signature.load());
+    j["swap_package"] = SwapPackage();
     return base::DumpJson(j);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The development server's fault switches, shared by its services and changed at start-up
 // (command line) or while running (the control endpoint). Every switch is a single atomic
-// word, read by each request or frame as it is served.
+// word, read by each request or frame as it is served, except the one file name
+// (swap_package), which a lock guards.
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,9 @@ enum class UpdateAnswerKind : int {
 enum class ClientVersionKind : int { Normal = 0, Garbage, NoMin, MinAsText };
 // The checksums the package list carries.
 enum class Md5Kind : int { Normal = 0, Wrong, Upper };
+// The signature of the update answer (with --sign-key): proper, none, one of other bytes, or
+// a proper one of an answer changed after signing.
+enum class SignatureKind : int { Normal = 0, Missing, Bad, Tampered };
 
 struct DevFaults {
     // Milliseconds every HTTP answer and every TCP answer waits before it is sent.
@@ -67,6 +72,11 @@ struct DevFaults {
     std::atomic<int> minClient{-1};
     std::atomic<int> updateAnswer{static_cast<int>(UpdateAnswerKind::Normal)};
     std::atomic<int> clientVersionAnswer{static_cast<int>(ClientVersionKind::Normal)};
+    std::atomic<int> signature{static_cast<int>(SignatureKind::Normal)};
+
+    // Non-empty: every package request is answered with this file of the content directory,
+    // whatever file it asks for, while the list still announces the asked file's size and MD5.
+    std::string SwapPackage() const;
 
     // --- error collection ---
     // Nonzero: the error-collection endpoint answers with this HTTP status (still recording).
@@ -76,12 +86,16 @@ struct DevFaults {
     // "huge_bytes", "split_frames", "close_mid_frame", "bad_length", "throttle_bps",
     // "cut_after", "ignore_range", "list_when_current", "md5", "query_status",
     // "client_version_status", "package_status", "min_client", "update_answer",
-    // "client_version_answer", "error_status", "reset"). False, with the reason in *error, for an
-    // unknown name or a bad value.
+    // "client_version_answer", "error_status", "signature", "swap_package", "reset"). False,
+    // with the reason in *error, for an unknown name or a bad value.
     bool Apply(std::string_view name, std::string_view value, std::string* error);
     void Reset();
     // The switches as a JSON object text.
     std::string Describe() const;
+
+  private:
+    mutable std::mutex swapMutex_;
+    std::string swapPackage_;
 };
 
 }  // namespace devserver

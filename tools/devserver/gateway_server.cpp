@@ -17,7 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/base64.h"
 #include "base/json.h"
+#include "update/update_signature.h"
 
 namespace devserver {
 
@@ -33,6 +35,7 @@ struct GatewayServer::Impl {
     base::Json requests = base::Json::array();
     base::Json errors = base::Json::array();
     std::atomic<const UpdateContent*> update{nullptr};
+    std::atomic<const base::Ed25519PrivateKey*> signingKey{nullptr};
 
     Impl(DevFaults& f, PushFn p) : faults(f), push(std::move(p)) {}
 
@@ -145,7 +148,30 @@ struct GatewayServer::Impl {
             res.set_content(error + "\n", "text/plain");
             return;
         }
+        if (const base::Ed25519PrivateKey* key = signingKey.load()) Sign(*key, *answer, res);
         res.set_content(std::move(*answer), "application/json");
+    }
+
+    // The answer's signature header, or a broken one when the switch says so.
+    void Sign(const base::Ed25519PrivateKey& key, std::string& answer, httplib::Response& res) {
+        const auto kind = static_cast<SignatureKind>(faults.signature.load());
+        if (kind == SignatureKind::Missing) return;
+        const std::string signedBytes = kind == SignatureKind::Bad ? answer + " " : answer;
+        res.set_header(shell::UpdateSignature::kHeader,
+                       base::Base64Encode(key.Sign(base::AsBytes(signedBytes))));
+        if (kind != SignatureKind::Tampered) return;
+        // What a man in the middle would do: announce a newer version than was signed.
+        auto parsed = base::ParseJson(answer);
+        base::Json* current = parsed && parsed.value.is_object() && parsed.value.contains("current")
+                                  ? &parsed.value["current"]
+                                  : nullptr;
+        if (current && current->is_object() && current->contains("resversion") &&
+            (*current)["resversion"].is_number_integer()) {
+            (*current)["resversion"] = (*current)["resversion"].get<int>() + 1;
+            answer = base::DumpJson(parsed.value);
+        } else {
+            answer += " ";
+        }
     }
 
     // Package files go out through a chunked provider so that the status, Content-Range and the
@@ -153,7 +179,9 @@ struct GatewayServer::Impl {
     void Package(const httplib::Request& req, httplib::Response& res) {
         Record(req);
         const UpdateContent* content = update.load();
-        const auto path = content ? content->PackagePath(req.matches[1].str()) : std::nullopt;
+        auto path = content ? content->PackagePath(req.matches[1].str()) : std::nullopt;
+        if (const std::string swap = faults.SwapPackage(); path && !swap.empty())
+            path = content->PackagePath(swap);
         if (!path) {
             res.status = 404;
             res.set_content("no such package\n", "text/plain");
@@ -361,6 +389,10 @@ int GatewayServer::Port() const {
 
 void GatewayServer::SetUpdateContent(const UpdateContent* content) {
     impl_->update = content;
+}
+
+void GatewayServer::SetSigningKey(const base::Ed25519PrivateKey* key) {
+    impl_->signingKey = key;
 }
 
 void GatewayServer::SetContext(GatewayContext context) {

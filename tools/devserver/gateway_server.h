@@ -5,7 +5,8 @@
 //   GET|POST /control?switch=value&...   sets fault switches, answers them as JSON
 //   GET|POST /control/push?id=N&body=text   pushes a notice to every TCP client
 //   GET /www/get_client_version.php, GET /game/www/get_client_version.php   the client version
-//   GET /update/query.php?game=&coreversion=&cppversion=&resversion=   the update query
+//   GET /update/query.php?game=&coreversion=&cppversion=&resversion=   the update query (with a
+//                                 signing key: its X-Brakmor-Signature header)
 //   GET /update/packages/FILE      package files, with byte ranges (206, 416)
 //   GET /control/requests         the gateway requests received so far, as JSON (method,
 //                                 path, Content-Type, Content-Length and body of each)
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "base/ed25519.h"
 #include "dev_faults.h"
 #include "gateway_answers.h"
 #include "update_content.h"
@@ -48,6 +50,8 @@ class GatewayServer {
     void SetContext(GatewayContext context);
     // What the update endpoints serve (must outlive the server); none: they answer 404.
     void SetUpdateContent(const UpdateContent* content);
+    // Signs every update answer with this key (must outlive the server); none: unsigned.
+    void SetSigningKey(const base::Ed25519PrivateKey* key);
 
   private:
     struct Impl;

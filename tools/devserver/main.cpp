@@ -9,6 +9,7 @@
 //   update http://127.0.0.1:PORT/update/query.php
 //   packages http://127.0.0.1:PORT/update/packages/
 //   errors http://127.0.0.1:PORT/updaty2/qv/saverror2.php
+//   update-public-key BASE64                               (with --sign-key)
 //   gateway-tls https://127.0.0.1:PORT/gateway/json.php   (with --tls-cert and --tls-key)
 //   ready
 //
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +33,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/ed25519.h"
 #include "base/socket.h"
 #include "dev_faults.h"
 #include "game_server.h"
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
     std::string tlsCert, tlsKey;
     std::vector<std::string> faultArgs;
     std::string contentDir;
+    std::string signKeyFile;
 
     CLI::App app{
         "brakmor-devserver: the gateway and game servers of Brakmor on one machine.\n"
@@ -108,10 +112,14 @@ int main(int argc, char** argv) {
         "bad_length, "
         "throttle_bps, cut_after, ignore_range, list_when_current, md5 (normal|wrong|upper), "
         "query_status, client_version_status, package_status, min_client, update_answer, "
-        "client_version_answer (see docs/devserver.md)");
+        "client_version_answer, signature (normal|missing|bad|tampered), swap_package "
+        "(see docs/devserver.md)");
     app.add_option("--content", contentDir,
                    "Update content directory: update.json and the package archives it names")
         ->check(ExistingDirectory());
+    app.add_option("--sign-key", signKeyFile,
+                   "Ed25519 private key (PEM, openssl genpkey -algorithm ed25519): sign every "
+                   "update answer (header X-Brakmor-Signature); prints update-public-key");
     app.add_option("--tls-cert", tlsCert,
                    "PEM certificate: also serve the gateways over HTTPS on another port");
     app.add_option("--tls-key", tlsKey, "PEM private key of --tls-cert");
@@ -141,6 +149,16 @@ int main(int argc, char** argv) {
     if (!address) {
         std::cerr << "brakmor-devserver: --host needs a literal address, not \"" << host << "\"\n";
         return 2;
+    }
+
+    std::optional<base::Ed25519PrivateKey> signKey;
+    if (!signKeyFile.empty()) {
+        auto key = base::Ed25519PrivateKey::ReadFile(signKeyFile);
+        if (!key) {
+            std::cerr << "brakmor-devserver: --sign-key " << key.Error() << "\n";
+            return 2;
+        }
+        signKey = std::move(*key);
     }
 
     std::signal(SIGINT, OnSignal);
@@ -185,9 +203,11 @@ int main(int argc, char** argv) {
     context.tcpPort = game.Port();
     gateway.SetContext(context);
     gateway.SetUpdateContent(&updateContent);
+    if (signKey) gateway.SetSigningKey(&*signKey);
     if (tlsGateway) {
         tlsGateway->SetContext(context);
         tlsGateway->SetUpdateContent(&updateContent);
+        if (signKey) tlsGateway->SetSigningKey(&*signKey);
     }
 
     std::printf("gateway %s/gateway/json.php\n", base.c_str());
@@ -198,6 +218,8 @@ int main(int argc, char** argv) {
     std::printf("update %s/update/query.php\n", base.c_str());
     std::printf("packages %s/update/packages/\n", base.c_str());
     std::printf("errors %s/updaty2/qv/saverror2.php\n", base.c_str());
+    // The key a client's "updatePublicKeys" names, as the Base64 of its 32 bytes.
+    if (signKey) std::printf("update-public-key %s\n", signKey->PublicKey().ToBase64().c_str());
     if (tlsGateway)
         std::printf("gateway-tls https://%s:%d/gateway/json.php\n", UrlHost(host).c_str(),
                     tlsGateway->Port());

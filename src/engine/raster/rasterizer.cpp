@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/texture2d.h"
 
@@ -228,21 +233,109 @@ inline std::uint32_t Lerp2(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
     return (((a * (256 - f) + b * f + 0x00800080u) >> 8) & 0x00FF00FFu);
 }
 
-template <bool kBilinear, bool kRepeat, bool kModulate, bool kRowConst>
+// A source pixel: 0..255 channels.
+struct Rgba8 {
+    std::uint32_t r, g, b, a;
+};
+
+// A texel times the call's constant colour (on the 0..256 scale).
+template <bool kModulate>
+inline Rgba8 Modulated(std::uint32_t texel, const std::uint32_t m[4]) {
+    Rgba8 s{texel & 0xFF, (texel >> 8) & 0xFF, (texel >> 16) & 0xFF, texel >> 24};
+    if constexpr (kModulate) {
+        s.r = (s.r * m[0] + 128) >> 8;
+        s.g = (s.g * m[1] + 128) >> 8;
+        s.b = (s.b * m[2] + 128) >> 8;
+        s.a = (s.a * m[3] + 128) >> 8;
+    }
+    return s;
+}
+
+// The source pixel over *dst.
+inline void PutPixel(std::uint32_t* dst, Rgba8 s) {
+    if (s.a == 0) return;
+    if (s.a == 255) {
+        *dst = s.r | (s.g << 8) | (s.b << 16) | 0xFF000000u;
+        return;
+    }
+    const std::uint32_t d = *dst;
+    if ((d >> 24) != 255) {
+        Blend(reinterpret_cast<std::uint8_t*>(dst), kUnit.v[s.r], kUnit.v[s.g], kUnit.v[s.b],
+              kUnit.v[s.a]);
+        return;
+    }
+    // d × (255 − a) + s × a, divided by 255, two lanes at a time.
+    const std::uint32_t inv = 255 - s.a;
+    std::uint32_t rb = (d & 0x00FF00FFu) * inv + (s.r | (s.b << 16)) * s.a + 0x00800080u;
+    std::uint32_t gg = ((d >> 8) & 0xFFu) * inv + s.g * s.a + 0x80u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    gg = ((gg + (gg >> 8)) >> 8) & 0xFFu;
+    *dst = rb | (gg << 8) | 0xFF000000u;
+}
+
+// One source colour over `n` pixels: PutPixel with the colour's share worked out once.
+inline void PutRun(std::uint32_t* dst, int n, Rgba8 s) {
+    if (s.a == 0 || n <= 0) return;
+    if (s.a == 255) {
+        std::fill_n(dst, n, s.r | (s.g << 8) | (s.b << 16) | 0xFF000000u);
+        return;
+    }
+    const std::uint32_t inv = 255 - s.a;
+    const std::uint32_t srcRb = (s.r | (s.b << 16)) * s.a + 0x00800080u;
+    const std::uint32_t srcG = s.g * s.a + 0x80u;
+    int i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, each channel in a 16-bit lane: d × (255 − a) + s × a + 128 stays
+    // below 65536, and (t + (t >> 8)) >> 8 is the scalar loop's division by 255, bit for bit.
+    {
+        const auto lane = [](std::uint32_t c, std::uint32_t a) {
+            return static_cast<short>(c * a + 128);
+        };
+        const short r = lane(s.r, s.a), g = lane(s.g, s.a), b = lane(s.b, s.a);
+        const __m128i src = _mm_setr_epi16(r, g, b, 0, r, g, b, 0);
+        const __m128i weight = _mm_set1_epi16(static_cast<short>(inv));
+        const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 4 <= n; i += 4) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+            // A pixel below that is not opaque takes the general blend (scalar, below).
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, opaque), opaque)) != 0xFFFF)
+                break;
+            __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), weight), src);
+            __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), weight), src);
+            lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+            hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const std::uint32_t d = dst[i];
+        if ((d >> 24) != 255) {
+            PutPixel(dst + i, s);
+            continue;
+        }
+        std::uint32_t rb = (d & 0x00FF00FFu) * inv + srcRb;
+        std::uint32_t gg = ((d >> 8) & 0xFFu) * inv + srcG;
+        rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        gg = ((gg + (gg >> 8)) >> 8) & 0xFFu;
+        dst[i] = rb | (gg << 8) | 0xFF000000u;
+    }
+}
+
+// A span whose texture coordinates cross texture rows (a rotated or sheared mapping): pixel by
+// pixel.
+template <bool kBilinear, bool kRepeat, bool kModulate>
 void FastSpanT(std::uint32_t* dst, int count, std::int64_t X, std::int64_t Y, std::int64_t dX,
                std::int64_t dY, const FastTexture& t, const std::uint32_t m[4]) {
     const int w = t.width, h = t.height;
-    // Texture rows (and the mix between them) once per span when the span runs along a row
-    // of the texture, as it does for every quad drawn upright.
     const auto rowOf = [&](std::int64_t iy) {
         if constexpr (kRepeat)
             return static_cast<int>(iy & (h - 1));
         else
             return ClampIndex(iy, h);
     };
-    const std::uint32_t* rowA = t.texels + static_cast<std::size_t>(rowOf(Y >> 16)) * w;
-    const std::uint32_t* rowB = t.texels + static_cast<std::size_t>(rowOf((Y >> 16) + 1)) * w;
-    const std::uint32_t fyRow = static_cast<std::uint32_t>((Y >> 8) & 0xFF);
     for (int i = 0; i < count; ++i, ++dst, X += dX, Y += dY) {
         std::uint32_t texel;
         if constexpr (kBilinear) {
@@ -257,18 +350,10 @@ void FastSpanT(std::uint32_t* dst, int count, std::int64_t X, std::int64_t Y, st
                 x0 = ClampIndex(ix, w);
                 x1 = ClampIndex(ix + 1, w);
             }
-            const std::uint32_t* r0;
-            const std::uint32_t* r1;
-            if constexpr (kRowConst) {
-                r0 = rowA;
-                r1 = rowB;
-                fy = fyRow;
-            } else {
-                const std::int64_t iy = Y >> 16;
-                fy = static_cast<std::uint32_t>((Y >> 8) & 0xFF);
-                r0 = t.texels + static_cast<std::size_t>(rowOf(iy)) * w;
-                r1 = t.texels + static_cast<std::size_t>(rowOf(iy + 1)) * w;
-            }
+            const std::int64_t iy = Y >> 16;
+            fy = static_cast<std::uint32_t>((Y >> 8) & 0xFF);
+            const std::uint32_t* r0 = t.texels + static_cast<std::size_t>(rowOf(iy)) * w;
+            const std::uint32_t* r1 = t.texels + static_cast<std::size_t>(rowOf(iy + 1)) * w;
             const std::uint32_t p00 = r0[x0], p10 = r0[x1], p01 = r1[x0], p11 = r1[x1];
             // Inside a flat area (most of a UI sprite) the mix is the texel itself.
             if (p00 == p10 && p00 == p01 && p00 == p11) {
@@ -289,52 +374,131 @@ void FastSpanT(std::uint32_t* dst, int count, std::int64_t X, std::int64_t Y, st
                 x = static_cast<int>(ix & (w - 1));
             else
                 x = ClampIndex(ix, w);
-            if constexpr (kRowConst)
-                texel = rowA[x];
-            else
-                texel = t.texels[static_cast<std::size_t>(rowOf(Y >> 16)) * w + x];
+            texel = t.texels[static_cast<std::size_t>(rowOf(Y >> 16)) * w + x];
         }
-        std::uint32_t r = texel & 0xFF, g = (texel >> 8) & 0xFF, b = (texel >> 16) & 0xFF,
-                      a = texel >> 24;
-        if constexpr (kModulate) {
-            r = (r * m[0] + 128) >> 8;
-            g = (g * m[1] + 128) >> 8;
-            b = (b * m[2] + 128) >> 8;
-            a = (a * m[3] + 128) >> 8;
+        PutPixel(dst, Modulated<kModulate>(texel, m));
+    }
+}
+
+// A span that runs along a row of the texture (every quad drawn upright): its two texel rows
+// and their mix are fixed, and it is taken in runs. All pixels whose coordinate falls in one
+// texel column read the same texels, so they are fetched once; where a column's mix does not
+// depend on the pixel's place in it, consecutive columns of one mix (most of a UI sprite) are
+// one colour, written or blended in a tight loop. Bit for bit what FastSpanT computes pixel by
+// pixel.
+template <bool kBilinear, bool kRepeat, bool kModulate>
+void RowRunSpanT(std::uint32_t* dst, int count, std::int64_t X, std::int64_t Y, std::int64_t dX,
+                 std::int64_t, const FastTexture& t, const std::uint32_t m[4]) {
+    const int w = t.width, h = t.height;
+    const auto rowOf = [&](std::int64_t iy) {
+        if constexpr (kRepeat)
+            return static_cast<int>(iy & (h - 1));
+        else
+            return ClampIndex(iy, h);
+    };
+    const auto columnOf = [&](std::int64_t ix) {
+        if constexpr (kRepeat)
+            return static_cast<int>(ix & (w - 1));
+        else
+            return ClampIndex(ix, w);
+    };
+    const std::uint32_t* rowA = t.texels + static_cast<std::size_t>(rowOf(Y >> 16)) * w;
+    const std::uint32_t* rowB = t.texels + static_cast<std::size_t>(rowOf((Y >> 16) + 1)) * w;
+    const std::uint32_t fy = static_cast<std::uint32_t>((Y >> 8) & 0xFF);
+    // Every pixel's horizontal mix weight is 0 when the coordinate moves in whole texels from a
+    // texel centre (a sprite drawn at its own size): the mix is then the left texels alone.
+    const bool fxZero = (dX & 0xFFFF) == 0 && (X & 0xFF00) == 0;
+    // What one column reads. `constant` when its mix does not depend on where in the column
+    // a pixel falls (the left and right texels alike, or no horizontal weight): `texel` is it.
+    struct Column {
+        std::uint32_t p00, p10, p01, p11;
+        std::uint32_t texel;
+        bool constant;
+    };
+    const auto fetch = [&](std::int64_t ix) {
+        Column q{};
+        q.p00 = rowA[columnOf(ix)];
+        if constexpr (kBilinear) {
+            const int x1 = columnOf(ix + 1);
+            q.p10 = rowA[x1];
+            q.p01 = rowB[columnOf(ix)];
+            q.p11 = rowB[x1];
+            q.constant = fxZero || (q.p00 == q.p10 && q.p01 == q.p11);
+            if (q.p00 == q.p01 && (fxZero || q.p00 == q.p10)) {
+                q.texel = q.p00;  // the mix of equal texels is the texel
+            } else if (q.constant) {
+                // The horizontal mixes give the left texels exactly; only the vertical one is left.
+                q.texel = Lerp2(q.p00 & 0x00FF00FFu, q.p01 & 0x00FF00FFu, fy) |
+                          (Lerp2((q.p00 >> 8) & 0x00FF00FFu, (q.p01 >> 8) & 0x00FF00FFu, fy) << 8);
+            }
+        } else {
+            q.texel = q.p00;
+            q.constant = true;
         }
-        if (a == 0) continue;
-        if (a == 255) {
-            *dst = r | (g << 8) | (b << 16) | 0xFF000000u;
+        return q;
+    };
+    int i = 0;
+    std::int64_t ix = X >> 16;
+    Column q = fetch(ix);
+    while (i < count) {
+        if (q.constant) {
+            // One colour through every following column that mixes to the same texel.
+            const std::uint32_t texel = q.texel;
+            const int start = i;
+            for (;;) {
+                ++i;
+                X += dX;
+                if (i == count) break;
+                const std::int64_t next = X >> 16;
+                if (next == ix) continue;
+                ix = next;
+                q = fetch(ix);
+                if (!q.constant || q.texel != texel) break;
+            }
+            PutRun(dst + start, i - start, Modulated<kModulate>(texel, m));
             continue;
         }
-        const std::uint32_t d = *dst;
-        if ((d >> 24) != 255) {
-            auto* bytes = reinterpret_cast<std::uint8_t*>(dst);
-            Blend(bytes, kUnit.v[r], kUnit.v[g], kUnit.v[b], kUnit.v[a]);
-            continue;
+        if constexpr (kBilinear) {
+            do {
+                const std::uint32_t fx = static_cast<std::uint32_t>((X >> 8) & 0xFF);
+                const std::uint32_t rbTop = Lerp2(q.p00 & 0x00FF00FFu, q.p10 & 0x00FF00FFu, fx);
+                const std::uint32_t agTop =
+                    Lerp2((q.p00 >> 8) & 0x00FF00FFu, (q.p10 >> 8) & 0x00FF00FFu, fx);
+                const std::uint32_t rbBot = Lerp2(q.p01 & 0x00FF00FFu, q.p11 & 0x00FF00FFu, fx);
+                const std::uint32_t agBot =
+                    Lerp2((q.p01 >> 8) & 0x00FF00FFu, (q.p11 >> 8) & 0x00FF00FFu, fx);
+                const std::uint32_t texel =
+                    Lerp2(rbTop, rbBot, fy) | (Lerp2(agTop, agBot, fy) << 8);
+                PutPixel(dst + i, Modulated<kModulate>(texel, m));
+                ++i;
+                X += dX;
+            } while (i < count && (X >> 16) == ix);
+            if (i < count) {
+                ix = X >> 16;
+                q = fetch(ix);
+            }
         }
-        // d × (255 − a) + s × a, divided by 255, two lanes at a time.
-        const std::uint32_t inv = 255 - a;
-        std::uint32_t rb = (d & 0x00FF00FFu) * inv + (r | (b << 16)) * a + 0x00800080u;
-        std::uint32_t gg = ((d >> 8) & 0xFFu) * inv + g * a + 0x80u;
-        rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-        gg = ((gg + (gg >> 8)) >> 8) & 0xFFu;
-        *dst = rb | (gg << 8) | 0xFF000000u;
     }
 }
 
 using FastSpanFn = void (*)(std::uint32_t*, int, std::int64_t, std::int64_t, std::int64_t,
                             std::int64_t, const FastTexture&, const std::uint32_t*);
 
-template <bool kRowConst>
-FastSpanFn PickFastSpan(bool bilinear, bool repeat, bool modulate) {
-    static constexpr FastSpanFn kTable[8] = {
-        &FastSpanT<false, false, false, kRowConst>, &FastSpanT<false, false, true, kRowConst>,
-        &FastSpanT<false, true, false, kRowConst>,  &FastSpanT<false, true, true, kRowConst>,
-        &FastSpanT<true, false, false, kRowConst>,  &FastSpanT<true, false, true, kRowConst>,
-        &FastSpanT<true, true, false, kRowConst>,   &FastSpanT<true, true, true, kRowConst>,
+FastSpanFn PickFastSpan(bool alongRow, bool bilinear, bool repeat, bool modulate) {
+    static constexpr FastSpanFn kRuns[8] = {
+        &RowRunSpanT<false, false, false>, &RowRunSpanT<false, false, true>,
+        &RowRunSpanT<false, true, false>,  &RowRunSpanT<false, true, true>,
+        &RowRunSpanT<true, false, false>,  &RowRunSpanT<true, false, true>,
+        &RowRunSpanT<true, true, false>,   &RowRunSpanT<true, true, true>,
     };
-    return kTable[(bilinear ? 4 : 0) | (repeat ? 2 : 0) | (modulate ? 1 : 0)];
+    static constexpr FastSpanFn kPixels[8] = {
+        &FastSpanT<false, false, false>, &FastSpanT<false, false, true>,
+        &FastSpanT<false, true, false>,  &FastSpanT<false, true, true>,
+        &FastSpanT<true, false, false>,  &FastSpanT<true, false, true>,
+        &FastSpanT<true, true, false>,   &FastSpanT<true, true, true>,
+    };
+    const int k = (bilinear ? 4 : 0) | (repeat ? 2 : 0) | (modulate ? 1 : 0);
+    return alongRow ? kRuns[k] : kPixels[k];
 }
 
 // `box`, when given, is an upright rectangle the triangle is half of: its whole pixel rows are
@@ -377,8 +541,7 @@ void Triangle(const Setup& s, const DrawVertex& p0, const DrawVertex& p1, const 
             modulate = modulate || mod[c] != 256;
         }
         // Upright texture mapping: v does not change along a row.
-        fastSpan = dx.v == 0 ? PickFastSpan<true>(s.fast->bilinear, s.fast->repeat, modulate)
-                             : PickFastSpan<false>(s.fast->bilinear, s.fast->repeat, modulate);
+        fastSpan = PickFastSpan(dx.v == 0, s.fast->bilinear, s.fast->repeat, modulate);
     }
 
     // Edges with their endpoints in one order (lower y first, then lower x), so an edge two
@@ -466,12 +629,10 @@ void Triangle(const Setup& s, const DrawVertex& p0, const DrawVertex& p1, const 
 void Rasterizer::Clear(Texture2D& target, Color color) {
     std::vector<std::uint8_t>& px = target.EditPixels();
     const std::uint8_t c[4] = {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
-    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
-        px[i] = c[0];
-        px[i + 1] = c[1];
-        px[i + 2] = c[2];
-        px[i + 3] = c[3];
-    }
+    std::uint32_t word = 0;
+    std::memcpy(&word, c, sizeof word);
+    const std::size_t n = px.size() / 4;
+    for (std::size_t i = 0; i < n; ++i) std::memcpy(px.data() + i * 4, &word, sizeof word);
 }
 
 Rasterizer::Stats Rasterizer::Draw(const DrawList& list, Texture2D& target) {

@@ -113,21 +113,35 @@ std::shared_ptr<PhpLoader> HttpManager::Post(const std::string& url, const std::
 }
 
 engine::Routine HttpManager::RequestRoutine() {
+    routineStarted_ = true;
     for (;;) {
-        if (_loaderQueue.empty()) {
-            co_await engine::NextFrame{};
-            continue;
+        if (!sending_) {
+            if (_loaderQueue.empty()) {
+                co_await engine::NextFrame{};
+                continue;
+            }
+            SendNext();
         }
-        std::shared_ptr<PhpLoader> loader = std::move(_loaderQueue.front());
-        _loaderQueue.pop_front();
-        try {
-            loader->Load();
-        } catch (...) {
-            // The loader stays not done: like a failed send, it holds the queue until retried.
-            Report("HttpManager request routine");
-        }
-        co_await loader;
+        // Checked once per frame; a loader sent by SendQueuedNow is waited on the same way.
+        std::shared_ptr<PhpLoader> loader = sending_;
+        if (loader->KeepWaiting()) co_await loader;
+        sending_.reset();
     }
+}
+
+void HttpManager::SendNext() {
+    sending_ = std::move(_loaderQueue.front());
+    _loaderQueue.pop_front();
+    try {
+        sending_->Load();
+    } catch (...) {
+        // The loader stays not done: like a failed send, it holds the queue until retried.
+        Report("HttpManager request routine");
+    }
+}
+
+void HttpManager::SendQueuedNow() {
+    if (routineStarted_ && !sending_ && !_loaderQueue.empty()) SendNext();
 }
 
 void HttpManager::HandlePhpFinished(const std::shared_ptr<PhpLoader>& loader) {

@@ -63,6 +63,12 @@ class HttpManager : public Manager {
     static bool IsTestMode() { return sTestMode; }
     static void SetTestMode(bool testMode) { sTestMode = testMode; }
 
+    // Sends the oldest queued loader now when none is on the wire, instead of on the request
+    // routine's next frame: for a caller that wants its answer in the frame it posted (the
+    // version check). Before the routine has started (the manager's first frame) nothing is
+    // sent; the order and the one-at-a-time rule are the routine's as ever.
+    void SendQueuedNow();
+
     // Created in Awake with the configured answer cap.
     base::HttpClient& Client();
     std::size_t QueuedCount() const { return _loaderQueue.size(); }
@@ -79,11 +85,16 @@ class HttpManager : public Manager {
 
   private:
     engine::Routine RequestRoutine();
+    // Takes the oldest queued loader and sends it (it is then the one on the wire).
+    void SendNext();
     EventManager* Events();
 
     static inline bool sTestMode = true;
 
     std::deque<std::shared_ptr<PhpLoader>> _loaderQueue;
+    // The loader the routine waits on, from its Load until it is done.
+    std::shared_ptr<PhpLoader> sending_;
+    bool routineStarted_ = false;
     std::unique_ptr<base::HttpClient> client_;
     EventManager* eventsOverride_ = nullptr;
     base::WeakRef<EventManager> events_;

@@ -103,6 +103,31 @@ TEST_F(HttpManagerTest, TwoRequestsPostedTogetherAreSentOneAfterTheOther) {
     EXPECT_NE(received[1]["body"].get<std::string>().find("\"second\""), std::string::npos);
 }
 
+TEST_F(HttpManagerTest, SendQueuedNowSendsTheOldestOnlyWhenNothingIsOnTheWire) {
+    // Before the request routine has run (the manager's first frame) nothing is sent.
+    auto early = env.http->Post(server.Gateway(), Envelope("A", "early"));
+    env.http->SendQueuedNow();
+    EXPECT_FALSE(early->IsLoading());
+    ASSERT_TRUE(Done(early));
+
+    HttpGet(server.Control() + "?delay_ms=200");
+    auto a = env.http->Post(server.Gateway(), Envelope("A", "first"));
+    auto b = env.http->Post(server.Gateway(), Envelope("B", "second"));
+    env.http->SendQueuedNow();
+    EXPECT_TRUE(a->IsLoading()) << "sent at once, not on the routine's next frame";
+    EXPECT_EQ(env.http->QueuedCount(), 1u);
+    env.http->SendQueuedNow();
+    EXPECT_FALSE(b->IsLoading()) << "one request on the wire at a time";
+    env.Frames();
+    EXPECT_FALSE(b->IsLoading()) << "the routine waits on the loader sent early";
+    ASSERT_TRUE(Done(b));
+    EXPECT_TRUE(a->isDone());
+    const base::Json received = ReceivedRequests(server);
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_NE(received[1]["body"].get<std::string>().find("\"first\""), std::string::npos);
+    EXPECT_NE(received[2]["body"].get<std::string>().find("\"second\""), std::string::npos);
+}
+
 TEST_F(HttpManagerTest, AForegroundTimeOutBlocksTheQueueUntilARetrySucceeds) {
     HttpGet(server.Control() + "?hold_ms=5000");
     auto loader = env.http->Post(server.Gateway(), Envelope("A", "slow"), false, 200);

@@ -1,0 +1,17 @@
+-- Entry script of the installed demo package, resource version 1. The update to version 2
+-- replaces this file, so this one only runs when the update did not happen: it says so and
+-- shows the shell's core offline.
+
+local Showcase = require("Demo.Showcase")
+
+Main = function()
+    Showcase.log("Main.lua version 1 (the installed package; no update was applied)")
+    Showcase.log("Main: the scripts have started (state "
+        .. tostring(LuaHelper.GetGameManager():CurrentStateName()) .. ")")
+    Showcase.Run()
+end
+
+-- `brakmor --battle-test` calls this instead of Main: the scripts run without any server.
+MainBattleTest = function()
+    Showcase.log("battle test: IsTest = " .. tostring(IsTest) .. ", scripts running without a server")
+end

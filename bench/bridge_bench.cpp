@@ -19,7 +19,7 @@
 
 #include <lua.hpp>
 
-#include "base/trackable.h"
+#include "base/handle.h"
 #include "bridge/bridge.h"
 
 namespace {
@@ -35,7 +35,7 @@ struct Counter {
 };
 
 // The same shape as an engine object, for the handle paths.
-struct TrackedCounter : base::Trackable {
+struct TrackedCounter : base::HandleTarget {
     double v = 0;
     double Add(double d) {
         v += d;

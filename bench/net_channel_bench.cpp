@@ -54,12 +54,12 @@ class EchoPeer {
             while (!stop_) {
                 if (!conn.Poll(20'000, base::SelectMode::SelectRead)) continue;
                 auto r = conn.Receive(buf.data(), buf.size());
-                if (!r.Ok() || r.Bytes == 0) return;
+                if (!r.Ok() || r.bytes == 0) return;
                 std::size_t done = 0;
-                while (done < r.Bytes) {
-                    auto w = conn.Send(buf.data() + done, r.Bytes - done);
+                while (done < r.bytes) {
+                    auto w = conn.Send(buf.data() + done, r.bytes - done);
                     if (!w.Ok()) return;
-                    done += w.Bytes;
+                    done += w.bytes;
                 }
             }
         });
@@ -157,12 +157,12 @@ void BM_RawSocketPingPong(benchmark::State& state) {
         std::size_t got = 0;
         while (got < back.size()) {
             const auto r = socket.Receive(back.data() + got, back.size() - got);
-            if (r.Error == base::SocketError::WouldBlock) continue;
-            if (!r.Ok() || r.Bytes == 0) {
+            if (r.error == base::SocketError::WouldBlock) continue;
+            if (!r.Ok() || r.bytes == 0) {
                 state.SkipWithError("the echo peer went away");
                 return;
             }
-            got += r.Bytes;
+            got += r.bytes;
         }
     }
     state.SetItemsProcessed(state.iterations());

@@ -18,10 +18,10 @@
 #include "device/device.h"
 #include "device/host_exception.h"
 #include "engine/app.h"
+#include "engine/object_lifecycle.h"
 #include "engine/runtime.h"
 #include "engine/scene_manager.h"
 #include "engine/scene_object.h"
-#include "engine/world.h"
 #include "fuzz_support.h"
 #include "toolkit/toolkit_components.h"
 #include "toolkit/ui_button.h"
@@ -97,7 +97,7 @@ void MakeReceivers(engine::Runtime& rt, const base::Json& host) {
     for (const auto& name : names) {
         if (++made > 16) break;
         engine::SceneObject* o =
-            rt.GetWorld().CreateObject(name, engine::TransformKind::Plain, scene);
+            rt.Lifecycle().CreateObject(name, engine::TransformKind::Plain, scene);
         o->AddComponent<toolkit::UIEventListener>();
         o->AddComponent<toolkit::UIButton>();
         o->AddComponent<shell::UIEvent>();

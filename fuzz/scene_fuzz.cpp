@@ -19,13 +19,13 @@
 #include "engine/component_registry.h"
 #include "engine/log.h"
 #include "engine/memory_scene_source.h"
+#include "engine/object_lifecycle.h"
 #include "engine/object_template.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/scene_manager.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
-#include "engine/world.h"
 #include "fuzz_support.h"
 #include "ui/widgets/ui_widget_components.h"
 #include "update/loading_ui.h"
@@ -175,7 +175,7 @@ void CheckLog(Harness& h, std::string_view input) {
 void Clear(Harness& h) {
     h.rt.Scenes().LoadScene("fuzz-empty");
     h.rt.Step();
-    Check(h.rt.GetWorld().ObjectCount() == 0, "objects outlive their scene");
+    Check(h.rt.Lifecycle().ObjectCount() == 0, "objects outlive their scene");
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // As a scene.
     h.scenes->Add("fuzz", text, "fuzz.json");
     engine::Scene& scene = h.rt.Scenes().LoadScene("fuzz");
-    Check(h.rt.GetWorld().ObjectCount() == SceneObjectsIn(h.rt), "a scene load left strays");
+    Check(h.rt.Lifecycle().ObjectCount() == SceneObjectsIn(h.rt), "a scene load left strays");
     const std::vector<engine::SceneObject*> roots = scene.RootObjects();
     if (!roots.empty()) {
         const auto doc = base::ParseJson(text);
@@ -209,10 +209,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // As an object template.
     auto tmpl = engine::ObjectTemplate::Parse(text, "fuzz.prefab.json");
     if (tmpl) {
-        const std::size_t before = h.rt.GetWorld().ObjectCount();
+        const std::size_t before = h.rt.Lifecycle().ObjectCount();
         engine::SceneObject* made = engine::Object::Instantiate(**tmpl);
         if (!made) {
-            Check(h.rt.GetWorld().ObjectCount() == before, "a refused template left objects");
+            Check(h.rt.Lifecycle().ObjectCount() == before, "a refused template left objects");
         } else {
             std::vector<const base::Json*> given;
             FieldNodes((*tmpl)->Nodes()[0], given);

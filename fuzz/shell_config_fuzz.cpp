@@ -12,11 +12,11 @@
 #include "core/host_config.h"
 #include "core/main.h"
 #include "engine/app.h"
+#include "engine/object_lifecycle.h"
 #include "engine/package.h"
 #include "engine/runtime.h"
 #include "engine/scene_manager.h"
 #include "engine/scene_object.h"
-#include "engine/world.h"
 #include "fuzz_support.h"
 #include "net/http/http_manager.h"
 #include "net/network_manager.h"
@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The managers read their limits when they wake.
     engine::Runtime rt;
-    engine::SceneObject* o = rt.GetWorld().CreateObject("Managers", engine::TransformKind::Plain,
-                                                        rt.Scenes().ActiveScene());
+    engine::SceneObject* o = rt.Lifecycle().CreateObject("Managers", engine::TransformKind::Plain,
+                                                         rt.Scenes().ActiveScene());
     o->AddComponent<shell::NetworkManager>();
     o->AddComponent<shell::HttpManager>();
     return 0;

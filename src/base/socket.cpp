@@ -322,9 +322,9 @@ std::string IpAddress::ToString() const {
 
 HostEntry ResolveHost(const std::string& host) {
     HostEntry entry;
-    entry.HostName = host;
+    entry.hostName = host;
     if (auto literal = IpAddress::Parse(host)) {
-        entry.AddressList.push_back(*literal);
+        entry.addressList.push_back(*literal);
         return entry;
     }
     addrinfo hints{};
@@ -334,15 +334,15 @@ HostEntry ResolveHost(const std::string& host) {
     addrinfo* list = nullptr;
     int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
     if (rc != 0) {
-        entry.Error = SocketErrorFromGai(rc);
-        if (entry.Error == SocketError::Success) entry.Error = SocketError::HostNotFound;
+        entry.error = SocketErrorFromGai(rc);
+        if (entry.error == SocketError::Success) entry.error = SocketError::HostNotFound;
         return entry;
     }
     for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
         if (auto a = FromSockAddr(ai->ai_addr)) {
-            if (std::find(entry.AddressList.begin(), entry.AddressList.end(), *a) ==
-                entry.AddressList.end()) {
-                entry.AddressList.push_back(*a);
+            if (std::find(entry.addressList.begin(), entry.addressList.end(), *a) ==
+                entry.addressList.end()) {
+                entry.addressList.push_back(*a);
             }
         }
     }

@@ -109,9 +109,9 @@ class IpAddress {
 
 // The outcome of a name lookup: every address in the resolver's order, duplicates removed.
 struct HostEntry {
-    std::string HostName;
-    std::vector<IpAddress> AddressList;
-    SocketError Error = SocketError::Success;
+    std::string hostName;
+    std::vector<IpAddress> addressList;
+    SocketError error = SocketError::Success;
 };
 
 // Blocking lookup of all addresses of `host` (both families). A literal address comes back
@@ -122,9 +122,9 @@ HostEntry ResolveHost(const std::string& host);
 // socket has no data / no room right now). A receive of 0 bytes without error means the peer
 // finished sending.
 struct IoResult {
-    std::size_t Bytes = 0;
-    SocketError Error = SocketError::Success;
-    bool Ok() const { return Error == SocketError::Success; }
+    std::size_t bytes = 0;
+    SocketError error = SocketError::Success;
+    bool Ok() const { return error == SocketError::Success; }
 };
 
 enum class SelectMode {

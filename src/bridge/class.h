@@ -17,7 +17,7 @@
 // (GameManager.Instance()). Registering a name again adds an overload: the first candidate whose
 // argument count and Lua types fit is called. A class answers the members of its first base.
 //
-// Tracked classes (deriving from base::Trackable) cross as weak handles; other classes cross
+// Tracked classes (deriving from base::HandleTarget) cross as weak handles; other classes cross
 // by shared_ptr or by value. `.Constructor<A...>()` gives T.new(...) (and T(...)), which makes a
 // shared object owned by Lua.
 //
@@ -31,7 +31,7 @@
 
 #include <lua.hpp>
 
-#include "base/trackable.h"
+#include "base/handle.h"
 #include "bridge/class_registry.h"
 #include "bridge/convert.h"
 #include "bridge/invoke.h"
@@ -84,9 +84,9 @@ class Class {
   public:
     Class(LuaState& lua, std::string_view name) : L_(lua.Raw()) {
         StackGuard g(L_);
-        void* (*down)(base::Trackable*) = nullptr;
+        void* (*down)(base::HandleTarget*) = nullptr;
         if constexpr (detail::kTracked<T> && std::is_polymorphic_v<T>)
-            down = [](base::Trackable* t) -> void* { return dynamic_cast<T*>(t); };
+            down = [](base::HandleTarget* t) -> void* { return dynamic_cast<T*>(t); };
         cls_ = detail::RegisterClass(L_, typeid(T), name, detail::kTracked<T>, down);
     }
 

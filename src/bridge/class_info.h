@@ -10,7 +10,7 @@
 #include <lua.hpp>
 
 namespace base {
-class Trackable;
+class HandleTarget;
 }
 
 namespace bridge::detail {
@@ -25,9 +25,10 @@ struct BaseLink {
 struct ClassInfo {
     std::string name;  // as the scripts see it, possibly dotted ("UI.Button")
     const std::type_info* type = nullptr;
-    bool tracked = false;        // derives from base::Trackable: userdata hold weak handles
+    bool tracked = false;        // derives from base::HandleTarget: userdata hold weak handles
     bool hasProperties = false;  // this class or a base has properties or fields
-    void* (*fromTrackable)(base::Trackable*) = nullptr;  // exact downcast for most-derived pushes
+    void* (*fromHandleTarget)(base::HandleTarget*) =
+        nullptr;  // exact downcast for most-derived pushes
     std::vector<BaseLink> bases;
     std::vector<ClassInfo*> derived;
 

@@ -172,7 +172,7 @@ void Chain(lua_State* L, int derivedRef, int baseRef) {
 }  // namespace
 
 ClassInfo* RegisterClass(lua_State* L, const std::type_info& t, std::string_view name, bool tracked,
-                         void* (*fromTrackable)(base::Trackable*)) {
+                         void* (*fromHandleTarget)(base::HandleTarget*)) {
     VmContext* d = ContextOf(L);
     if (ClassInfo* c = d->Find(t)) return c;
     auto info = std::make_unique<ClassInfo>();
@@ -180,7 +180,7 @@ ClassInfo* RegisterClass(lua_State* L, const std::type_info& t, std::string_view
     c->name = std::string(name);
     c->type = &t;
     c->tracked = tracked;
-    c->fromTrackable = fromTrackable;
+    c->fromHandleTarget = fromHandleTarget;
     c->methods = NewRef(L);
     c->getters = NewRef(L);
     c->setters = NewRef(L);

@@ -11,14 +11,14 @@
 #include "bridge/class_info.h"
 
 namespace base {
-class Trackable;
+class HandleTarget;
 }
 
 namespace bridge::detail {
 
 // The class of type `t` in this VM, made (with its global table at the dotted `name`) when new.
 ClassInfo* RegisterClass(lua_State* L, const std::type_info& t, std::string_view name, bool tracked,
-                         void* (*fromTrackable)(base::Trackable*));
+                         void* (*fromHandleTarget)(base::HandleTarget*));
 // Links `cls` to its bound base `base`; the first base also supplies inherited members.
 // Throws std::logic_error when the base is not bound yet.
 void AddBase(lua_State* L, ClassInfo* cls, const std::type_info& base, void* (*up)(void*));

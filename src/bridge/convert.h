@@ -23,7 +23,7 @@
 //   std::map/unordered_map<string, T>   tables keyed by string
 //   enums                   integers
 //   std::optional<T>        nil for none
-//   bound classes           userdata (or FFI cdata for tracked objects); T*, T&, WeakRef<T>,
+//   bound classes           userdata (or FFI cdata for tracked objects); T*, T&, Handle<T>,
 //                           shared_ptr<T>, or T by value for copyable value types
 //   LuaFunction, LuaTable, LuaRef, std::function<R(A...)>   references to Lua values
 //   std::tuple<...>         several results
@@ -57,7 +57,7 @@
 
 #include <lua.hpp>
 
-#include "base/trackable.h"
+#include "base/handle.h"
 #include "bridge/bound_function.h"
 #include "bridge/erased_convert.h"
 #include "bridge/lua_function.h"
@@ -191,7 +191,7 @@ void PushPointer(lua_State* L, T* p) {
             lua_pushnil(L);
             return;
         }
-        PushObject(L, q, typeid(U), static_cast<base::Trackable*>(q), nullptr);
+        PushObject(L, q, typeid(U), static_cast<base::HandleTarget*>(q), nullptr);
     } else if constexpr (requires { q->weak_from_this(); }) {
         auto sp = q->weak_from_this().lock();
         if (!sp) throw std::logic_error("bridge: object is not owned by a shared_ptr");
@@ -199,7 +199,7 @@ void PushPointer(lua_State* L, T* p) {
     } else {
         static_assert(kTracked<U>,
                       "a raw pointer to an untracked object cannot cross into Lua: return a "
-                      "value, a shared_ptr, or derive from base::Trackable");
+                      "value, a shared_ptr, or derive from base::HandleTarget");
     }
 }
 
@@ -258,21 +258,21 @@ struct Convert<T*, std::enable_if_t<detail::BoundObject<std::remove_const_t<T>>>
 };
 
 template <class T>
-struct Convert<base::WeakRef<T>> {
-    static void Push(lua_State* L, const base::WeakRef<T>& h) { detail::PushPointer(L, h.Get()); }
+struct Convert<base::Handle<T>> {
+    static void Push(lua_State* L, const base::Handle<T>& h) { detail::PushPointer(L, h.Get()); }
     // A destroyed object reads as an empty handle; the C++ side checks it as it would any.
-    static base::WeakRef<T> Check(lua_State* L, int idx) {
+    static base::Handle<T> Check(lua_State* L, int idx) {
         if (lua_isnoneornil(L, idx)) return {};
         detail::ObjectBox* b = detail::ToBox(L, idx);
         if (b == nullptr || !detail::Derives(b->cls, typeid(T)))
             detail::ArgError(L, idx, detail::ClassNameOf(L, typeid(T)));
-        return base::WeakRef<T>(detail::ReadObject<T>(L, idx));
+        return base::Handle<T>(detail::ReadObject<T>(L, idx));
     }
     static bool Is(lua_State* L, int idx) {
         return lua_isnil(L, idx) || detail::IsObject<T>(L, idx);
     }
-    static std::optional<base::WeakRef<T>> Read(lua_State* L, int idx) {
-        return base::WeakRef<T>(detail::ReadObject<T>(L, idx));
+    static std::optional<base::Handle<T>> Read(lua_State* L, int idx) {
+        return base::Handle<T>(detail::ReadObject<T>(L, idx));
     }
     static const char* Name(lua_State* L) { return detail::ClassNameOf(L, typeid(T)); }
 };
@@ -291,7 +291,7 @@ struct Convert<std::shared_ptr<T>> {
                 lua_pushnil(L);
                 return;
             }
-            detail::PushObject(L, q, typeid(U), static_cast<base::Trackable*>(q),
+            detail::PushObject(L, q, typeid(U), static_cast<base::HandleTarget*>(q),
                                std::shared_ptr<void>(p, q));
         } else {
             detail::PushObject(L, q, typeid(U), nullptr, std::shared_ptr<void>(p, q));

@@ -19,7 +19,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "base/trackable.h"
+#include "base/handle.h"
 
 struct lua_State;
 
@@ -58,7 +58,7 @@ template <class T>
 using Bare = std::remove_cv_t<std::remove_reference_t<T>>;
 
 template <class T>
-constexpr bool kTracked = std::is_base_of_v<base::Trackable, T>;
+constexpr bool kTracked = std::is_base_of_v<base::HandleTarget, T>;
 
 // How a call argument is passed: string literals as const char*, tracked objects (given by
 // reference or pointer) as a pointer to the object, anything else by reference to itself.

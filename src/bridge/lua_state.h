@@ -4,7 +4,7 @@
 // all read through it (the standard file searchers are removed). Calls into Lua are protected;
 // a script error comes out as bridge::LuaError with message and traceback. Main thread only.
 //
-// Tracked objects (base::Trackable) cross as FFI cdata handles by default, because only a
+// Tracked objects (base::HandleTarget) cross as FFI cdata handles by default, because only a
 // cdata can make `obj == nil` true once the object is destroyed (LuaJIT calls a cdata's __eq
 // against nil; it never does for userdata). `not obj` stays false for any object, and
 // bridge.IsNull(obj) answers for nil, destroyed and null objects alike.

@@ -33,9 +33,9 @@ std::string Demangle(const std::type_info& t) {
 
 // For an object of an unbound class: the deepest bound class below `cls` that it is, found
 // by trying the bound subclasses (only on the first push of an object; it is cached after).
-ClassInfo* DeepestBound(ClassInfo* cls, base::Trackable* t) {
+ClassInfo* DeepestBound(ClassInfo* cls, base::HandleTarget* t) {
     for (ClassInfo* d : cls->derived) {
-        if (d->fromTrackable != nullptr && d->fromTrackable(t) != nullptr)
+        if (d->fromHandleTarget != nullptr && d->fromHandleTarget(t) != nullptr)
             return DeepestBound(d, t);
     }
     return cls;
@@ -83,8 +83,8 @@ bool Derives(const ClassInfo* from, const std::type_info& target) {
     return false;
 }
 
-void PushObject(lua_State* L, void* ptr, const std::type_info& staticType, base::Trackable* tracked,
-                std::shared_ptr<void> owner) {
+void PushObject(lua_State* L, void* ptr, const std::type_info& staticType,
+                base::HandleTarget* tracked, std::shared_ptr<void> owner) {
     VmContext* d = ContextOf(L);
     ClassInfo* cls = d->Find(staticType);
     if (cls == nullptr)
@@ -94,15 +94,15 @@ void PushObject(lua_State* L, void* ptr, const std::type_info& staticType, base:
         // The most derived bound class, so a Component* that is a LuaBehaviour answers as one.
         ClassInfo* md = d->Find(typeid(*tracked));
         if (md == nullptr) md = DeepestBound(cls, tracked);
-        if (md != nullptr && md != cls && md->fromTrackable != nullptr) {
-            if (void* q = md->fromTrackable(tracked)) {
+        if (md != nullptr && md != cls && md->fromHandleTarget != nullptr) {
+            if (void* q = md->fromHandleTarget(tracked)) {
                 cls = md;
                 p = q;
             }
         }
     }
     // The life block is unique for as long as a box holds it, unlike the object's address.
-    void* key = tracked != nullptr ? static_cast<void*>(tracked->Life().get()) : p;
+    void* key = tracked != nullptr ? static_cast<void*>(tracked->TargetState().get()) : p;
 
     lua_rawgeti(L, LUA_REGISTRYINDEX, d->cacheRef);
     lua_pushlightuserdata(L, key);
@@ -116,7 +116,7 @@ void PushObject(lua_State* L, void* ptr, const std::type_info& staticType, base:
 
     ObjectBox* b = NewBox(L, d, cls, tracked != nullptr && d->useCdata);
     b->ptr = p;
-    if (tracked != nullptr) b->life = tracked->Life();
+    if (tracked != nullptr) b->life = tracked->TargetState();
     b->owner = std::move(owner);
 
     lua_pushlightuserdata(L, key);

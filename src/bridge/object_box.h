@@ -1,5 +1,5 @@
 #pragma once
-// The payload of every object that crosses into Lua. A tracked object (base::Trackable) is held
+// The payload of every object that crosses into Lua. A tracked object (base::HandleTarget) is held
 // by its weak handle parts (pointer and life block), a shared object by a shared_ptr, a value
 // by an inline copy. The same box layout lives in a full userdata or, for tracked objects when
 // the FFI is there, in a cdata, whose `== nil` test can answer true once the object is gone.
@@ -12,7 +12,7 @@
 
 #include <lua.hpp>
 
-#include "base/trackable.h"
+#include "base/handle.h"
 #include "bridge/class_info.h"
 
 namespace bridge::detail {
@@ -24,11 +24,11 @@ struct ObjectBox {
     std::uint32_t isCdata = 0;
     ObjectBox* self = nullptr;
     ClassInfo* cls = nullptr;
-    const std::type_info* type = nullptr;   // cls->type, kept here for the one-load self check
-    void* ptr = nullptr;                    // points at the object as cls->type
-    std::shared_ptr<base::LifeBlock> life;  // tracked objects
-    std::shared_ptr<void> owner;            // shared objects and objects Lua created
-    void (*destroyValue)(void*) = nullptr;  // inline values
+    const std::type_info* type = nullptr;     // cls->type, kept here for the one-load self check
+    void* ptr = nullptr;                      // points at the object as cls->type
+    std::shared_ptr<base::HandleState> life;  // tracked objects
+    std::shared_ptr<void> owner;              // shared objects and objects Lua created
+    void (*destroyValue)(void*) = nullptr;    // inline values
 
     bool Alive() const { return ptr != nullptr && (!life || life->alive); }
 };
@@ -56,10 +56,10 @@ bool IsA(const ClassInfo* from, const ClassInfo* target);
 bool Derives(const ClassInfo* from, const std::type_info& target);
 
 // Pushes an object whose static type is `staticType`. For a tracked object `tracked` is its
-// Trackable base; `owner` keeps a shared object alive. Reuses the one userdata already made for
+// HandleTarget base; `owner` keeps a shared object alive. Reuses the one userdata already made for
 // the same object. Throws std::logic_error when the class is not bound in this VM.
-void PushObject(lua_State* L, void* ptr, const std::type_info& staticType, base::Trackable* tracked,
-                std::shared_ptr<void> owner);
+void PushObject(lua_State* L, void* ptr, const std::type_info& staticType,
+                base::HandleTarget* tracked, std::shared_ptr<void> owner);
 // Pushes a new userdata holding a value of `size`/`align` bytes; returns the storage for the
 // caller to construct into, and sets the box's destructor hook.
 void* PushValueBox(lua_State* L, const std::type_info& type, std::size_t size, std::size_t align,

@@ -126,7 +126,7 @@ class EventManager : public Manager {
     int dispatchDepth_ = 0;
     bridge::LuaState* luaOverride_ = nullptr;
     // The scripting host as found in the registry, with a handle that tells when it is gone.
-    base::WeakRef<engine::Object> scriptsObject_;
+    base::Handle<engine::Object> scriptsObject_;
     ScriptHost* scripts_ = nullptr;
 };
 

@@ -2,19 +2,19 @@
 
 namespace shell {
 
-std::map<std::string, base::WeakRef<engine::Object>, std::less<>>& Facade::Managers() {
-    static std::map<std::string, base::WeakRef<engine::Object>, std::less<>> managers;
+std::map<std::string, base::Handle<engine::Object>, std::less<>>& Facade::Managers() {
+    static std::map<std::string, base::Handle<engine::Object>, std::less<>> managers;
     return managers;
 }
 
-base::WeakRef<engine::SceneObject>& Facade::CachedHost() {
-    static base::WeakRef<engine::SceneObject> host;
+base::Handle<engine::SceneObject>& Facade::CachedHost() {
+    static base::Handle<engine::SceneObject> host;
     return host;
 }
 
 engine::SceneObject* Facade::ManagerHost() {
     auto& host = CachedHost();
-    if (!host) host = base::WeakRef<engine::SceneObject>(engine::SceneObject::Find("GameManager"));
+    if (!host) host = base::Handle<engine::SceneObject>(engine::SceneObject::Find("GameManager"));
     return host.Get();
 }
 
@@ -22,7 +22,7 @@ void Facade::AddManager(std::string_view name, engine::Object* object) {
     auto& reg = Managers();
     auto it = reg.find(name);
     if (it != reg.end() && it->second) return;
-    reg[std::string(name)] = base::WeakRef<engine::Object>(object);
+    reg[std::string(name)] = base::Handle<engine::Object>(object);
 }
 
 void Facade::RemoveManager(std::string_view name) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/trackable.h"
+#include "base/handle.h"
 #include "engine/component.h"
 #include "engine/log.h"
 #include "engine/object.h"
@@ -39,7 +39,7 @@ class Facade {
         if (!host)
             throw std::runtime_error("no scene object named \"GameManager\" to host the managers");
         T* manager = host->AddComponent<T>();
-        reg[std::string(name)] = base::WeakRef<engine::Object>(manager);
+        reg[std::string(name)] = base::Handle<engine::Object>(manager);
         return manager;
     }
 
@@ -71,8 +71,8 @@ class Facade {
         throw ManagerTypeError("manager \"" + std::string(name) +
                                "\" is not of the requested type");
     }
-    static std::map<std::string, base::WeakRef<engine::Object>, std::less<>>& Managers();
-    static base::WeakRef<engine::SceneObject>& CachedHost();
+    static std::map<std::string, base::Handle<engine::Object>, std::less<>>& Managers();
+    static base::Handle<engine::SceneObject>& CachedHost();
 };
 
 }  // namespace shell

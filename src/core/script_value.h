@@ -50,7 +50,7 @@ class ScriptValue {
     ScriptValue(bridge::LuaRef v);
     ScriptValue(List v) : value_(std::make_shared<const List>(std::move(v))) {}
 
-    // Any value the bridge converts with Convert<T> (shared_ptr<T>, base::WeakRef<T>, records);
+    // Any value the bridge converts with Convert<T> (shared_ptr<T>, base::Handle<T>, records);
     // a file that does not see Lua needs the erased conversion of T (see erased_convert.h).
     template <class T>
     static ScriptValue Of(T value) {

@@ -93,7 +93,7 @@ int Asset::UnloadUnusedAssets() {
     int freed = 0;
     for (auto it = detached.begin(); it != detached.end();) {
         // Only the asset itself holds its life block when no handle watches it.
-        if ((*it)->Life().use_count() == 1) {
+        if ((*it)->TargetState().use_count() == 1) {
             MarkUnloaded(**it);
             Bury(std::move(*it));
             it = detached.erase(it);

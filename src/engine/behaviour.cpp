@@ -1,12 +1,12 @@
 #include "engine/behaviour.h"
 
-#include "engine/world.h"
+#include "engine/object_lifecycle.h"
 
 namespace engine {
 
 void Behaviour::SetEnabled(bool enabled) {
     if (owner_)
-        owner_->GetWorld().SetEnabled(*this, enabled);
+        owner_->Lifecycle().SetEnabled(*this, enabled);
     else
         enabled_ = enabled;
 }

@@ -96,7 +96,7 @@ class Component : public Object {
     bool enabled_ = true;
 
   private:
-    friend class World;
+    friend class ObjectLifecycle;
     friend class SceneObject;
     friend class Behaviour;
     friend class RoutineScheduler;

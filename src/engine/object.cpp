@@ -1,6 +1,7 @@
 #include "engine/object.h"
 
 #include "engine/log.h"
+#include "engine/object_lifecycle.h"
 #include "engine/object_template.h"
 #include "engine/quaternion.h"
 #include "engine/runtime.h"
@@ -11,7 +12,6 @@
 #include "engine/tree_builder.h"
 #include "engine/tree_writer.h"
 #include "engine/vector3.h"
-#include "engine/world.h"
 
 namespace engine {
 
@@ -30,7 +30,7 @@ SceneObject* BuildAndAdopt(const base::Json& nodes, const std::vector<Handle<Obj
         Log::Error(what + ": the parent is destroyed");
         return nullptr;
     }
-    TreeBuilder builder(rt.GetWorld(), externals);
+    TreeBuilder builder(rt.Lifecycle(), externals);
     if (!builder.Build(nodes, "object")) {
         Log::Error(what + ": " + builder.Error());
         return nullptr;
@@ -39,18 +39,18 @@ SceneObject* BuildAndAdopt(const base::Json& nodes, const std::vector<Handle<Obj
     if (roots.size() != 1) return nullptr;
     SceneObject* root = roots.front();
     root->SetName(root->Name() + "(Clone)");
-    rt.GetWorld().Adopt(builder.TakeObjects(), roots, parent ? nullptr : &rt.Scenes().ActiveScene(),
-                        parent);
+    rt.Lifecycle().Adopt(builder.TakeObjects(), roots,
+                         parent ? nullptr : &rt.Scenes().ActiveScene(), parent);
     return root->IsAlive() ? root : nullptr;
 }
 }  // namespace
 
 void Object::Destroy(Object* object, double delay) {
-    Rt().GetWorld().Destroy(object, delay);
+    Rt().Lifecycle().Destroy(object, delay);
 }
 
 void Object::DestroyImmediate(Object* object) {
-    Rt().GetWorld().DestroyImmediate(object);
+    Rt().Lifecycle().DestroyImmediate(object);
 }
 
 void Object::DontDestroyOnLoad(Object* object) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/trackable.h"
+#include "base/handle.h"
 #include "engine/handle.h"
 
 namespace engine {
@@ -20,7 +20,7 @@ class Transform;
 struct Quaternion;
 struct Vector3;
 
-class Object : public base::Trackable {
+class Object : public base::HandleTarget {
   public:
     Object() = default;
     ~Object() override = default;
@@ -72,7 +72,7 @@ class Object : public base::Trackable {
   protected:
     // Objects other than scene objects and components (assets) release themselves here.
     virtual void DestroyAsset() { MarkDestroyed(); }
-    friend class World;
+    friend class ObjectLifecycle;
 };
 
 }  // namespace engine

@@ -4,12 +4,12 @@
 #include "engine/gui_recorder.h"
 #include "engine/host_message_queue.h"
 #include "engine/log.h"
+#include "engine/object_lifecycle.h"
 #include "engine/raster/gui_draw_source.h"
 #include "engine/raster/screen_capture.h"
 #include "engine/routine_scheduler.h"
 #include "engine/scene_manager.h"
 #include "engine/scene_object.h"
-#include "engine/world.h"
 
 namespace engine {
 
@@ -36,10 +36,10 @@ Runtime::Runtime(RuntimeOptions options)
     previous_ = g_current;
     g_current = this;
     previousLogThread_ = Log::BindMainThread();
-    world_ = std::make_unique<World>(*this, clock_);
-    scenes_ = std::make_unique<SceneManager>(*world_, clock_);
+    lifecycle_ = std::make_unique<ObjectLifecycle>(*this, clock_);
+    scenes_ = std::make_unique<SceneManager>(*lifecycle_, clock_);
     routines_ = std::make_unique<RoutineScheduler>(*this, clock_);
-    world_->SetScheduler(routines_.get());
+    lifecycle_->SetScheduler(routines_.get());
     gui_ = std::make_unique<GuiRecorder>();
     messages_ = std::make_unique<HostMessageQueue>();
     drawing_.Add(DrawSources::kOverlay, [this](DrawList& out, const DrawTarget& target) {
@@ -56,7 +56,7 @@ Runtime::~Runtime() {
         // Nothing may escape a destructor; the hooks already report their own faults.
     }
     routines_->StopAll();
-    world_->SetScheduler(nullptr);
+    lifecycle_->SetScheduler(nullptr);
     Log::RestoreMainThread(previousLogThread_);
     if (g_current == this) g_current = previous_;
 }
@@ -127,21 +127,21 @@ void Runtime::Step() {
     DeliverHostMessages();
     while (clock_.TakeFixedStep()) {
         clock_.SetInFixedStep(true);
-        world_->RunFixedUpdate();
+        lifecycle_->RunFixedUpdate();
         listeners(fixedStep_, "fixed step listener");
         clock_.SetInFixedStep(false);
     }
-    world_->RunStart();
-    world_->RunUpdate();
+    lifecycle_->RunStart();
+    lifecycle_->RunUpdate();
     routines_->RunFramePhase();
-    world_->RunLateUpdate();
+    lifecycle_->RunLateUpdate();
     listeners(render_, "render listener");
     gui_->BeginPass();
-    world_->RunGui();
+    lifecycle_->RunGui();
     gui_->EndPass();
     routines_->RunEndOfFramePhase();
-    world_->RunDeferredDestroys();
-    world_->EndFrame();
+    lifecycle_->RunDeferredDestroys();
+    lifecycle_->EndFrame();
     listeners(frameEnd_, "frame end listener");
     inFrame_ = false;
     if (QuitRequested() && !quitDone_) RunQuitSequence();
@@ -162,7 +162,7 @@ void Runtime::RequestQuit() {
 
 void Runtime::RunQuitSequence() {
     quitDone_ = true;
-    world_->BroadcastQuit();
+    lifecycle_->BroadcastQuit();
 }
 
 void Runtime::Shutdown() {
@@ -171,17 +171,17 @@ void Runtime::Shutdown() {
     shutDown_ = true;
     routines_->StopAll();
     scenes_->UnloadAll();
-    world_->EndFrame();
+    lifecycle_->EndFrame();
 }
 
 void Runtime::SetFocus(bool focused) {
     focused_ = focused;
-    world_->BroadcastFocus(focused);
+    lifecycle_->BroadcastFocus(focused);
 }
 
 void Runtime::SetPause(bool paused) {
     paused_ = paused;
-    world_->BroadcastPause(paused);
+    lifecycle_->BroadcastPause(paused);
 }
 
 }  // namespace engine

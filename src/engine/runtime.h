@@ -41,7 +41,7 @@ class GuiRecorder;
 class HostMessageQueue;
 class RoutineScheduler;
 class SceneManager;
-class World;
+class ObjectLifecycle;
 
 // A part of the engine that lives as long as its runtime (the random source, the physics scene,
 // the cameras, the lightmap list): made on first use by Runtime::System<T>(), destroyed after
@@ -112,7 +112,7 @@ class Runtime {
     Clock& GetClock() { return clock_; }
     const Clock& GetClock() const { return clock_; }
     SceneManager& Scenes() { return *scenes_; }
-    World& GetWorld() { return *world_; }
+    ObjectLifecycle& Lifecycle() { return *lifecycle_; }
     RoutineScheduler& Routines() { return *routines_; }
     GuiRecorder& Gui() { return *gui_; }
     // Where this runtime's pictures come from (see draw_list.h).
@@ -174,7 +174,7 @@ class Runtime {
     // The log's main thread before this runtime bound its own.
     std::optional<std::thread::id> previousLogThread_;
     Clock clock_;
-    std::unique_ptr<World> world_;
+    std::unique_ptr<ObjectLifecycle> lifecycle_;
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<GuiRecorder> gui_;

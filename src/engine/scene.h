@@ -32,7 +32,7 @@ class Scene {
 
   private:
     friend class SceneManager;
-    friend class World;
+    friend class ObjectLifecycle;
     friend class Transform;
 
     void AddRoot(SceneObject* o, std::size_t index = SIZE_MAX);

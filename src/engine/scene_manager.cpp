@@ -5,13 +5,13 @@
 #include "base/json.h"
 #include "engine/clock.h"
 #include "engine/log.h"
+#include "engine/object_lifecycle.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/scene_object.h"
 #include "engine/scene_source.h"
 #include "engine/transform.h"
 #include "engine/tree_builder.h"
-#include "engine/world.h"
 
 namespace engine {
 
@@ -46,13 +46,14 @@ struct SceneManager::AsyncLoad {
     Prepared data;
 };
 
-SceneManager::SceneManager(World& world, Clock& clock) : world_(world), clock_(clock) {
+SceneManager::SceneManager(ObjectLifecycle& lifecycle, Clock& clock)
+    : lifecycle_(lifecycle), clock_(clock) {
     persistent_ = std::make_unique<Scene>(0, "DontDestroyOnLoad", "", true);
     active_ = &CreateScene("Untitled");
 }
 
 SceneManager::~SceneManager() {
-    for (auto& a : async_) world_.Discard(std::move(a->data.objects));
+    for (auto& a : async_) lifecycle_.Discard(std::move(a->data.objects));
 }
 
 bool SceneManager::SetActiveScene(Scene& scene) {
@@ -116,7 +117,7 @@ SceneManager::Prepared SceneManager::Prepare(std::string_view name) {
         fail("missing \"objects\"");
         return p;
     }
-    TreeBuilder builder(world_);
+    TreeBuilder builder(lifecycle_);
     if (!builder.Build(*objects, "objects")) {
         fail(builder.Error());
         return p;
@@ -127,7 +128,7 @@ SceneManager::Prepared SceneManager::Prepare(std::string_view name) {
 }
 
 void SceneManager::CloseScene(Scene& scene) {
-    world_.DestroySceneObjects(scene);
+    lifecycle_.DestroySceneObjects(scene);
     scene.loaded_ = false;
     auto it =
         std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == &scene; });
@@ -148,7 +149,7 @@ Scene& SceneManager::Activate(Prepared p, LoadSceneMode mode) {
     } else {
         scenes_.push_back(std::move(scene));
     }
-    world_.Adopt(std::move(p.objects), p.roots, raw, nullptr);
+    lifecycle_.Adopt(std::move(p.objects), p.roots, raw, nullptr);
     auto listeners = listeners_;
     for (auto& entry : listeners) {
         // The listener may have closed the scene again.
@@ -290,9 +291,9 @@ void SceneManager::ForEachObject(bool includeInactive,
 }
 
 void SceneManager::UnloadAll() {
-    for (auto& a : async_) world_.Discard(std::move(a->data.objects));
+    for (auto& a : async_) lifecycle_.Discard(std::move(a->data.objects));
     async_.clear();
-    for (Scene* s : AllScenes()) world_.DestroySceneObjects(*s);
+    for (Scene* s : AllScenes()) lifecycle_.DestroySceneObjects(*s);
 }
 
 }  // namespace engine

@@ -22,7 +22,7 @@ class Clock;
 class Scene;
 class SceneObject;
 class SceneSource;
-class World;
+class ObjectLifecycle;
 
 enum class LoadSceneMode { Single, Additive };
 
@@ -30,7 +30,7 @@ class SceneManager {
   public:
     using SceneLoadedListener = std::function<void(Scene&, LoadSceneMode)>;
 
-    SceneManager(World& world, Clock& clock);
+    SceneManager(ObjectLifecycle& lifecycle, Clock& clock);
     ~SceneManager();
     SceneManager(const SceneManager&) = delete;
     SceneManager& operator=(const SceneManager&) = delete;
@@ -84,7 +84,7 @@ class SceneManager {
     void CloseScene(Scene& scene);
     std::vector<Scene*> AllScenes() const;
 
-    World& world_;
+    ObjectLifecycle& lifecycle_;
     Clock& clock_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::unique_ptr<Scene> persistent_;

@@ -2,12 +2,12 @@
 
 #include "engine/component_registry.h"
 #include "engine/log.h"
+#include "engine/object_lifecycle.h"
 #include "engine/rect_transform.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/scene_manager.h"
 #include "engine/transform.h"
-#include "engine/world.h"
 
 namespace engine {
 
@@ -21,11 +21,11 @@ SceneObject* SceneObject::Create(std::string name, TransformKind kind, Scene* sc
     Runtime* rt = Runtime::Current();
     if (!rt) throw std::logic_error("SceneObject::Create needs a running engine::Runtime");
     Scene& target = scene ? *scene : rt->Scenes().ActiveScene();
-    return rt->GetWorld().CreateObject(std::move(name), kind, target);
+    return rt->Lifecycle().CreateObject(std::move(name), kind, target);
 }
 
-SceneObject::SceneObject(PassKey, World& world, std::string name, TransformKind kind)
-    : world_(world), name_(std::move(name)) {
+SceneObject::SceneObject(PassKey, ObjectLifecycle& lifecycle, std::string name, TransformKind kind)
+    : lifecycle_(lifecycle), name_(std::move(name)) {
     std::unique_ptr<Transform> t;
     if (kind == TransformKind::Rect)
         t = std::make_unique<RectTransform>();
@@ -39,7 +39,7 @@ SceneObject::SceneObject(PassKey, World& world, std::string name, TransformKind 
 SceneObject::~SceneObject() = default;
 
 void SceneObject::SetActive(bool active) {
-    world_.SetActive(*this, active);
+    lifecycle_.SetActive(*this, active);
 }
 
 Scene* SceneObject::GetScene() const {
@@ -54,7 +54,7 @@ SceneObject* SceneObject::Parent() const {
 }
 
 void SceneObject::Attach(std::unique_ptr<Component> c) {
-    world_.AttachComponent(*this, std::move(c));
+    lifecycle_.AttachComponent(*this, std::move(c));
 }
 
 Component* SceneObject::AddComponent(std::string_view typeName) {

@@ -1,8 +1,8 @@
 #pragma once
 // A scene object (what the scripts call a GameObject): a name, its own active flag and the
 // derived active-in-hierarchy flag, a layer and a tag, one transform (always its first
-// component) and the components it owns. Create them with SceneObject::Create; the world owns
-// them and destroys them with Object::Destroy / DestroyImmediate.
+// component) and the components it owns. Create them with SceneObject::Create; the object lifecycle
+// owns them and destroys them with Object::Destroy / DestroyImmediate.
 
 #include <memory>
 #include <string>
@@ -20,7 +20,7 @@ namespace engine {
 class Component;
 class Scene;
 class Transform;
-class World;
+class ObjectLifecycle;
 
 enum class TransformKind { Plain, Rect };
 
@@ -32,7 +32,7 @@ class SceneObject final : public Object {
     static SceneObject* Create(std::string name = "New Game Object",
                                TransformKind kind = TransformKind::Plain, Scene* scene = nullptr);
 
-    SceneObject(PassKey, World& world, std::string name, TransformKind kind);
+    SceneObject(PassKey, ObjectLifecycle& lifecycle, std::string name, TransformKind kind);
     ~SceneObject() override;
 
     const std::string& Name() const override { return name_; }
@@ -53,7 +53,7 @@ class SceneObject final : public Object {
     Transform& GetTransform() const { return *transform_; }
     // The scene the object's hierarchy belongs to (nullptr while it is being built).
     Scene* GetScene() const;
-    World& GetWorld() const { return world_; }
+    ObjectLifecycle& Lifecycle() const { return lifecycle_; }
     bool IsDestroying() const { return destroyQueued_ || dying_; }
 
     // Adds a component; its Awake (and OnEnable) run inside this call when the object is active.
@@ -156,7 +156,7 @@ class SceneObject final : public Object {
     bool VisitHierarchy(bool includeInactive, Fn&& fn) const;
 
   private:
-    friend class World;
+    friend class ObjectLifecycle;
     friend class Transform;
     friend class Scene;
     friend class TreeBuilder;
@@ -167,7 +167,7 @@ class SceneObject final : public Object {
     static void RegisterClassOf();
     void Attach(std::unique_ptr<Component> c);
 
-    World& world_;
+    ObjectLifecycle& lifecycle_;
     std::string name_;
     std::string tag_ = "Untagged";
     Transform* transform_ = nullptr;

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/log.h"
+#include "engine/object_lifecycle.h"
 #include "engine/scene.h"
 #include "engine/scene_object.h"
-#include "engine/world.h"
 
 namespace engine {
 
@@ -107,7 +107,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
         SetPosition(wp);
     }
     MarkChanged();
-    o.GetWorld().RefreshActive(o);
+    o.Lifecycle().RefreshActive(o);
     return true;
 }
 

@@ -107,7 +107,7 @@ class Transform : public Component {
     Vector3 localScale_ = Vector3::One();
 
   private:
-    friend class World;
+    friend class ObjectLifecycle;
     friend class SceneObject;
     std::vector<Transform*>& SiblingList();
 

@@ -7,10 +7,10 @@
 #include "engine/component.h"
 #include "engine/component_registry.h"
 #include "engine/field_codec.h"
+#include "engine/object_lifecycle.h"
 #include "engine/rect_transform.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
-#include "engine/world.h"
 
 namespace engine {
 
@@ -30,12 +30,12 @@ const base::Json* Member(const base::Json& node, const char* key) {
 }
 }  // namespace
 
-TreeBuilder::TreeBuilder(World& world, const std::vector<Handle<Object>>* externals)
-    : world_(world), externals_(externals) {}
+TreeBuilder::TreeBuilder(ObjectLifecycle& lifecycle, const std::vector<Handle<Object>>* externals)
+    : lifecycle_(lifecycle), externals_(externals) {}
 
 TreeBuilder::~TreeBuilder() {
     // A result nobody took (a failed build) never came to life.
-    if (!objects_.empty()) world_.Discard(std::move(objects_));
+    if (!objects_.empty()) lifecycle_.Discard(std::move(objects_));
 }
 
 void TreeBuilder::Fail(const std::string& where, const std::string& fault) {
@@ -63,7 +63,7 @@ bool TreeBuilder::Build(const base::Json& nodes, const std::string& where) {
         }
     } catch (const BuildFault& fault) {
         error_ = fault.text;
-        world_.Discard(std::move(objects_));
+        lifecycle_.Discard(std::move(objects_));
         objects_.clear();
         roots_.clear();
         return false;
@@ -96,7 +96,7 @@ SceneObject* TreeBuilder::BuildObject(const base::Json& node, const std::string&
         name = n->get<std::string>();
     }
     const base::Json* rect = Member(node, "rect");
-    auto owned = world_.CreateStaged(name, rect ? TransformKind::Rect : TransformKind::Plain);
+    auto owned = lifecycle_.CreateStaged(name, rect ? TransformKind::Rect : TransformKind::Plain);
     SceneObject* o = owned.get();
     objects_.push_back(std::move(owned));
     if (parent) o->GetTransform().SetParent(&parent->GetTransform(), false);
@@ -207,7 +207,7 @@ void TreeBuilder::BuildComponent(SceneObject& o, const base::Json& node, const s
             Fail(w + ".enabled", "only behaviours can be disabled");
         c->enabled_ = en->get<bool>();
     }
-    world_.AttachComponent(o, std::move(c));
+    lifecycle_.AttachComponent(o, std::move(c));
     AddId(node, raw, where);
     if (const base::Json* fields = Member(node, "fields")) {
         if (!fields->is_object()) Fail(w + ".fields", "expected an object");

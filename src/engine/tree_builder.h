@@ -2,7 +2,7 @@
 // Builds scene objects from the JSON tree of a scene or object template (see
 // docs/scene-format.md) outside every scene and without running any hook, so that a fault
 // anywhere in the tree leaves nothing behind: the caller either adopts the whole result into
-// the world or discards it.
+// the object lifecycle or discards it.
 
 #include <map>
 #include <memory>
@@ -18,12 +18,12 @@ namespace engine {
 class Component;
 class Object;
 class SceneObject;
-class World;
+class ObjectLifecycle;
 
 class TreeBuilder : private RefReader {
   public:
     // `externals` serves {"$ext": n} references (copies of live objects); files may not use them.
-    TreeBuilder(World& world, const std::vector<Handle<Object>>* externals = nullptr);
+    TreeBuilder(ObjectLifecycle& lifecycle, const std::vector<Handle<Object>>* externals = nullptr);
     ~TreeBuilder() override;
 
     // Builds every object node of the array `nodes` (named `where` in error texts, e.g.
@@ -52,7 +52,7 @@ class TreeBuilder : private RefReader {
     Object* ResolvePath(const std::string& path);
     [[noreturn]] void Fail(const std::string& where, const std::string& fault);
 
-    World& world_;
+    ObjectLifecycle& lifecycle_;
     const std::vector<Handle<Object>>* externals_;
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<SceneObject*> roots_;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/trackable.h"
+#include "base/handle.h"
 #include "core/manager.h"
 #include "net/msg_co_dec.h"
 #include "net/request_msg.h"
@@ -63,7 +63,7 @@ class NetworkManager : public Manager {
     std::unique_ptr<TcpChannel> _tcpChannel;
     std::unique_ptr<MsgCoDec> _msgCoDec;
     EventManager* eventsOverride_ = nullptr;
-    base::WeakRef<EventManager> events_;
+    base::Handle<EventManager> events_;
 };
 
 }  // namespace shell

@@ -18,7 +18,7 @@ TcpChannel::~TcpChannel() {
 
 std::optional<base::IpAddress> TcpChannel::GetTrueIp(const base::HostEntry& hostEntry) {
     std::optional<base::IpAddress> candidate;
-    for (const base::IpAddress& address : hostEntry.AddressList) {
+    for (const base::IpAddress& address : hostEntry.addressList) {
         if (address.IsV6()) {
             candidate = address;
         } else if (address.IsV4() && !candidate) {
@@ -37,7 +37,7 @@ void TcpChannel::Connect(const std::string& host, int port) {
     bool lookupFailed = false;
     if (!address) {
         base::HostEntry entry = base::ResolveHost(host);
-        if (entry.Error != base::SocketError::Success) {
+        if (entry.error != base::SocketError::Success) {
             lookupFailed = true;
         } else {
             address = GetTrueIp(entry);
@@ -119,19 +119,19 @@ bool TcpChannel::ReceiveQueue() {
     if (_state != ConnectionState::CONNECTED) return true;
     for (;;) {
         const base::IoResult r = _socket->Receive(_recvBuff.get(), RecvBuffSize);
-        if (r.Error == base::SocketError::WouldBlock) return true;
+        if (r.error == base::SocketError::WouldBlock) return true;
         if (!r.Ok()) {
-            Fail(true, "Tcp Receive Error: " + std::string(base::SocketErrorName(r.Error)));
+            Fail(true, "Tcp Receive Error: " + std::string(base::SocketErrorName(r.error)));
             return false;
         }
-        if (r.Bytes == 0) {
+        if (r.bytes == 0) {
             // The socket had something to say and it was the end of the stream: the server
             // closed its side (FIN). A non-blocking read with nothing to read fails with
             // WouldBlock instead, so a 0 here is never "nothing this tick".
             Fail(true, std::string("Tcp Receive Error: ") + kEndOfStream);
             return false;
         }
-        if (!_streamCoDec->Decode(_recvBuff.get(), static_cast<int>(r.Bytes))) {
+        if (!_streamCoDec->Decode(_recvBuff.get(), static_cast<int>(r.bytes))) {
             // A corrupt length leaves the rest of the stream unreadable: same end as a read error.
             Fail(true, "Tcp Receive Error: InvalidFrameLength " +
                            std::to_string(_streamCoDec->InvalidFrameLength()) +
@@ -149,13 +149,13 @@ void TcpChannel::SendQueue() {
         const int left = _streamCoDec->GetSendingBatch(bytes);
         if (left == 0) return;
         const base::IoResult r = _socket->Send(bytes, static_cast<std::size_t>(left));
-        if (r.Error == base::SocketError::WouldBlock) return;
+        if (r.error == base::SocketError::WouldBlock) return;
         if (!r.Ok()) {
-            Fail(false, "Tcp Send Error: " + std::string(base::SocketErrorName(r.Error)));
+            Fail(false, "Tcp Send Error: " + std::string(base::SocketErrorName(r.error)));
             return;
         }
-        if (r.Bytes == 0) return;  // no room after all; try again next tick
-        _streamCoDec->FinishSendingBytes(static_cast<int>(r.Bytes));
+        if (r.bytes == 0) return;  // no room after all; try again next tick
+        _streamCoDec->FinishSendingBytes(static_cast<int>(r.bytes));
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/trackable.h"
+#include "base/handle.h"
 #include "core/comparator_heap.h"
 #include "core/max_heap_comparator.h"
 #include "core/min_heap_comparator.h"
@@ -14,7 +14,7 @@
 namespace shell {
 
 // Tracked, so the scripts can hold the instance like any host object.
-class FPSCalculator : public Singleton<FPSCalculator>, public base::Trackable {
+class FPSCalculator : public Singleton<FPSCalculator>, public base::HandleTarget {
   public:
     static constexpr int kWindowFrames = 200;
 

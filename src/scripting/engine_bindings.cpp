@@ -293,5 +293,5 @@ void RegisterEngineObjectsLua(bridge::LuaState& lua) {
 template struct bridge::ErasedConvert<engine::Object*>;
 template struct bridge::ErasedConvert<engine::SceneObject*>;
 template struct bridge::ErasedConvert<engine::Component*>;
-template struct bridge::ErasedConvert<base::WeakRef<engine::Object>>;
+template struct bridge::ErasedConvert<base::Handle<engine::Object>>;
 template struct bridge::ErasedConvert<std::vector<engine::SceneObject*>>;

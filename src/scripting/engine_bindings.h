@@ -13,7 +13,7 @@ namespace shell {
 
 // Math value types and scene objects (engine_bindings.cpp).
 void RegisterEngineObjectsLua(bridge::LuaState& lua);
-// Time, Application, Screen, PlayerPrefs, Debug (engine_bindings_app.cpp).
+// Time, Application, Screen, PlayerPrefs, Debug (engine_app_bindings.cpp).
 void RegisterEngineAppLua(bridge::LuaState& lua);
 
 inline void RegisterEngineLua(bridge::LuaState& lua) {

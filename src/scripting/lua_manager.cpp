@@ -96,7 +96,7 @@ void LuaManager::InitStart() {
     // 9. The per-frame driver on the manager host.
     LuaLooper* looper = Owner().AddComponent<LuaLooper>();
     looper->SetLuaState(lua_.get(), routines_.get());
-    loop_ = base::WeakRef<LuaLooper>(looper);
+    loop_ = base::Handle<LuaLooper>(looper);
 }
 
 void LuaManager::DestroyLua() {

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "base/trackable.h"
+#include "base/handle.h"
 #include "bridge/lua_coroutine_scheduler.h"
 #include "bridge/lua_state.h"
 #include "core/manager.h"
@@ -70,7 +70,7 @@ class LuaManager : public Manager, public ScriptHost {
     std::unique_ptr<bridge::LuaState> lua_;
     // Declared after lua_ so it goes first: it lets go of its references while the VM lives.
     std::unique_ptr<bridge::LuaCoroutineScheduler> routines_;
-    base::WeakRef<LuaLooper> loop_;
+    base::Handle<LuaLooper> loop_;
 };
 
 template <class R>

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/object_lifecycle.h"
 #include "engine/runtime.h"
 #include "engine/time.h"
-#include "engine/world.h"
 #include "toolkit/box_collider.h"
 #include "toolkit/ui_panel.h"
 #include "toolkit/ui_widget.h"
@@ -16,12 +16,12 @@ ToolkitWorld::~ToolkitWorld() {
 }
 
 ToolkitWorld& ToolkitWorld::Of(const engine::Component& c) {
-    return c.Owner().GetWorld().Service<ToolkitWorld>();
+    return c.Owner().Lifecycle().Service<ToolkitWorld>();
 }
 
 ToolkitWorld* ToolkitWorld::Current() {
     engine::Runtime* rt = engine::Runtime::Current();
-    return rt ? &rt->GetWorld().Service<ToolkitWorld>() : nullptr;
+    return rt ? &rt->Lifecycle().Service<ToolkitWorld>() : nullptr;
 }
 
 void ToolkitWorld::AddPanel(UIPanel* p) {

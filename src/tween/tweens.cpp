@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "engine/object_lifecycle.h"
 #include "engine/runtime.h"
 #include "engine/scene_manager.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
 #include "engine/transform.h"
-#include "engine/world.h"
 #include "tween/tween_manager.h"
 
 namespace tween {
@@ -67,7 +67,7 @@ class ValueTween : public Tween {
 
 TweenList* CurrentList() {
     engine::Runtime* rt = engine::Runtime::Current();
-    return rt ? &rt->GetWorld().Service<TweenList>() : nullptr;
+    return rt ? &rt->Lifecycle().Service<TweenList>() : nullptr;
 }
 
 template <class T>
@@ -80,7 +80,7 @@ std::shared_ptr<Tween> Make(std::function<T()> getter, std::function<void(T)> se
 }  // namespace
 
 void TweenManager::Update() {
-    TweenList& list = Owner().GetWorld().Service<TweenList>();
+    TweenList& list = Owner().Lifecycle().Service<TweenList>();
     double dt = engine::Time::DeltaTime();
     double unscaled = engine::Time::UnscaledDeltaTime();
     std::int64_t frame = engine::Time::FrameCount();

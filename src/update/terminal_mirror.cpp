@@ -113,7 +113,7 @@ void TerminalMirror::Subscribe(EventManager& events) {
         if (const MessageStruct* m = v.GetObject<MessageStruct>()) OnMessage(*m);
     });
     events.RegisterEvent(VersionManager::UPDATE_MESSAGE_EVENT, handler_);
-    events_ = base::WeakRef<EventManager>(&events);
+    events_ = base::Handle<EventManager>(&events);
 }
 
 double TerminalMirror::Now() const {

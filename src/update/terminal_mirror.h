@@ -36,7 +36,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/trackable.h"
+#include "base/handle.h"
 #include "core/event_handler.h"
 #include "device/dialog_request.h"
 #include "update/message_struct.h"
@@ -155,7 +155,7 @@ class TerminalMirror {
     std::int64_t rateStartBytes_ = -1;
     std::int64_t lastReceived_ = -1;
 
-    base::WeakRef<EventManager> events_;
+    base::Handle<EventManager> events_;
     EventHandler handler_;
 
     std::string lastDialogText_;

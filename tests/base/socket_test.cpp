@@ -86,9 +86,9 @@ std::string ReceiveExactly(Socket& s, std::size_t want) {
     char buf[4096];
     for (int i = 0; i < kMaxWaits * 10 && got.size() < want; ++i) {
         auto r = s.Receive(buf, sizeof buf);
-        if (r.Ok() && r.Bytes > 0) {
-            got.append(buf, r.Bytes);
-        } else if (r.Error == SocketError::WouldBlock) {
+        if (r.Ok() && r.bytes > 0) {
+            got.append(buf, r.bytes);
+        } else if (r.error == SocketError::WouldBlock) {
             s.Poll(kPollMicros, SelectMode::SelectRead);
         } else {
             break;
@@ -116,20 +116,20 @@ TEST_P(SocketFamilyTest, NonBlockingConnectAcceptAndExchangeBothWays) {
     // Nothing to read yet: a non-blocking receive says so instead of waiting.
     char buf[16];
     auto empty = p.client.Receive(buf, sizeof buf);
-    EXPECT_EQ(empty.Error, SocketError::WouldBlock);
-    EXPECT_EQ(base::SocketErrorName(empty.Error), "WouldBlock");
+    EXPECT_EQ(empty.error, SocketError::WouldBlock);
+    EXPECT_EQ(base::SocketErrorName(empty.error), "WouldBlock");
     EXPECT_FALSE(p.client.Poll(0, SelectMode::SelectRead));
 
     const std::string up = "hello from the client";
     auto sent = p.client.Send(up.data(), up.size());
     ASSERT_TRUE(sent.Ok());
-    EXPECT_EQ(sent.Bytes, up.size());
+    EXPECT_EQ(sent.bytes, up.size());
     p.server.SetBlocking(false);
     EXPECT_EQ(ReceiveExactly(p.server, up.size()), up);
 
     std::string down(3000, '\0');
     for (std::size_t i = 0; i < down.size(); ++i) down[i] = static_cast<char>(i * 7);
-    ASSERT_EQ(p.server.Send(down.data(), down.size()).Bytes, down.size());
+    ASSERT_EQ(p.server.Send(down.data(), down.size()).bytes, down.size());
     EXPECT_TRUE(p.client.Poll(kPollMicros * 10, SelectMode::SelectRead));
     EXPECT_EQ(ReceiveExactly(p.client, down.size()), down);
 }
@@ -170,8 +170,8 @@ TEST_P(SocketFamilyTest, PeerResetIsReportedAsConnectionReset) {
     ASSERT_TRUE(p.client.Poll(kPollMicros * 10, SelectMode::SelectRead));
     char buf[64];
     auto r = p.client.Receive(buf, sizeof buf);
-    EXPECT_EQ(r.Error, SocketError::ConnectionReset);
-    EXPECT_EQ(base::SocketErrorName(r.Error), "ConnectionReset");
+    EXPECT_EQ(r.error, SocketError::ConnectionReset);
+    EXPECT_EQ(base::SocketErrorName(r.error), "ConnectionReset");
 }
 
 TEST_P(SocketFamilyTest, WritingToAClosedPeerFailsWithoutSigpipe) {
@@ -185,7 +185,7 @@ TEST_P(SocketFamilyTest, WritingToAClosedPeerFailsWithoutSigpipe) {
     char buf[64];
     auto eof = p.client.Receive(buf, sizeof buf);
     EXPECT_TRUE(eof.Ok());
-    EXPECT_EQ(eof.Bytes, 0u);
+    EXPECT_EQ(eof.bytes, 0u);
 
     // The first write draws a reset from the closed peer; writes after that hit the broken
     // pipe, which is where a SIGPIPE would come from.
@@ -196,7 +196,7 @@ TEST_P(SocketFamilyTest, WritingToAClosedPeerFailsWithoutSigpipe) {
         if (r.Ok()) {
             p.client.Poll(kPollMicros / 10, SelectMode::SelectRead);
         } else {
-            errors.push_back(r.Error);
+            errors.push_back(r.error);
         }
     }
     ASSERT_EQ(errors.size(), 3u);
@@ -220,11 +220,11 @@ TEST_P(SocketFamilyTest, SendStopsAtWouldBlockAndEveryAcceptedByteArrives) {
     bool blocked = false;
     for (int i = 0; i < 10'000 && !blocked; ++i) {
         auto r = p.client.Send(pattern.data() + accepted % 251, kChunk);
-        if (r.Error == SocketError::WouldBlock) {
+        if (r.error == SocketError::WouldBlock) {
             blocked = true;
         } else {
-            ASSERT_TRUE(r.Ok()) << base::SocketErrorName(r.Error);
-            accepted += r.Bytes;
+            ASSERT_TRUE(r.Ok()) << base::SocketErrorName(r.error);
+            accepted += r.bytes;
         }
     }
     ASSERT_TRUE(blocked) << "the socket buffers never filled";
@@ -290,21 +290,21 @@ TEST(IpAddress, ParsesOnlyLiteralAddresses) {
 TEST(ResolveHost, LiteralComesBackAsItselfAndNamesResolveToLoopback) {
     for (const char* literal : {"127.0.0.1", "::1", "[::1]"}) {
         auto entry = base::ResolveHost(literal);
-        EXPECT_EQ(entry.Error, SocketError::Success);
-        ASSERT_EQ(entry.AddressList.size(), 1u) << literal;
-        EXPECT_EQ(entry.AddressList[0], *IpAddress::Parse(literal));
+        EXPECT_EQ(entry.error, SocketError::Success);
+        ASSERT_EQ(entry.addressList.size(), 1u) << literal;
+        EXPECT_EQ(entry.addressList[0], *IpAddress::Parse(literal));
     }
     // "localhost" comes from the hosts file, never from a name server.
     auto local = base::ResolveHost("localhost");
-    ASSERT_EQ(local.Error, SocketError::Success);
-    ASSERT_FALSE(local.AddressList.empty());
-    for (const auto& a : local.AddressList) {
+    ASSERT_EQ(local.error, SocketError::Success);
+    ASSERT_FALSE(local.addressList.empty());
+    for (const auto& a : local.addressList) {
         EXPECT_TRUE(a == IpAddress::Loopback() || a == IpAddress::IPv6Loopback()) << a.ToString();
     }
     // No duplicates even though the resolver may list an address per socket type.
-    for (std::size_t i = 0; i < local.AddressList.size(); ++i)
-        for (std::size_t j = i + 1; j < local.AddressList.size(); ++j)
-            EXPECT_NE(local.AddressList[i], local.AddressList[j]);
+    for (std::size_t i = 0; i < local.addressList.size(); ++i)
+        for (std::size_t j = i + 1; j < local.addressList.size(); ++j)
+            EXPECT_NE(local.addressList[i], local.addressList[j]);
 }
 
 TEST(SocketError, OsCodesMapToTheLoggedNames) {
@@ -350,8 +350,8 @@ TEST(Socket, InvalidOrMismatchedSocketsFailByValue) {
     Socket none;
     EXPECT_FALSE(none.IsValid());
     EXPECT_FALSE(none.Poll(0, SelectMode::SelectRead));
-    EXPECT_EQ(none.Send("x", 1).Error, SocketError::NotSocket);
-    EXPECT_EQ(none.Receive(nullptr, 0).Error, SocketError::NotSocket);
+    EXPECT_EQ(none.Send("x", 1).error, SocketError::NotSocket);
+    EXPECT_EQ(none.Receive(nullptr, 0).error, SocketError::NotSocket);
     EXPECT_EQ(none.Connect(IpAddress::Loopback(), 1), SocketError::NotSocket);
     EXPECT_EQ(none.LocalPort(), 0);
     none.Close();  // harmless

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/trackable.h"
+#include "base/handle.h"
 #include "bridge/bridge.h"
 
 namespace bridgetest {
@@ -18,7 +18,7 @@ namespace bridgetest {
 enum class Color { Red = 1, Green = 2, Blue = 4 };
 
 // A tracked object, as engine objects are: the test can destroy it while Lua holds it.
-class Node : public base::Trackable {
+class Node : public base::HandleTarget {
   public:
     explicit Node(std::string name = "node") : name_(std::move(name)) {}
     ~Node() override = default;

@@ -266,7 +266,7 @@ TEST_P(DestroyedObject, ADestroyedObjectIsPushedAsNil) {
     n.Destroy();
     lua_->Set("n", &n);
     EXPECT_TRUE(lua_->DoString<bool>("return rawequal(n, nil)"));
-    lua_->Set("h", base::WeakRef<Node>(nullptr));
+    lua_->Set("h", base::Handle<Node>(nullptr));
     EXPECT_TRUE(lua_->DoString<bool>("return rawequal(h, nil)"));
 }
 
@@ -274,14 +274,14 @@ INSTANTIATE_TEST_SUITE_P(Handles, DestroyedObject, ::testing::Values(true, false
                          [](const auto& info) { return info.param ? "Cdata" : "Userdata"; });
 
 TEST_F(BridgeTest, UnboundClassesFailLoudlyOnTheCppSide) {
-    struct Stranger : base::Trackable {};
+    struct Stranger : base::HandleTarget {};
     Stranger s;
     EXPECT_THROW(lua().Set("s", &s), std::logic_error);
     EXPECT_EQ(lua_gettop(lua().Raw()), 0);
 }
 
 TEST_F(BridgeTest, BaseClassesMustBeBoundFirst) {
-    struct Other : base::Trackable {};
+    struct Other : base::HandleTarget {};
     struct Orphan : Other {};
     bridge::Class<Orphan> c(lua(), "Orphan");
     EXPECT_THROW(c.Base<Other>(), std::logic_error);

@@ -83,8 +83,7 @@ void BindConversions(bridge::LuaState& lua) {
         .Static("opt", [](std::optional<int> v) { return v; })
         .Static("node", [](Node* n) { return n ? n->Name() : std::string("null"); })
         .Static("noderef", [](const Node& n) { return n.Name(); })
-        .Static("handle",
-                [](base::WeakRef<Node> h) { return h ? h->Name() : std::string("empty"); })
+        .Static("handle", [](base::Handle<Node> h) { return h ? h->Name() : std::string("empty"); })
         .Static("shared",
                 [](std::shared_ptr<Record> r) { return r ? r->key : std::string("null"); })
         .Static("vec", [](Vec2 v) { return v.x + v.y; })

@@ -58,7 +58,7 @@ TEST(FacadeTest, RemovingAComponentManagerDestroysItAndFreesTheName) {
     ShellEnv env;
     auto& facade = env.facade();
     auto* first = facade.AddManager<NotingManager>("Noting");
-    base::WeakRef<NotingManager> firstRef(first);
+    base::Handle<NotingManager> firstRef(first);
     facade.RemoveManager("Noting");
     EXPECT_EQ(facade.GetManager<NotingManager>("Noting"), nullptr);
     env.Frames();  // the destroy takes effect at the end of the frame

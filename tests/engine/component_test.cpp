@@ -8,10 +8,10 @@
 #include <functional>
 #include <stdexcept>
 
+#include "engine/object_lifecycle.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
-#include "engine/world.h"
 #include "engine_test_util.h"
 
 namespace {
@@ -284,7 +284,7 @@ TEST(ComponentLifeCycle, HandlesTurnNullWhenTheDestroyTakesEffect) {
     EXPECT_FALSE(ht);
     EXPECT_TRUE(ho.IsDestroyed());
     EXPECT_EQ(SceneObject::Find("o"), nullptr);
-    EXPECT_EQ(rt.GetWorld().ObjectCount(), 0u);
+    EXPECT_EQ(rt.Lifecycle().ObjectCount(), 0u);
 
     auto* p = SceneObject::Create("p");
     Handle<SceneObject> hp(p);

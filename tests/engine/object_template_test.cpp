@@ -7,11 +7,11 @@
 
 #include "engine/behaviour.h"
 #include "engine/component_registry.h"
+#include "engine/object_lifecycle.h"
 #include "engine/rect_transform.h"
 #include "engine/runtime.h"
 #include "engine/scene_manager.h"
 #include "engine/scene_object.h"
-#include "engine/world.h"
 #include "engine_test_util.h"
 
 namespace {
@@ -133,9 +133,9 @@ TEST_F(Templates, ABadTemplateNamesItsSourceAndBuildsNothing) {
         "children": [{"name": "Kid", "components": [{"type": "Linker", "fields": {"peer": {"$ref": "#none"}}}]}]})",
                                      "resources/prefabs/Bad.json");
     ASSERT_TRUE(bad.IsOk()) << "tree faults show when it is built";
-    const std::size_t before = rt.GetWorld().ObjectCount();
+    const std::size_t before = rt.Lifecycle().ObjectCount();
     EXPECT_EQ(Object::Instantiate(**bad), nullptr);
-    EXPECT_EQ(rt.GetWorld().ObjectCount(), before);
+    EXPECT_EQ(rt.Lifecycle().ObjectCount(), before);
     EXPECT_EQ(g_awakes, 0);
     auto errors = log.Errors();
     ASSERT_EQ(errors.size(), 1u);

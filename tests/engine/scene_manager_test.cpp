@@ -9,11 +9,11 @@
 #include "engine/component_registry.h"
 #include "engine/directory_scene_source.h"
 #include "engine/memory_scene_source.h"
+#include "engine/object_lifecycle.h"
 #include "engine/rect_transform.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/scene_object.h"
-#include "engine/world.h"
 #include "engine_test_util.h"
 #include "support/test_support.h"
 
@@ -407,7 +407,7 @@ class BadSceneFiles : public ScenesFixture, public ::testing::WithParamInterface
 TEST_P(BadSceneFiles, LogOneLineNamingFileAndFaultAndLoadNothing) {
     engine::ComponentRegistry::Instance().Ensure<engine::Transform>();
     sm.LoadScene("a");
-    const std::size_t objectsBefore = rt.GetWorld().ObjectCount();
+    const std::size_t objectsBefore = rt.Lifecycle().ObjectCount();
     j.clear();
     scenes->Add("bad", GetParam().json, "resources/scenes/bad.json");
     Scene& s = sm.LoadScene("bad", LoadSceneMode::Additive);
@@ -418,7 +418,7 @@ TEST_P(BadSceneFiles, LogOneLineNamingFileAndFaultAndLoadNothing) {
     EXPECT_NE(errors[0].find(GetParam().fault), std::string::npos) << errors[0];
     EXPECT_EQ(errors[0].find('\n'), std::string::npos);
     EXPECT_EQ(s.RootCount(), 0u);
-    EXPECT_EQ(rt.GetWorld().ObjectCount(), objectsBefore);
+    EXPECT_EQ(rt.Lifecycle().ObjectCount(), objectsBefore);
     EXPECT_TRUE(j.empty()) << "no hook of the bad scene ran";
     rt.Step();
 }

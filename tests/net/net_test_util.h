@@ -114,8 +114,8 @@ class LoopbackPeer {
             auto r = conn_.Send(bytes.data() + done, bytes.size() - done);
             if (!r.Ok())
                 throw std::runtime_error("peer send failed: " +
-                                         std::string(base::SocketErrorName(r.Error)));
-            done += r.Bytes;
+                                         std::string(base::SocketErrorName(r.error)));
+            done += r.bytes;
         }
     }
 
@@ -127,8 +127,8 @@ class LoopbackPeer {
         while (out.size() < n && std::chrono::steady_clock::now() < end) {
             if (!conn_.Poll(10'000, base::SelectMode::SelectRead)) continue;
             auto r = conn_.Receive(buf, std::min(sizeof buf, n - out.size()));
-            if (!r.Ok() || r.Bytes == 0) break;
-            out.insert(out.end(), buf, buf + r.Bytes);
+            if (!r.Ok() || r.bytes == 0) break;
+            out.insert(out.end(), buf, buf + r.bytes);
         }
         return out;
     }

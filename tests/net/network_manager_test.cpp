@@ -172,7 +172,7 @@ TEST_F(NetworkManagerTest, DestroyingTheManagerClosesTheConnection) {
     EXPECT_TRUE(WaitFor([&] {
         std::uint8_t b;
         auto r = peer.Conn().Receive(&b, 1);
-        return r.Ok() && r.Bytes == 0;
+        return r.Ok() && r.bytes == 0;
     }));
 }
 

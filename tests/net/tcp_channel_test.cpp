@@ -66,7 +66,7 @@ TEST(TcpChannelTest, GetTrueIpTakesTheLastIPv6AddressElseTheFirstIPv4) {
     };
     for (const auto& c : cases) {
         base::HostEntry entry;
-        entry.AddressList = c.list;
+        entry.addressList = c.list;
         EXPECT_EQ(TcpChannel::GetTrueIp(entry), c.expected) << c.list.size() << " addresses";
     }
 }

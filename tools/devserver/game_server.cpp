@@ -95,11 +95,11 @@ void GameServer::ClientLoop(std::shared_ptr<Client> client) {
     while (!stopping_ && client->open) {
         if (!client->socket.Poll(kPollMicros, base::SelectMode::SelectRead)) continue;
         const base::IoResult r = client->socket.Receive(buffer.data(), buffer.size());
-        if (!r.Ok() || r.Bytes == 0) {
-            if (r.Error == base::SocketError::WouldBlock) continue;
+        if (!r.Ok() || r.bytes == 0) {
+            if (r.error == base::SocketError::WouldBlock) continue;
             break;
         }
-        if (!codec.Decode(buffer.data(), static_cast<int>(r.Bytes))) break;
+        if (!codec.Decode(buffer.data(), static_cast<int>(r.bytes))) break;
         while (auto payload = codec.GetReceivedObject()) {
             if (payload->size() < static_cast<std::size_t>(shell::MsgCoDec::MSG_ID_LEN)) continue;
             const shell::MsgObject msg = msgCoDec.Decode(*payload);
@@ -187,12 +187,12 @@ bool GameServer::WriteAll(Client& client, const std::uint8_t* data, std::size_t 
     while (done < size) {
         const std::size_t chunk = oneByteAtATime ? 1 : size - done;
         const base::IoResult r = client.socket.Send(data + done, chunk);
-        if (r.Error == base::SocketError::WouldBlock) {
+        if (r.error == base::SocketError::WouldBlock) {
             client.socket.Poll(kPollMicros, base::SelectMode::SelectWrite);
             continue;
         }
         if (!r.Ok()) return false;
-        done += r.Bytes;
+        done += r.bytes;
     }
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/draw_list.h"
 #include "engine/material.h"
+#include "engine/object_lifecycle.h"
 #include "engine/rect_transform.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
@@ -15,7 +16,6 @@
 #include "engine/ui/graphic_raycaster.h"
 #include "engine/ui/rect_mask_2d.h"
 #include "engine/ui/ui_math.h"
-#include "engine/world.h"
 
 namespace engine {
 
@@ -246,21 +246,21 @@ void Canvas::PlaceOnScreen() {
 }
 
 void Canvas::ForceUpdateCanvases() {
-    if (Runtime* rt = Runtime::Current()) rt->GetWorld().Service<CanvasDrawing>().Update();
+    if (Runtime* rt = Runtime::Current()) rt->Lifecycle().Service<CanvasDrawing>().Update();
 }
 
 void Canvas::OnEnable() {
-    Owner().GetWorld().Service<CanvasDrawing>().Add(this);
+    Owner().Lifecycle().Service<CanvasDrawing>().Add(this);
 }
 
 void Canvas::OnDisable() {
-    Owner().GetWorld().Service<CanvasDrawing>().Remove(this);
+    Owner().Lifecycle().Service<CanvasDrawing>().Remove(this);
     raycastGraphics_.clear();
     renderOrder_ = -1;
 }
 
 void Canvas::LateUpdate() {
-    Owner().GetWorld().Service<CanvasDrawing>().UpdateOnce();
+    Owner().Lifecycle().Service<CanvasDrawing>().UpdateOnce();
 }
 
 }  // namespace engine

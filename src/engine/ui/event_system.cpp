@@ -5,13 +5,13 @@
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/object_lifecycle.h"
 #include "engine/runtime.h"
 #include "engine/time.h"
 #include "engine/ui/base_raycaster.h"
 #include "engine/ui/event_camera.h"
 #include "engine/ui/execute_events.h"
 #include "engine/ui/live_list.h"
-#include "engine/world.h"
 
 namespace engine {
 
@@ -85,7 +85,7 @@ struct AllEventSystems {
 bool EventSystem::InputSuspended() {
     Runtime* rt = Runtime::Current();
     if (!rt) return false;
-    const auto& all = rt->GetWorld().Service<AllEventSystems>().items;
+    const auto& all = rt->Lifecycle().Service<AllEventSystems>().items;
     bool any = false;
     for (EventSystem* e : all) {
         if (!e->Owner().ActiveInHierarchy()) continue;
@@ -96,11 +96,11 @@ bool EventSystem::InputSuspended() {
 }
 
 void EventSystem::Awake() {
-    Owner().GetWorld().Service<AllEventSystems>().items.push_back(this);
+    Owner().Lifecycle().Service<AllEventSystems>().items.push_back(this);
 }
 
 void EventSystem::OnDestroy() {
-    std::erase(Owner().GetWorld().Service<AllEventSystems>().items, this);
+    std::erase(Owner().Lifecycle().Service<AllEventSystems>().items, this);
 }
 
 EventSystem* EventSystem::current() {

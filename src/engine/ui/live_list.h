@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/object_lifecycle.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
-#include "engine/world.h"
 
 namespace engine {
 
@@ -23,13 +23,13 @@ class LiveList {
 
     // The list of `component`'s world.
     static LiveList& Of(const Component& component) {
-        return component.Owner().GetWorld().template Service<LiveList>();
+        return component.Owner().Lifecycle().template Service<LiveList>();
     }
     // The list of the current runtime's world; empty without a runtime.
     static const std::vector<T*>& Current() {
         static const std::vector<T*> kNone;
         Runtime* rt = Runtime::Current();
-        return rt ? rt->GetWorld().template Service<LiveList>().Items() : kNone;
+        return rt ? rt->Lifecycle().template Service<LiveList>().Items() : kNone;
     }
 
   private:

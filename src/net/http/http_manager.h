@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/handle.h"
 #include "base/http_client.h"
-#include "base/trackable.h"
 #include "core/manager.h"
 #include "core/script_value.h"
 #include "engine/routine.h"
@@ -97,10 +97,10 @@ class HttpManager : public Manager {
     bool routineStarted_ = false;
     std::unique_ptr<base::HttpClient> client_;
     EventManager* eventsOverride_ = nullptr;
-    base::WeakRef<EventManager> events_;
+    base::Handle<EventManager> events_;
     bridge::LuaState* luaOverride_ = nullptr;
     // The scripting host as found in the registry, with a handle that tells when it is gone.
-    base::WeakRef<engine::Object> scriptsObject_;
+    base::Handle<engine::Object> scriptsObject_;
     ScriptHost* scripts_ = nullptr;
 };
 

@@ -54,7 +54,7 @@ PhpLoader::PhpLoader(std::shared_ptr<HttpReqeustVO> vo, bool isBackground, int t
 PhpLoader::~PhpLoader() = default;
 
 void PhpLoader::SetManager(HttpManager* manager) {
-    manager_ = base::WeakRef<HttpManager>(manager);
+    manager_ = base::Handle<HttpManager>(manager);
 }
 
 HttpManager* PhpLoader::Manager() {

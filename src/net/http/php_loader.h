@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "base/handle.h"
 #include "base/http_client.h"
-#include "base/trackable.h"
 #include "net/http/http_reqeust_vo.h"
 
 namespace shell {
@@ -73,7 +73,7 @@ class PhpLoader : public std::enable_shared_from_this<PhpLoader> {
     int _timeOutDuration;
     bool _isDone = false;
     std::optional<std::string> _result;
-    base::WeakRef<HttpManager> manager_;
+    base::Handle<HttpManager> manager_;
     base::HttpClient::RequestId inFlight_ = 0;
     base::HttpRequestState lastState_ = base::HttpRequestState::Initial;
 };

@@ -46,8 +46,8 @@ void AliyunLoginManager::GetSMSVerifyCode(int countryCode, const std::string& ph
 
 void AliyunLoginManager::OnLoginUIShow(Aliyun::Login::ILoginService* loginService) {
     mLoginService = loginService;
-    auto* tracked = dynamic_cast<base::Trackable*>(loginService);
-    mLoginServiceLife = tracked ? tracked->Life() : nullptr;
+    auto* tracked = dynamic_cast<base::HandleTarget*>(loginService);
+    mLoginServiceLife = tracked ? tracked->TargetState() : nullptr;
 }
 
 void AliyunLoginManager::OnLoginUIHide() {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "base/trackable.h"
+#include "base/handle.h"
 #include "platform/signin/aliyun_login_listeners.h"
 #include "platform/signin/i_login_service.h"
 
@@ -29,7 +29,7 @@ class AliyunLoginManager {
 
   private:
     static inline Aliyun::Login::ILoginService* mLoginService = nullptr;
-    static inline std::shared_ptr<base::LifeBlock> mLoginServiceLife;
+    static inline std::shared_ptr<base::HandleState> mLoginServiceLife;
     static inline std::unique_ptr<AliyunOneKeyLoginListener> oneKeyListener_;
     static inline std::unique_ptr<AliyunSMSLoginListener> smsListener_;
 };

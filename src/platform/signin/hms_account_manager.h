@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "base/trackable.h"
+#include "base/handle.h"
 #include "device/account_kit_service.h"
 
 namespace shell {
 
-class HMSAccountManager : public base::Trackable {
+class HMSAccountManager : public base::HandleTarget {
   public:
     using Account = device::AccountKitService::Account;
 

@@ -1,4 +1,4 @@
-#include "engine/world.h"
+#include "engine/object_lifecycle.h"
 
 #include <algorithm>
 
@@ -22,9 +22,10 @@ void CollectPostOrder(SceneObject& o, std::vector<SceneObject*>& out) {
 }
 }  // namespace
 
-World::World(Runtime& runtime, Clock& clock) : runtime_(runtime), clock_(clock) {}
+ObjectLifecycle::ObjectLifecycle(Runtime& runtime, Clock& clock)
+    : runtime_(runtime), clock_(clock) {}
 
-World::~World() {
+ObjectLifecycle::~ObjectLifecycle() {
     // Whatever is left dies without hooks: the runtime has already shut the scenes down.
     for (auto& o : store_) {
         for (auto& c : o->components_) c->MarkDestroyed();
@@ -34,7 +35,7 @@ World::~World() {
     graveyard_.clear();
 }
 
-void World::Report(Component* c, const char* hook) {
+void ObjectLifecycle::Report(Component* c, const char* hook) {
     std::string where;
     if (c) {
         where = std::string(c->TypeName()) + "." + hook;
@@ -46,7 +47,7 @@ void World::Report(Component* c, const char* hook) {
 }
 
 template <class Fn>
-void World::Call(Component& c, const char* hook, Fn&& fn) {
+void ObjectLifecycle::Call(Component& c, const char* hook, Fn&& fn) {
     try {
         fn();
     } catch (...) {
@@ -57,7 +58,7 @@ void World::Call(Component& c, const char* hook, Fn&& fn) {
 // The hot loop stays free of handler set-up: a throw leaves it, is reported, and the loop
 // goes on with the next component.
 template <class Fn>
-void World::ForEachRunnable(const char* hook, Fn&& fn) {
+void ObjectLifecycle::ForEachRunnable(const char* hook, Fn&& fn) {
     const std::size_t n = steps_.size();
     std::size_t i = 0;
     for (;;) {
@@ -75,7 +76,7 @@ void World::ForEachRunnable(const char* hook, Fn&& fn) {
 }
 
 template <class Fn>
-void World::Broadcast(const char* hook, Fn&& fn) {
+void ObjectLifecycle::Broadcast(const char* hook, Fn&& fn) {
     const std::size_t n = steps_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = steps_[i];
@@ -84,12 +85,12 @@ void World::Broadcast(const char* hook, Fn&& fn) {
     }
 }
 
-void World::AddToStore(std::unique_ptr<SceneObject> o) {
+void ObjectLifecycle::AddToStore(std::unique_ptr<SceneObject> o) {
     o->storeIndex_ = store_.size();
     store_.push_back(std::move(o));
 }
 
-std::unique_ptr<SceneObject> World::RemoveFromStore(SceneObject& o) {
+std::unique_ptr<SceneObject> ObjectLifecycle::RemoveFromStore(SceneObject& o) {
     std::size_t i = o.storeIndex_;
     if (i >= store_.size() || store_[i].get() != &o) return nullptr;
     std::unique_ptr<SceneObject> out = std::move(store_[i]);
@@ -102,7 +103,7 @@ std::unique_ptr<SceneObject> World::RemoveFromStore(SceneObject& o) {
     return out;
 }
 
-SceneObject* World::CreateObject(std::string name, TransformKind kind, Scene& scene) {
+SceneObject* ObjectLifecycle::CreateObject(std::string name, TransformKind kind, Scene& scene) {
     auto o = CreateStaged(std::move(name), kind);
     SceneObject* raw = o.get();
     raw->staged_ = false;
@@ -114,14 +115,15 @@ SceneObject* World::CreateObject(std::string name, TransformKind kind, Scene& sc
     return raw;
 }
 
-std::unique_ptr<SceneObject> World::CreateStaged(std::string name, TransformKind kind) {
+std::unique_ptr<SceneObject> ObjectLifecycle::CreateStaged(std::string name, TransformKind kind) {
     auto o = std::make_unique<SceneObject>(SceneObject::PassKey{}, *this, std::move(name), kind);
     o->staged_ = true;
     return o;
 }
 
-void World::Adopt(std::vector<std::unique_ptr<SceneObject>> objects,
-                  const std::vector<SceneObject*>& roots, Scene* scene, Transform* parent) {
+void ObjectLifecycle::Adopt(std::vector<std::unique_ptr<SceneObject>> objects,
+                            const std::vector<SceneObject*>& roots, Scene* scene,
+                            Transform* parent) {
     for (auto& o : objects) {
         o->staged_ = false;
         o->activeInHierarchy_ = false;
@@ -143,20 +145,20 @@ void World::Adopt(std::vector<std::unique_ptr<SceneObject>> objects,
     }
 }
 
-void World::Discard(std::vector<std::unique_ptr<SceneObject>> objects) {
+void ObjectLifecycle::Discard(std::vector<std::unique_ptr<SceneObject>> objects) {
     for (auto& o : objects) {
         for (auto& c : o->components_) c->MarkDestroyed();
         o->MarkDestroyed();
     }
 }
 
-void World::RegisterSteps(Component& c) {
+void ObjectLifecycle::RegisterSteps(Component& c) {
     if (!c.stepped_) return;
     c.stepIndex_ = static_cast<std::uint32_t>(steps_.size());
     steps_.push_back(&c);
 }
 
-void World::AttachComponent(SceneObject& owner, std::unique_ptr<Component> c) {
+void ObjectLifecycle::AttachComponent(SceneObject& owner, std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner_ = &owner;
     owner.components_.push_back(std::move(c));
@@ -165,7 +167,7 @@ void World::AttachComponent(SceneObject& owner, std::unique_ptr<Component> c) {
     if (owner.activeInHierarchy_) Wake(*raw);
 }
 
-void World::Wake(Component& c) {
+void ObjectLifecycle::Wake(Component& c) {
     if (!c.IsAlive() || c.dying_) return;
     if (!c.awoken_) {
         c.awoken_ = true;
@@ -175,7 +177,7 @@ void World::Wake(Component& c) {
         Enable(c);
 }
 
-void World::Enable(Component& c) {
+void ObjectLifecycle::Enable(Component& c) {
     c.liveEnabled_ = true;
     c.runnable_ = c.started_ && c.stepped_;
     if (!c.started_ && c.stepped_) {
@@ -188,27 +190,27 @@ void World::Enable(Component& c) {
     Call(c, "OnEnable", [&] { c.OnEnable(); });
 }
 
-void World::Disable(Component& c) {
+void ObjectLifecycle::Disable(Component& c) {
     c.liveEnabled_ = false;
     c.runnable_ = false;
     Call(c, "OnDisable", [&] { c.OnDisable(); });
 }
 
-void World::SetActive(SceneObject& o, bool active) {
+void ObjectLifecycle::SetActive(SceneObject& o, bool active) {
     if (o.activeSelf_ == active) return;
     o.activeSelf_ = active;
     if (o.staged_ || o.dying_ || !o.IsAlive()) return;
     RefreshActive(o);
 }
 
-void World::RefreshActive(SceneObject& o) {
+void ObjectLifecycle::RefreshActive(SceneObject& o) {
     if (o.staged_ || !o.IsAlive()) return;
     Transform* p = o.transform_->parent_;
     bool parentActive = !p || p->Owner().activeInHierarchy_;
     UpdateHierarchyActive(o, o.activeSelf_ && parentActive);
 }
 
-void World::UpdateHierarchyActive(SceneObject& root, bool active) {
+void ObjectLifecycle::UpdateHierarchyActive(SceneObject& root, bool active) {
     if (root.activeInHierarchy_ == active) return;
     // Flags first for the whole subtree, so hooks see a consistent hierarchy; then the hooks,
     // parents before children.
@@ -240,7 +242,7 @@ void World::UpdateHierarchyActive(SceneObject& root, bool active) {
     }
 }
 
-void World::SetEnabled(Component& c, bool enabled) {
+void ObjectLifecycle::SetEnabled(Component& c, bool enabled) {
     if (c.enabled_ == enabled) return;
     c.enabled_ = enabled;
     if (!c.owner_ || c.owner_->staged_ || !c.IsAlive() || c.dying_) return;
@@ -251,7 +253,7 @@ void World::SetEnabled(Component& c, bool enabled) {
     }
 }
 
-void World::Destroy(Object* object, double delay) {
+void ObjectLifecycle::Destroy(Object* object, double delay) {
     if (!object || !object->IsAlive()) return;
     if (auto* o = dynamic_cast<SceneObject*>(object))
         o->destroyQueued_ = true;
@@ -260,7 +262,7 @@ void World::Destroy(Object* object, double delay) {
     deferred_.push_back({Handle<Object>(object), clock_.Time() + std::max(0.0, delay)});
 }
 
-void World::DestroyImmediate(Object* object) {
+void ObjectLifecycle::DestroyImmediate(Object* object) {
     if (!object || !object->IsAlive()) return;
     if (auto* o = dynamic_cast<SceneObject*>(object))
         DestroyObjectNow(*o);
@@ -270,7 +272,7 @@ void World::DestroyImmediate(Object* object) {
         object->DestroyAsset();
 }
 
-void World::DestroySceneObjects(Scene& scene) {
+void ObjectLifecycle::DestroySceneObjects(Scene& scene) {
     while (!scene.roots_.empty()) {
         SceneObject* r = scene.roots_.back();
         if (r->dying_) {
@@ -281,7 +283,7 @@ void World::DestroySceneObjects(Scene& scene) {
     }
 }
 
-void World::Detach(SceneObject& o) {
+void ObjectLifecycle::Detach(SceneObject& o) {
     Transform& t = *o.transform_;
     if (t.parent_) {
         auto& sib = t.parent_->children_;
@@ -292,7 +294,7 @@ void World::Detach(SceneObject& o) {
     }
 }
 
-void World::DestroyObjectNow(SceneObject& root) {
+void ObjectLifecycle::DestroyObjectNow(SceneObject& root) {
     if (!root.IsAlive() || root.dying_ || root.staged_) return;
     std::vector<SceneObject*> order;
     CollectPostOrder(root, order);
@@ -330,7 +332,7 @@ void World::DestroyObjectNow(SceneObject& root) {
     }
 }
 
-void World::DestroyComponentNow(Component& c) {
+void ObjectLifecycle::DestroyComponentNow(Component& c) {
     if (!c.IsAlive() || c.dying_) return;
     if (!c.owner_) return;
     if (dynamic_cast<Transform*>(&c)) {
@@ -362,11 +364,11 @@ void World::DestroyComponentNow(Component& c) {
     }
 }
 
-void World::RunFixedUpdate() {
+void ObjectLifecycle::RunFixedUpdate() {
     ForEachRunnable("FixedUpdate", [](Component& c) { c.FixedUpdate(); });
 }
 
-void World::RunStart() {
+void ObjectLifecycle::RunStart() {
     const std::int64_t frame = clock_.FrameCount();
     const std::size_t n = pendingStart_.size();
     bool removed = false;
@@ -390,19 +392,19 @@ void World::RunStart() {
     if (removed) std::erase(pendingStart_, nullptr);
 }
 
-void World::RunUpdate() {
+void ObjectLifecycle::RunUpdate() {
     ForEachRunnable("Update", [](Component& c) { c.Update(); });
 }
 
-void World::RunLateUpdate() {
+void ObjectLifecycle::RunLateUpdate() {
     ForEachRunnable("LateUpdate", [](Component& c) { c.LateUpdate(); });
 }
 
-void World::RunGui() {
+void ObjectLifecycle::RunGui() {
     ForEachRunnable("OnGUI", [](Component& c) { c.OnGUI(); });
 }
 
-void World::RunDeferredDestroys() {
+void ObjectLifecycle::RunDeferredDestroys() {
     if (deferred_.empty()) return;
     const double now = clock_.Time();
     // Destroy hooks may queue more destroys; those wait for the next frame's end.
@@ -414,7 +416,7 @@ void World::RunDeferredDestroys() {
         if (Object* o = d.target.Get()) DestroyImmediate(o);
 }
 
-void World::EndFrame() {
+void ObjectLifecycle::EndFrame() {
     if (stepsHoles_) {
         std::size_t w = 0;
         for (std::size_t r = 0; r < steps_.size(); ++r) {
@@ -434,15 +436,15 @@ void World::EndFrame() {
     graveyard_.clear();
 }
 
-void World::BroadcastFocus(bool focused) {
+void ObjectLifecycle::BroadcastFocus(bool focused) {
     Broadcast("OnApplicationFocus", [focused](Component& c) { c.OnApplicationFocus(focused); });
 }
 
-void World::BroadcastPause(bool paused) {
+void ObjectLifecycle::BroadcastPause(bool paused) {
     Broadcast("OnApplicationPause", [paused](Component& c) { c.OnApplicationPause(paused); });
 }
 
-void World::BroadcastQuit() {
+void ObjectLifecycle::BroadcastQuit() {
     Broadcast("OnApplicationQuit", [](Component& c) { c.OnApplicationQuit(); });
 }
 

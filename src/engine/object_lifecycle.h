@@ -23,12 +23,12 @@ class RoutineScheduler;
 class Runtime;
 class Scene;
 
-class World {
+class ObjectLifecycle {
   public:
-    World(Runtime& runtime, Clock& clock);
-    ~World();
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
+    ObjectLifecycle(Runtime& runtime, Clock& clock);
+    ~ObjectLifecycle();
+    ObjectLifecycle(const ObjectLifecycle&) = delete;
+    ObjectLifecycle& operator=(const ObjectLifecycle&) = delete;
 
     void SetScheduler(RoutineScheduler* scheduler) { scheduler_ = scheduler; }
 
@@ -69,8 +69,8 @@ class World {
     void BroadcastPause(bool paused);
     void BroadcastQuit();
 
-    // One T per world, made on first use and destroyed with the world: the bookkeeping that
-    // layers above keep per running game (the UI's lists of canvases, raycasters and panels),
+    // One T per runtime, made on first use and destroyed with the object lifecycle: the bookkeeping
+    // that layers above keep per running game (the UI's lists of canvases, raycasters and panels),
     // so it needs no process-wide state and a test's second runtime starts clean.
     template <class T>
     T& Service() {

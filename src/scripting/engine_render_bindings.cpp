@@ -31,6 +31,7 @@
 #include "engine/shader.h"
 #include "engine/skeleton_animation.h"
 #include "engine/skinned_mesh_renderer.h"
+#include "engine/sprite.h"
 #include "engine/sprite_atlas.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_renderer.h"
@@ -167,6 +168,25 @@ void RegisterAssetsLua(bridge::LuaState& lua) {
         // Pixels change in place here; there is no GPU copy to bring up to date.
         .Method("Apply", [](Texture2D&) {})
         .Method("EncodeToPNG", [](const Texture2D& t) { return t.EncodePng(); });
+
+    bridge::Class<Sprite>(lua, "Sprite")
+        .Base<Asset>()
+        .Property("rect", [](const Sprite& s) { return s.GetRect(); })
+        .Property("pivot", &Sprite::Pivot)
+        .Property("border",
+                  [](const Sprite& s) {
+                      const SpriteBorder& b = s.Border();
+                      return Vector4{b.left, b.bottom, b.right, b.top};
+                  })
+        .Property("pixelsPerUnit", &Sprite::PixelsPerUnit)
+        .Property("texture", &Sprite::GetTexture);
+    bridge::Class<SpriteAtlas>(lua, "SpriteAtlas")
+        .Base<Asset>()
+        .Method("GetSprite",
+                [](const SpriteAtlas& a, std::string_view n) { return a.GetSprite(n); })
+        .Method("GetSprites", &SpriteAtlas::GetSprites)
+        .Property("spriteCount", &SpriteAtlas::SpriteCount)
+        .Property("texture", &SpriteAtlas::GetTexture);
 
     bridge::Class<Shader>(lua, "Shader")
         .Base<Object>()

@@ -37,43 +37,6 @@ Input* CurrentInput() {
     return app ? &app->Input() : nullptr;
 }
 
-void RegisterAssetsLua(bridge::LuaState& lua) {
-    bridge::Class<Vector4>(lua, "Vector4")
-        .Static("new",
-                [](std::optional<float> x, std::optional<float> y, std::optional<float> z,
-                   std::optional<float> w) {
-                    return Vector4{x.value_or(0), y.value_or(0), z.value_or(0), w.value_or(0)};
-                })
-        .Field("x", &Vector4::x)
-        .Field("y", &Vector4::y)
-        .Field("z", &Vector4::z)
-        .Field("w", &Vector4::w)
-        .Method("Equals", [](const Vector4& a, const Vector4& b) { return a == b; });
-    bridge::Class<Asset>(lua, "Asset").Base<Object>();
-    bridge::Class<Texture2D>(lua, "Texture2D")
-        .Base<Asset>()
-        .Property("width", &Texture2D::Width)
-        .Property("height", &Texture2D::Height);
-    bridge::Class<Sprite>(lua, "Sprite")
-        .Base<Asset>()
-        .Property("rect", [](const Sprite& s) { return s.GetRect(); })
-        .Property("pivot", &Sprite::Pivot)
-        .Property("border",
-                  [](const Sprite& s) {
-                      const SpriteBorder& b = s.Border();
-                      return Vector4{b.left, b.bottom, b.right, b.top};
-                  })
-        .Property("pixelsPerUnit", &Sprite::PixelsPerUnit)
-        .Property("texture", &Sprite::GetTexture);
-    bridge::Class<SpriteAtlas>(lua, "SpriteAtlas")
-        .Base<Asset>()
-        .Method("GetSprite",
-                [](const SpriteAtlas& a, std::string_view n) { return a.GetSprite(n); })
-        .Method("GetSprites", &SpriteAtlas::GetSprites)
-        .Property("spriteCount", &SpriteAtlas::SpriteCount)
-        .Property("texture", &SpriteAtlas::GetTexture);
-}
-
 void RegisterInputLua(bridge::LuaState& lua) {
     bridge::EnumTable<KeyCode>(lua, "KeyCode")
         .Value("None", KeyCode::None)
@@ -339,8 +302,7 @@ void BindRectMask2DMembers(bridge::Class<RectMask2D>& c) {
 }  // namespace
 
 void AddEngineUIClasses(ClassTable& t) {
-    t.Script(&RegisterAssetsLua)
-        .Script(&RegisterInputLua)
+    t.Script(&RegisterInputLua)
         .Script(&RegisterEventDataLua)
         .Script(&RegisterTextEnumsLua)
         .Component<BaseRaycaster>()

@@ -187,6 +187,12 @@ JsonParseResult ParseJson(std::string_view text, const JsonLimits& limits) {
     return r;
 }
 
+std::string JsonString(const Json& object, std::string_view key, std::string_view fallback) {
+    if (!object.is_object()) return std::string(fallback);
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
+}
+
 std::string DumpJson(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

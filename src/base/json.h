@@ -39,6 +39,10 @@ std::string DumpJson(const Json& value);
 // Messages quote names taken from files this way, so a name cannot break a message into lines.
 std::string JsonQuote(std::string_view text);
 
+// The string member `key` of `object`, or `fallback` when `object` is no object, lacks the
+// member or holds something else there.
+std::string JsonString(const Json& object, std::string_view key, std::string_view fallback = {});
+
 // Indented text for files people read (the settings store, device profiles).
 std::string DumpJsonPretty(const Json& value, int indent = 2);
 

@@ -30,9 +30,7 @@ bool IsPlainFileName(const std::string& name) {
 std::string AttributionKey(const engine::Package& package) {
     const base::Json& config = package.Config();
     auto keys = config.find("sdkKeys");
-    if (keys == config.end() || !keys->is_object()) return {};
-    auto key = keys->find("appsFlyerDevKey");
-    return key != keys->end() && key->is_string() ? key->get<std::string>() : std::string();
+    return keys == config.end() ? std::string() : base::JsonString(*keys, "appsFlyerDevKey");
 }
 
 }  // namespace

@@ -18,11 +18,6 @@ base::Json Status(bool ok, std::int64_t responseCode, const std::string& message
     return base::Json{{"isSuccess", ok}, {"responseCode", responseCode}, {"debugMessage", message}};
 }
 
-std::string Text(const base::Json& o, const char* key, const std::string& fallback) {
-    auto it = o.find(key);
-    return it != o.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
 }  // namespace
 
 StoreBillingHost::StoreBillingHost(Device& device)
@@ -40,10 +35,11 @@ StoreBillingHost::StoreBillingHost(Device& device)
             LedgerPurchase p;
             p.productId = e["productId"].get<std::string>();
             ++n;
-            p.orderId = Text(e, "orderId", "GPA.pending-" + p.productId + "-" + std::to_string(n));
-            p.purchaseToken = Text(e, "purchaseToken", "gp.pending." + p.orderId);
-            p.developerPayload = Text(e, "developerPayload", "");
-            p.account = Text(e, "account", "");
+            p.orderId = base::JsonString(e, "orderId",
+                                         "GPA.pending-" + p.productId + "-" + std::to_string(n));
+            p.purchaseToken = base::JsonString(e, "purchaseToken", "gp.pending." + p.orderId);
+            p.developerPayload = base::JsonString(e, "developerPayload", "");
+            p.account = base::JsonString(e, "account", "");
             p.purchaseTime = NowMillis();
             // Once: a later run with the same profile finds the order known.
             ledger_.Add(p);

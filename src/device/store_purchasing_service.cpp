@@ -13,11 +13,6 @@ std::int64_t NowMillis() {
         .count();
 }
 
-std::string Text(const base::Json& o, const char* key, const std::string& fallback) {
-    auto it = o.find(key);
-    return it != o.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
 }  // namespace
 
 StorePurchasingService::StorePurchasingService(Device& device)
@@ -34,9 +29,10 @@ StorePurchasingService::StorePurchasingService(Device& device)
         for (const auto& e : *pending) {
             LedgerPurchase p;
             p.productId = e["productId"].get<std::string>();
-            p.orderId = Text(e, "orderId", "pending-" + p.productId + "-" + std::to_string(++n));
-            p.purchaseToken = Text(e, "purchaseToken", "token-" + p.orderId);
-            p.developerPayload = Text(e, "developerPayload", "");
+            p.orderId = base::JsonString(e, "orderId",
+                                         "pending-" + p.productId + "-" + std::to_string(++n));
+            p.purchaseToken = base::JsonString(e, "purchaseToken", "token-" + p.orderId);
+            p.developerPayload = base::JsonString(e, "developerPayload", "");
             p.purchaseTime = NowMillis();
             ledger_.Add(p);
         }
@@ -59,13 +55,13 @@ StorePurchasingService::Product StorePurchasingService::Listed(const std::string
     if (offered_.is_array()) {
         for (const auto& e : offered_) {
             if (e["id"].get<std::string>() != id) continue;
-            p.storeSpecificId = Text(e, "storeId", id);
-            p.localizedTitle = Text(e, "title", id);
-            p.localizedDescription = Text(e, "description", id);
-            p.isoCurrencyCode = Text(e, "currency", "USD");
+            p.storeSpecificId = base::JsonString(e, "storeId", id);
+            p.localizedTitle = base::JsonString(e, "title", id);
+            p.localizedDescription = base::JsonString(e, "description", id);
+            p.isoCurrencyCode = base::JsonString(e, "currency", "USD");
             if (auto price = e.find("price"); price != e.end() && price->is_number())
                 p.localizedPrice = price->get<double>();
-            p.localizedPriceString = Text(e, "priceString", p.localizedPriceString);
+            p.localizedPriceString = base::JsonString(e, "priceString", p.localizedPriceString);
             if (auto a = e.find("available"); a != e.end() && a->is_boolean())
                 p.availableToPurchase = a->get<bool>();
         }

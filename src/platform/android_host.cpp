@@ -34,9 +34,7 @@ std::string AndroidHost::SdkSetting(std::string_view key, std::string_view fallb
     if (!app) return std::string(fallback);
     const base::Json& config = app->Package().Config();
     auto keys = config.find("sdkKeys");
-    if (keys == config.end() || !keys->is_object()) return std::string(fallback);
-    auto v = keys->find(key);
-    return v != keys->end() && v->is_string() ? v->get<std::string>() : std::string(fallback);
+    return keys == config.end() ? std::string(fallback) : base::JsonString(*keys, key, fallback);
 }
 
 }  // namespace shell

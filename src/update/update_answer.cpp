@@ -105,9 +105,7 @@ std::optional<std::int32_t> UpdateAnswer::ParseClientMin(std::string_view body, 
         Fail(error, "the client-version answer has no \"MIN\"");
         return std::nullopt;
     }
-    if (url)
-        *url =
-            j.contains("URL") && j["URL"].is_string() ? j["URL"].get<std::string>() : std::string();
+    if (url) *url = base::JsonString(j, "URL");
     return static_cast<std::int32_t>(*min);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,12 +133,12 @@ void AddBox(Mesh& m, float x, float z, float size) {
     }
 }
 
-std::unique_ptr<Texture2D> Pattern(const char* name, int size, bool alpha) {
+std::unique_ptr<Texture2D> Pattern(const char* name, int size) {
     auto t = std::make_unique<Texture2D>(name, size, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const float v = static_cast<float>((x * 7 + y * 13) % 32) / 31.0f;
-            t->SetPixel(x, y, alpha ? Color(0, 0, 0, v) : Color(0.3f, 0.5f + 0.3f * v, 0.2f, 1));
+            t->SetPixel(x, y, Color(0.3f, 0.5f + 0.3f * v, 0.2f, 1));
         }
     t->filterMode = FilterMode::Bilinear;
     return t;
@@ -159,9 +160,20 @@ void BM_RasterizeWorldFrame(benchmark::State& state) {
     for (int i = 0; i < 60; ++i)
         AddBox(boxes, 10 + static_cast<float>(i % 12) * 15, 10 + static_cast<float>(i / 12) * 18,
                2);
-    auto groundTex = Pattern("ground", 192, false);
-    auto fog0 = Pattern("fog0", 128, true);
-    auto fog1 = Pattern("fog1", 128, true);
+    auto groundTex = Pattern("ground", 192);
+    // Fog as a walk leaves it: full, with a cleared band that the second texture widens.
+    const auto fogTexture = [](const char* name, int band) {
+        auto t = std::make_unique<Texture2D>(name, 128, 128);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const int d = std::abs(y - 64 - static_cast<int>(20 * std::sin(0.05f * x)));
+                t->SetPixel(x, y, Color(0, 0, 0, d < band ? 0 : (d < band + 4 ? 0.5f : 1)));
+            }
+        t->filterMode = FilterMode::Bilinear;
+        return t;
+    };
+    auto fog0 = fogTexture("fog0", 8);
+    auto fog1 = fogTexture("fog1", 12);
     Material ground("ground"), solid("solid"), line("line"), fog("fog", "Custom/FogOfWar");
     ground.SetTexture("_MainTex", groundTex.get());
     fog.SetTexture("FogTex0", fog0.get());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -56,6 +57,8 @@ inline int FirstCenter(float lo) {
 }
 
 inline int WrapIndex(int i, int n, TextureWrapMode mode) {
+    // Most reads fall inside the texture, where every mode agrees.
+    if (static_cast<unsigned>(i) < static_cast<unsigned>(n)) return i;
     switch (mode) {
         case TextureWrapMode::Clamp:
             return i < 0 ? 0 : (i >= n ? n - 1 : i);
@@ -102,6 +105,12 @@ struct Sampler {
         const std::uint8_t* p10 = data + (y0 * w + x1) * 4;
         const std::uint8_t* p01 = data + (y1 * w + x0) * 4;
         const std::uint8_t* p11 = data + (y1 * w + x1) * 4;
+        // Inside a flat area (most of a fog texture) the mix is the texel itself.
+        if (std::memcmp(p00, p10, 4) == 0 && std::memcmp(p00, p01, 4) == 0 &&
+            std::memcmp(p00, p11, 4) == 0) {
+            for (int c = 0; c < 4; ++c) out[c] = kUnit.v[p00[c]];
+            return;
+        }
         const float w00 = (1 - tx) * (1 - ty), w10 = tx * (1 - ty);
         const float w01 = (1 - tx) * ty, w11 = tx * ty;
         for (int c = 0; c < 4; ++c)
@@ -192,8 +201,9 @@ Shading MakeShading(const DrawItem& item) {
 // material's colour (which the caller multiplies with) stands for it.
 inline void FogMix(const Shading& s, float u, float v, float out[4]) {
     float a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
-    if (s.fog0.data) s.fog0.Sample(u, v, a);
-    if (s.fog1.data) s.fog1.Sample(u, v, b);
+    // At rest (and at the end of a pass) only one texture shows.
+    if (s.fog0.data && s.blend < 1) s.fog0.Sample(u, v, a);
+    if (s.fog1.data && s.blend > 0) s.fog1.Sample(u, v, b);
     for (int c = 0; c < 4; ++c) out[c] = a[c] + (b[c] - a[c]) * s.blend;
     if (s.fogTinted) out[0] = out[1] = out[2] = 1;
 }

@@ -24,9 +24,9 @@ std::unique_ptr<engine::Texture2D> ReadPng(const fs::path& path) {
 }
 
 // Where a point of the map's ground lands on a screen of 384 × 216: the camera looks 55° down
-// at the map's centre (96, 54) and sees 92 units of height (pixel rows from the top).
+// at the map's centre (96, 54) and sees 88 units of height (pixel rows from the top).
 std::pair<int, int> OnScreen(float x, float z, float y = 0) {
-    const float perUnit = 216.0f / 92.0f, sin55 = 0.819152f, cos55 = 0.573576f;
+    const float perUnit = 216.0f / 88.0f, sin55 = 0.819152f, cos55 = 0.573576f;
     return {static_cast<int>(192 + (x - 96) * perUnit),
             static_cast<int>(215 - (108 + ((z - 54) * sin55 + y * cos55) * perUnit))};
 }

@@ -105,7 +105,8 @@ local function makeCamera()
     go.tag = "MainCamera"
     local cam = go:AddComponent("Camera")
     cam.orthographic = true
-    cam.orthographicSize = 46
+    -- 88 units of height in view: the tilted map fills it from edge to edge.
+    cam.orthographicSize = 44
     cam.nearClipPlane = 1
     cam.farClipPlane = 1000
     cam.clearFlags = CameraClearFlags.SolidColor
@@ -207,7 +208,7 @@ local function makeHero(at)
     local parts = { vertices = {}, colors = {}, weights = {}, triangles = {} }
     local steel, cloth, skin, boot = { 0.62, 0.66, 0.74 }, { 0.72, 0.16, 0.14 }, { 0.93, 0.76, 0.6 },
         { 0.33, 0.22, 0.14 }
-    addBox(parts, 2, 0, 5.9, 0, 2.8, 3.6, 1.6, cloth)    -- torso
+    addBox(parts, 2, 0, 5.8, 0, 2.8, 3.4, 1.6, cloth)    -- torso, its top inside the shoulders
     addBox(parts, 2, 0, 7.45, 0, 3.2, 0.5, 1.8, steel)   -- shoulders
     addBox(parts, 3, 0, 8.5, 0, 1.7, 1.8, 1.7, skin)     -- head
     addBox(parts, 3, 0, 9.55, 0, 1.9, 0.45, 1.9, steel)  -- helmet

@@ -143,6 +143,28 @@ reported=$(grep -o 'Error: demo: an error reported on purpose[^\"]*' <<<"$receiv
 say "the error-collection endpoint $errors_url received the session's error: \"$reported\"" \
     "(user $(grep -o 'userid[^0-9]*[0-9]*' <<<"$received" | head -n 1 | grep -o '[0-9]*$'))"
 
+# The battle test's map screen (demo/src/lua/Demo/MapShowcase.lua) runs without any server, on
+# the virtual clock, in a home of its own so the main run's log stays; its screenshot and the
+# fog's pictures are copied into the demo home's files/, where the scripts' pictures go.
+battle_home=$work/battle-home
+mkdir -p "$battle_home/files"
+: >"$battle_home/files/lanternquiver"
+say "running the battle test's map screen (brakmor --battle-test, virtual clock)"
+if ! timeout --foreground -k 5 "$limit" "$bin/brakmor" --package "$package" --home "$battle_home" \
+    --battle-test --fixed-dt 0.02 --frames 400 >"$work/battle.out" 2>&1; then
+    tail -n 5 "$work/battle.out" >&2
+    fail "the battle test's map screen did not run to its end"
+fi
+grep -q "demo: map: showcase done" "$work/battle.out" ||
+    fail "the map screen did not finish: $(grep -E 'demo: map' "$work/battle.out" | tail -n 1)"
+for picture in battle-map.png battle-map-fog.png battle-map-blended.png; do
+    [[ -s $battle_home/files/$picture ]] || fail "the map screen wrote no $picture"
+    cp "$battle_home/files/$picture" "$home/files/$picture"
+done
+say "the map screen: $(grep -o 'the proxy walked.*' "$work/battle.out" | head -n 1); its screenshot is" \
+    "$home/files/battle-map.png, the fog texture and the blended fog beside it" \
+    "(battle-map-fog.png, battle-map-blended.png)"
+
 if [[ $(stamp_of) == "$before_stamp" ]]; then
     say "done: the resources were current at version 2, nothing was downloaded;" \
         "Main.lua version 2 played its game session and quit"

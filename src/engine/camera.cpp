@@ -6,6 +6,7 @@
 
 #include "engine/app.h"
 #include "engine/bounds.h"
+#include "engine/raster/rasterizer.h"
 #include "engine/render_hooks.h"
 #include "engine/render_system.h"
 #include "engine/renderer.h"
@@ -224,12 +225,10 @@ void Camera::Render(Texture2D& destination) {
     Cull();
     const int w = std::max(1, destination.Width()), h = std::max(1, destination.Height());
     Texture2D source("camera image", w, h);
-    if (clearFlags == CameraClearFlags::SolidColor || clearFlags == CameraClearFlags::Skybox) {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) source.SetPixel(x, y, backgroundColor);
-    } else {
+    if (clearFlags == CameraClearFlags::SolidColor || clearFlags == CameraClearFlags::Skybox)
+        Rasterizer::Clear(source, backgroundColor);
+    else
         source.SetPixels32(destination.Pixels());
-    }
     if (RenderSystem* s = RenderSystem::Current(); s && s->GetRasterizer())
         s->GetRasterizer()(*this, drawList_, source);
     // Each effect reads what the previous one wrote.
@@ -238,6 +237,10 @@ void Camera::Render(Texture2D& destination) {
         auto* b = dynamic_cast<Behaviour*>(c.get());
         if (!c->IsAlive() || (b && !b->IsActiveAndEnabled())) continue;
         if (auto* e = dynamic_cast<ImageEffect*>(c.get())) effects.push_back(e);
+    }
+    if (effects.empty()) {
+        destination.SetPixels32(std::move(source.EditPixels()));
+        return;
     }
     Texture2D scratch("camera effect", w, h);
     Texture2D* in = &source;

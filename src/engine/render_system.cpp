@@ -3,12 +3,26 @@
 #include <algorithm>
 
 #include "engine/camera.h"
+#include "engine/raster/world_draw_source.h"
+#include "engine/raster/world_rasterizer.h"
 #include "engine/renderer.h"
 
 namespace engine {
 
-RenderSystem::RenderSystem(Runtime& runtime) {
+RenderSystem::RenderSystem(Runtime& runtime)
+    : runtime_(runtime), picture_(std::make_unique<WorldDrawSource>(*this)) {
     runtime.AddRenderListener([this] { CullAll(); });
+    auto world = std::make_shared<WorldRasterizer>();
+    rasterizer_ = [world](const Camera& camera, const DrawItems& items, Texture2D& target) {
+        world->Draw(camera, items, target);
+    };
+    pictureSource_ = runtime.Drawing().Add(
+        DrawSources::kWorld,
+        [this](DrawList& out, const DrawTarget& target) { picture_->Draw(out, target); });
+}
+
+RenderSystem::~RenderSystem() {
+    runtime_.Drawing().Remove(pictureSource_);
 }
 
 void RenderSystem::Add(Camera& camera) {

@@ -1,10 +1,13 @@
 #pragma once
 // The runtime's cameras and renderers, the frame's culling pass (every active camera, by depth,
 // after LateUpdate) and the place a rasterizer plugs in. Cameras and renderers register
-// themselves while active and enabled.
+// themselves while active and enabled. The system installs the engine's own rasterizer
+// (raster/world_rasterizer.h) and adds the cameras' picture to the runtime's draw sources at
+// kWorld, below the UI (raster/world_draw_source.h).
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/draw_item.h"
@@ -16,6 +19,7 @@ namespace engine {
 class Camera;
 class Renderer;
 class Texture2D;
+class WorldDrawSource;
 
 class RenderSystem : public RuntimeSystem {
   public:
@@ -24,6 +28,7 @@ class RenderSystem : public RuntimeSystem {
         std::function<void(const Camera& camera, const DrawItems& items, Texture2D& target)>;
 
     explicit RenderSystem(Runtime& runtime);
+    ~RenderSystem() override;
 
     // The current runtime's system (nullptr without a runtime).
     static RenderSystem* Current() { return Runtime::CurrentSystem<RenderSystem>(); }
@@ -50,6 +55,9 @@ class RenderSystem : public RuntimeSystem {
     void CullAll();
 
   private:
+    Runtime& runtime_;
+    std::unique_ptr<WorldDrawSource> picture_;
+    DrawSources::Id pictureSource_ = 0;
     std::vector<Handle<Camera>> cameras_;
     std::vector<Renderer*> renderers_;
     Rasterizer rasterizer_;

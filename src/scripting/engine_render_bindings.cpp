@@ -238,6 +238,17 @@ void RegisterAssetsLua(bridge::LuaState& lua) {
         .Method("DisableKeyword", &Material::DisableKeyword)
         .Method("IsKeywordEnabled", &Material::IsKeywordEnabled);
 
+    bridge::Class<BoneWeight>(lua, "BoneWeight")
+        .Static("new", [] { return BoneWeight{}; })
+        .Field("boneIndex0", &BoneWeight::boneIndex0)
+        .Field("boneIndex1", &BoneWeight::boneIndex1)
+        .Field("boneIndex2", &BoneWeight::boneIndex2)
+        .Field("boneIndex3", &BoneWeight::boneIndex3)
+        .Field("weight0", &BoneWeight::weight0)
+        .Field("weight1", &BoneWeight::weight1)
+        .Field("weight2", &BoneWeight::weight2)
+        .Field("weight3", &BoneWeight::weight3);
+
     bridge::Class<Mesh>(lua, "Mesh")
         .Base<Asset>()
         .Static("new", [] { return std::make_shared<Mesh>("Mesh"); })
@@ -247,6 +258,7 @@ void RegisterAssetsLua(bridge::LuaState& lua) {
         .Field("colors", &Mesh::colors)
         .Field("triangles", &Mesh::triangles)
         .Field("bindposes", &Mesh::bindposes)
+        .Field("boneWeights", &Mesh::boneWeights)
         .Property("vertexCount", &Mesh::VertexCount)
         .Property("bounds", &Mesh::GetBounds)
         .Method("Clear", &Mesh::Clear);

@@ -36,4 +36,5 @@ end
 MainBattleTest = function()
     log("battle test: IsTest = " .. tostring(IsTest) .. ", scripts running without a server")
     require("Demo.PlatformShowcase").Run()
+    require("Demo.MapShowcase").Run()
 end

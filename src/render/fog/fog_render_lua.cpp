@@ -1,6 +1,7 @@
 #include "render/fog/fog_render_lua.h"
 
 #include "bridge/bridge.h"
+#include "render/fog/fog_pictures.h"
 #include "render/fog/fog_render.h"
 
 namespace shell {
@@ -14,6 +15,9 @@ void BindFogRenderMembers(bridge::Class<FogRender>& c) {
         .Method("SetProxyPosition", &FogRender::SetProxyPosition)
         .Method("SetProxyPositionImmediate", &FogRender::SetProxyPositionImmediate)
         .Method("SwitchMaterial", &FogRender::SwitchMaterial)
+        .Method(
+            "WritePictures",
+            [](const FogRender& f, const std::string& name) { return FogPictures::Write(f, name); })
         .Property("currentFogTex", &FogRender::currentFogTex)
         .Property("fogTex", &FogRender::GetFogTex, &FogRender::SetFogTex)
         .Property("fogRenderMaterial",

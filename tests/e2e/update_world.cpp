@@ -294,31 +294,33 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return true;
 }
 
-fs::path UpdateWorld::Build(const PackageSpec& spec, const std::string& name) {
+fs::path UpdateWorld::Build(const PackageSource& source, const std::string& name) {
     const fs::path src = dir_ / ("src-" + name);
     const fs::path out = dir_ / ("pkg-" + name);
     base::Json shell = base::Json::object();
     shell["markerFileName"] = testsupport::kTestDeviceMarker;
-    shell["endpointHosts"] = {{"center", spec.centerHost.empty() ? Gateway() : spec.centerHost}};
+    shell["endpointHosts"] = {
+        {"center", source.centerHost.empty() ? Gateway() : source.centerHost}};
     base::Json urls = base::Json::object();
     urls["downLoadServerUrl"] = UpdateQueryUrl();
     urls["downLoadUrl"] = "http://127.0.0.1:1/not-replaced/";
-    testsupport::WriteFile(src / "version.txt", std::to_string(spec.version) + "\n");
+    testsupport::WriteFile(src / "version.txt", std::to_string(source.version) + "\n");
     testsupport::WriteFile(src / "config" / "shell.json", base::DumpJson(shell));
     testsupport::WriteFile(src / "data" / "res" / "internal" / "config" / "configurl.txt",
                            base::DumpJson(urls));
     testsupport::WriteFile(src / "resources" / "scenes" / "login.json",
                            R"({"objects": [{"name": "LoginRoot"}]})");
     testsupport::WriteFile(src / "lua" / "Main.lua", "function Main() print('UPDTEST main v" +
-                                                         std::to_string(spec.version) +
+                                                         std::to_string(source.version) +
                                                          "') Application.Quit() end\n");
     testsupport::WriteFile(src / "lua" / "config.lua", kConfigLua);
-    if (spec.fillerBytes > 0)
+    if (source.fillerBytes > 0)
         testsupport::WriteFile(src / "data" / "res" / "filler.bin",
-                               NoiseBytes(spec.fillerBytes, spec.fillerSeed));
-    for (const auto& [path, code] : spec.scripts) testsupport::WriteFile(src / "lua" / path, code);
+                               NoiseBytes(source.fillerBytes, source.fillerSeed));
+    for (const auto& [path, code] : source.scripts)
+        testsupport::WriteFile(src / "lua" / path, code);
     auto r = testsupport::RunProcess({kPack, "build", src.string(), out.string(), "--res-version",
-                                      std::to_string(spec.version)});
+                                      std::to_string(source.version)});
     if (!r.Exited(0)) throw std::runtime_error("brakmor-pack build failed:\n" + r.out + r.err);
     return out;
 }
@@ -387,11 +389,11 @@ std::vector<std::string> UpdateWorld::PackageRanges(const std::string& file) con
     return ranges;
 }
 
-UpdateWorld::OneStep UpdateWorld::InstalledWithUpdate(std::size_t filler, PackageSpec base) {
+UpdateWorld::OneStep UpdateWorld::InstalledWithUpdate(std::size_t filler, PackageSource base) {
     OneStep s;
     base.version = 1;
     s.installed = Build(base, "v1");
-    PackageSpec next = base;
+    PackageSource next = base;
     next.version = 2;
     next.fillerBytes = filler;
     s.next = Build(next, "v2");

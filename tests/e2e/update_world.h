@@ -153,8 +153,9 @@ class Child {
 bool WaitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(60));
 
-// Options of one installed or update package build.
-struct PackageSpec {
+// The source tree UpdateWorld::Build writes and packs into a package: the resource version it
+// carries, incompressible filler, extra scripts and the central gateway it names.
+struct PackageSource {
     int version = 1;
     // Incompressible bytes carried as res/filler.bin, so an update package has a known bulk.
     std::size_t fillerBytes = 0;
@@ -187,8 +188,8 @@ class UpdateWorld {
     std::string PackagesUrl() const { return server_.Service("packages"); }
     std::string Gateway() const { return server_.Gateway(); }
 
-    // Builds an installed package from a generated source tree; returns its directory.
-    fs::path Build(const PackageSpec& spec, const std::string& name);
+    // Writes the source tree and builds an installed package of it; returns its directory.
+    fs::path Build(const PackageSource& source, const std::string& name);
 
     struct Archive {
         std::string file;
@@ -230,7 +231,7 @@ class UpdateWorld {
         fs::path next;
         Archive patch;
     };
-    OneStep InstalledWithUpdate(std::size_t filler = 0, PackageSpec base = {});
+    OneStep InstalledWithUpdate(std::size_t filler = 0, PackageSource base = {});
 
     // A device profile file from JSON text; returns its path.
     fs::path Profile(const std::string& name, std::string_view json) const;

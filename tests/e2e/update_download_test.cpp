@@ -118,12 +118,12 @@ TEST_F(UpdateDownloadTest, DataAfterFourFailedAttemptsStartsTheCountAgain) {
     auto child = world.Start(s.installed, world.DialogProfile("cancel"));
     // Attempts 1-4 fail without data, the fifth brings some before it breaks, the sixth fails
     // again: counted from the first failure that would be the sixth in a row.
+    // Attempt n has had its answer before the switches change for the next one.
     auto after = [&](std::size_t n, const std::string& faults) {
         ASSERT_TRUE(WaitUntil([&] {
-            return world.PackageRequests("1to2.zip") >= n || !child->Running();
+            return world.AnsweredPackageRequests("1to2.zip") >= n || !child->Running();
         })) << "attempt "
             << n << " never came";
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         world.Fault(faults);
     };
     after(4, "package_status=0&cut_after=10000");

@@ -379,6 +379,15 @@ std::size_t UpdateWorld::RequestsTo(const std::string& path) const {
     return n;
 }
 
+std::size_t UpdateWorld::AnsweredPackageRequests(const std::string& file) const {
+    auto parsed = base::ParseJson(nettest::HttpGet(server_.Control() + "/requests"));
+    if (!parsed || !parsed.value.is_array()) return 0;
+    std::size_t n = 0;
+    for (const auto& r : parsed.value)
+        n += r.value("path", "") == "/update/packages/" + file && r.contains("status");
+    return n;
+}
+
 std::vector<std::string> UpdateWorld::PackageRanges(const std::string& file) const {
     std::vector<std::string> ranges;
     auto parsed = base::ParseJson(nettest::HttpGet(server_.Control() + "/requests"));

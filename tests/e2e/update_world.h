@@ -222,6 +222,9 @@ class UpdateWorld {
     std::size_t PackageRequests(const std::string& file) const {
         return RequestsTo("/update/packages/" + file);
     }
+    // The requests for a package file whose answer has gone out (or broken off), so switches
+    // set now apply to the next request only.
+    std::size_t AnsweredPackageRequests(const std::string& file) const;
 
     // The installed package at version 1 and an update package "1to2.zip" to version 2 (its
     // Main.lua prints v2; `filler` bytes of noise make it that much bigger), offered by the

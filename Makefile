@@ -36,6 +36,13 @@ bench: deps $(BUILD_REL)/build.ninja
 	cmake --build $(BUILD_REL) -j $(JOBS)
 	@scripts/bench.sh $(BUILD_REL)
 
+# The whole suite under AddressSanitizer (leaks included) and UBSan; the programs the
+# whole-program tests start are the sanitized ones of the same build. LuaJIT is Debian's
+# uninstrumented library, so only our side of each VM call is checked. Two checks step aside
+# here, each saying why where it does: the address-space-limit case in
+# tests/engine/asset_bundle_test.cpp (the sanitizers reserve more address space than the limit
+# leaves) and the resident-size bound in tests/e2e/core_behaviour_test.cpp (freed memory stays
+# in ASan's quarantine).
 $(BUILD_ASAN)/build.ninja:
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKMOR_SANITIZE=ON -DBRAKMOR_BENCH=OFF $(CMAKE_FLAGS)
 

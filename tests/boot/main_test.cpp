@@ -10,17 +10,18 @@
 #include "boot/start_up.h"
 #include "boot/test_guide_main.h"
 #include "core/app_facade.h"
-#include "core/core_test_env.h"
 #include "core/game_manager.h"
 #include "diagnostics/crash_logger.h"
+#include "engine/engine_test_util.h"
 #include "engine/scene_manager.h"
 #include "net/http/http_manager.h"
+#include "support/shell/shell_world.h"
 #include "support/test_support.h"
 
 namespace {
 
-using coretest::ShellEnv;
 using enginetest::LogCapture;
+using testsupport::ShellWorld;
 
 constexpr const char* kMarkerConfig = R"({"markerFileName": "lanternquiver"})";
 
@@ -40,10 +41,10 @@ class TestModeTest : public ::testing::TestWithParam<TestModeCase> {};
 
 TEST_P(TestModeTest, IsDecidedByTheMarkerFileOrTheDevelopmentEditor) {
     const TestModeCase& c = GetParam();
-    ShellEnv env(ShellEnv::Options()
-                     .Config(c.shellJson)
-                     .On(c.platform)
-                     .Device(std::string(R"({"editorHost": ")") + c.editorHost + "\"}"));
+    ShellWorld env(ShellWorld::Options()
+                       .Config(c.shellJson)
+                       .On(c.platform)
+                       .Device(std::string(R"({"editorHost": ")") + c.editorHost + "\"}"));
     if (c.markerFile) testsupport::WriteFile(env.FilesDir() / c.markerFile, "");
     EXPECT_EQ(shell::Main::DecideTestMode(*env.app), c.expected);
 }
@@ -71,15 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TestModeTest, AMarkerOutsideTheDataDirectoryDoesNotCount) {
-    ShellEnv env(ShellEnv::Options().Config(R"({"markerFileName": "../outside"})"));
+    ShellWorld env(ShellWorld::Options().Config(R"({"markerFileName": "../outside"})"));
     testsupport::WriteFile(env.HomeDir() / "outside", "");
     EXPECT_FALSE(shell::Main::DecideTestMode(*env.app));
 }
 
 class ReporterTest : public ::testing::Test {
   protected:
-    ReporterTest() : env(ShellEnv::Options().Config(kMarkerConfig)) {
-        env.WriteScene("login", coretest::SceneWithObject("LoginRoot"));
+    ReporterTest() : env(ShellWorld::Options().Config(kMarkerConfig)) {
+        env.WriteScene("login", testsupport::SceneWithObject("LoginRoot"));
     }
     void TurnTestModeOn() { testsupport::WriteFile(env.FilesDir() / "lanternquiver", ""); }
     void WriteReporterTemplate() {
@@ -93,7 +94,7 @@ class ReporterTest : public ::testing::Test {
         return n;
     }
 
-    ShellEnv env;
+    ShellWorld env;
 };
 
 TEST_F(ReporterTest, InTestModeExactlyOneReporterExistsEvenWithTwoStartComponents) {
@@ -146,8 +147,8 @@ TEST_F(ReporterTest, APackageWithoutTheTemplateIsNotedOnceAndStartUpGoesOn) {
 }
 
 TEST(StartComponentTest, MainStartsUpOnItsFirstFrame) {
-    ShellEnv env;
-    env.WriteScene("login", coretest::SceneWithObject("LoginRoot"));
+    ShellWorld env;
+    env.WriteScene("login", testsupport::SceneWithObject("LoginRoot"));
     env.host->AddComponent<shell::Main>();
     EXPECT_EQ(env.facade().gameManager(), nullptr);
     env.Frames();
@@ -157,7 +158,7 @@ TEST(StartComponentTest, MainStartsUpOnItsFirstFrame) {
 }
 
 TEST(StartComponentTest, MainBattleTestSetsItsFlagAndEntersTheBattleTest) {
-    ShellEnv env;
+    ShellWorld env;
     env.WriteScript("Main.lua", "MainBattleTest = function() battle = true end");
     env.host->AddComponent<shell::MainBattleTest>();
     env.Frames();
@@ -170,7 +171,7 @@ TEST(StartComponentTest, MainBattleTestSetsItsFlagAndEntersTheBattleTest) {
 }
 
 TEST(StartComponentTest, TestGuideMainStartsUpNormally) {
-    ShellEnv env;
+    ShellWorld env;
     env.host->AddComponent<shell::TestGuideMain>();
     env.Frames();
     ASSERT_NE(env.facade().gameManager(), nullptr);
@@ -184,7 +185,7 @@ TEST(StartComponentTest, TestGuideMainStartsUpNormally) {
 
 TEST(StartComponentTest, TheInstallerPutsTheRightComponentOnTheDefaultFirstScene) {
     for (bool battle : {false, true}) {
-        ShellEnv env(ShellEnv::Options().BattleTest(battle).NoHost());
+        ShellWorld env(ShellWorld::Options().BattleTest(battle).NoHost());
         shell::InstallStartComponents(*env.app);
         env.app->LoadFirstScene(*env.runtime);
         engine::SceneObject* gm = engine::SceneObject::Find("GameManager");
@@ -195,7 +196,7 @@ TEST(StartComponentTest, TheInstallerPutsTheRightComponentOnTheDefaultFirstScene
 }
 
 TEST(StartComponentTest, AScenePackageCanNameTheStartComponentItself) {
-    ShellEnv env(ShellEnv::Options().Config(R"({"firstScene": "boot"})").NoHost());
+    ShellWorld env(ShellWorld::Options().Config(R"({"firstScene": "boot"})").NoHost());
     env.WriteScene("boot", R"({"objects": [{"name": "GameManager", "components": [
         {"type": "Main"}, {"type": "UnDestroy"}]}]})");
     shell::InstallStartComponents(*env.app);

@@ -6,18 +6,20 @@
 
 #include <string>
 
+#include "boot/main_battle_test.h"
 #include "boot/proc_init.h"
 #include "boot/proc_test_guide.h"
-#include "core/core_test_env.h"
 #include "core/event_manager.h"
 #include "core/game_manager.h"
+#include "engine/engine_test_util.h"
 #include "net/network_manager.h"
 #include "resources/resource_manager.h"
+#include "support/shell/shell_world.h"
 
 namespace {
 
-using coretest::ShellEnv;
 using enginetest::LogCapture;
+using testsupport::ShellWorld;
 
 class ProcInitTest : public ::testing::Test {
   protected:
@@ -37,7 +39,7 @@ class ProcInitTest : public ::testing::Test {
         return false;
     }
 
-    ShellEnv env;
+    ShellWorld env;
     shell::EventManager* events = nullptr;
     shell::GameManager* game = nullptr;
 };

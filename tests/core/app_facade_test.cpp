@@ -3,35 +3,65 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "boot/main_battle_test.h"
 #include "core/app_facade.h"
 #include "core/event_manager.h"
 #include "core/game_manager.h"
 #include "core/thread_manager.h"
 #include "core/timer_manager.h"
-#include "core_test_env.h"
 #include "engine/component_registry.h"
+#include "engine/engine_test_util.h"
 #include "net/http/http_manager.h"
 #include "net/network_manager.h"
 #include "resources/load_manager.h"
 #include "resources/resource_manager.h"
 #include "scripting/lua_manager.h"
 #include "sound/sound_manager.h"
+#include "support/shell/shell_world.h"
 #include "update/version_manager.h"
 
 namespace {
 
-using coretest::ShellEnv;
 using enginetest::LogCapture;
 using shell::ManagerName;
+using testsupport::ShellWorld;
 
 class NotingManager : public shell::Manager {};
 
+// The ten managers in the order the start-up creates them, under their registry names.
+struct Expected {
+    const char* name;
+    const std::type_info& type;
+};
+const Expected expected[] = {
+    {"Versionmanager", typeid(shell::VersionManager)},
+    {"NetworkManager", typeid(shell::NetworkManager)},
+    {"LuaManager", typeid(shell::LuaManager)},
+    {"SoundManager", typeid(shell::SoundManager)},
+    {"TimeManager", typeid(shell::TimerManager)},
+    {"ResourceManager", typeid(shell::ResourceManager)},
+    {"GameManager", typeid(shell::GameManager)},
+    {"ThreadManager", typeid(shell::ThreadManager)},
+    {"EventManager", typeid(shell::EventManager)},
+    {"HttpManager", typeid(shell::HttpManager)},
+};
+
+// The host's managers, in the order they were added (other components, such as the Lua
+// manager's per-frame driver, may follow them).
+std::vector<const std::type_info*> HostManagers(const ShellWorld& env) {
+    std::vector<const std::type_info*> managers;
+    for (const auto& c : env.host->Components())
+        if (dynamic_cast<shell::Manager*>(c.get())) managers.push_back(&typeid(*c));
+    return managers;
+}
+
 TEST(FacadeTest, AddingTheSameNameTwiceCreatesOneComponentAndKeepsTheFirst) {
-    ShellEnv env;
+    ShellWorld env;
     auto& facade = env.facade();
     auto* first = facade.AddManager<NotingManager>("Noting");
     auto* second = facade.AddManager<NotingManager>("Noting");
@@ -42,7 +72,7 @@ TEST(FacadeTest, AddingTheSameNameTwiceCreatesOneComponentAndKeepsTheFirst) {
 }
 
 TEST(FacadeTest, AnObjectUnderATakenNameIsNotRegisteredAndTheOldOneStays) {
-    ShellEnv env;
+    ShellWorld env;
     auto& facade = env.facade();
     auto* first = facade.AddManager<NotingManager>("Noting");
     auto* other = env.host->AddComponent<NotingManager>();
@@ -55,7 +85,7 @@ TEST(FacadeTest, AnObjectUnderATakenNameIsNotRegisteredAndTheOldOneStays) {
 }
 
 TEST(FacadeTest, RemovingAComponentManagerDestroysItAndFreesTheName) {
-    ShellEnv env;
+    ShellWorld env;
     auto& facade = env.facade();
     auto* first = facade.AddManager<NotingManager>("Noting");
     base::Handle<NotingManager> firstRef(first);
@@ -71,7 +101,7 @@ TEST(FacadeTest, RemovingAComponentManagerDestroysItAndFreesTheName) {
 }
 
 TEST(FacadeTest, ARegisteredObjectOfAnotherTypeIsATypeError) {
-    ShellEnv env;
+    ShellWorld env;
     auto& facade = env.facade();
     facade.AddManager<NotingManager>("Noting");
     EXPECT_THROW(facade.GetManager<shell::SoundManager>("Noting"), shell::ManagerTypeError);
@@ -81,15 +111,15 @@ TEST(FacadeTest, ARegisteredObjectOfAnotherTypeIsATypeError) {
 }
 
 TEST(FacadeTest, WithoutAHostObjectAddingAManagerFails) {
-    ShellEnv env(ShellEnv::Options().NoHost());
+    ShellWorld env(ShellWorld::Options().NoHost());
     EXPECT_THROW(env.facade().AddManager<NotingManager>("Noting"), std::runtime_error);
     EXPECT_EQ(env.facade().GetManager<NotingManager>("Noting"), nullptr);
 }
 
 class StartUpTest : public ::testing::Test {
   protected:
-    void SetUp() override { env.WriteScene("login", coretest::SceneWithObject("LoginRoot")); }
-    ShellEnv env;
+    void SetUp() override { env.WriteScene("login", testsupport::SceneWithObject("LoginRoot")); }
+    ShellWorld env;
 };
 
 TEST_F(StartUpTest, CreatesTheTenManagersInOrderOnTheHostUnderTheirNames) {
@@ -100,26 +130,7 @@ TEST_F(StartUpTest, CreatesTheTenManagersInOrderOnTheHostUnderTheirNames) {
     EXPECT_FALSE(shell::AppFacade::isShuttingDown);
     EXPECT_TRUE(shell::LoadManager::useDownloadData);
 
-    struct Expected {
-        const char* name;
-        const std::type_info& type;
-    } expected[] = {
-        {"Versionmanager", typeid(shell::VersionManager)},
-        {"NetworkManager", typeid(shell::NetworkManager)},
-        {"LuaManager", typeid(shell::LuaManager)},
-        {"SoundManager", typeid(shell::SoundManager)},
-        {"TimeManager", typeid(shell::TimerManager)},
-        {"ResourceManager", typeid(shell::ResourceManager)},
-        {"GameManager", typeid(shell::GameManager)},
-        {"ThreadManager", typeid(shell::ThreadManager)},
-        {"EventManager", typeid(shell::EventManager)},
-        {"HttpManager", typeid(shell::HttpManager)},
-    };
-    // The host's managers, in the order they were added (other components, such as the Lua
-    // manager's per-frame driver, may follow them).
-    std::vector<const std::type_info*> managers;
-    for (const auto& c : env.host->Components())
-        if (dynamic_cast<shell::Manager*>(c.get())) managers.push_back(&typeid(*c));
+    std::vector<const std::type_info*> managers = HostManagers(env);
     ASSERT_EQ(managers.size(), std::size(expected));
     std::vector<std::string> createdLines;
     for (const auto& line : log.Messages(engine::LogType::Log))
@@ -140,6 +151,21 @@ TEST_F(StartUpTest, CreatesTheTenManagersInOrderOnTheHostUnderTheirNames) {
     EXPECT_NE(env.facade().httpManager(), nullptr);
 }
 
+// Tests that build their managers one by one get them in the start-up's order too, whatever
+// order they name them in, and an unknown name is refused before any is made.
+TEST(FacadeTest, TheTestWorldAddsManagersInTheStartUpsOrder) {
+    ShellWorld env;
+    EXPECT_THROW(env.AddManagers({ManagerName::Event, "Eventmanager"}), std::invalid_argument);
+    EXPECT_TRUE(HostManagers(env).empty());
+    env.AddManagers({"HttpManager", "EventManager", "ThreadManager", "GameManager",
+                     "ResourceManager", "TimeManager", "SoundManager", "LuaManager",
+                     "NetworkManager", "Versionmanager"});
+    std::vector<const std::type_info*> managers = HostManagers(env);
+    ASSERT_EQ(managers.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(*managers[i], expected[i].type) << expected[i].name;
+}
+
 TEST_F(StartUpTest, TheVersionManagerIsFoundOnlyUnderItsExactSpelling) {
     env.facade().StartUp();
     EXPECT_NE(env.facade().GetManager<shell::VersionManager>("Versionmanager"), nullptr);
@@ -156,7 +182,7 @@ TEST_F(StartUpTest, EntersTheUpdateProcedureWithLoginThenInitRunsMain) {
             isTest = IsTest
         end
     )");
-    env.WriteScene("login", coretest::SceneWithObject("LoginRoot"));
+    env.WriteScene("login", testsupport::SceneWithObject("LoginRoot"));
     engine::SceneObject::Create("BeforeLogin");
     env.facade().StartUp();
     shell::GameManager* game = env.facade().gameManager();

@@ -12,17 +12,18 @@
 #include "core/ctrl.h"
 #include "core/game_manager.h"
 #include "core/lua_proc.h"
-#include "core_test_env.h"
+#include "engine/engine_test_util.h"
 #include "engine/scene.h"
 #include "engine/scene_manager.h"
 #include "engine/time.h"
 #include "resources/resource_manager.h"
+#include "support/shell/shell_world.h"
 #include "update/proc_update.h"
 
 namespace {
 
-using coretest::ShellEnv;
 using enginetest::LogCapture;
+using testsupport::ShellWorld;
 
 // Notes each hook with the frame it ran in.
 class RecordingProc : public shell::Proc {
@@ -66,7 +67,7 @@ class CtrlTest : public ::testing::Test {
         return std::string(hook) + "@" + std::to_string(frame);
     }
 
-    ShellEnv env;
+    ShellWorld env;
     shell::GameManager* game = nullptr;
     std::shared_ptr<RecordingProc> procA;
     std::shared_ptr<RecordingProc> procB;
@@ -116,8 +117,8 @@ TEST_F(CtrlTest, WithoutASceneListOnBeginComesOneFrameLaterAndNothingIsCurrentMe
 }
 
 TEST_F(CtrlTest, TwoScenesLoadOneAfterTheOtherAndOnBeginWaitsAFrameAfterBoth) {
-    env.WriteScene("first", coretest::SceneWithObject("FirstRoot"));
-    env.WriteScene("second", coretest::SceneWithObject("SecondRoot"));
+    env.WriteScene("first", testsupport::SceneWithObject("FirstRoot"));
+    env.WriteScene("second", testsupport::SceneWithObject("SecondRoot"));
     engine::SceneObject::Create("OldRoot");
     auto& scenes = env.runtime->Scenes();
     const std::int64_t start = Frame();
@@ -179,7 +180,7 @@ TEST_F(CtrlTest, RequestingTheCurrentBuiltInProcedureEndsAndBeginsTheSameObjectA
 }
 
 TEST_F(CtrlTest, ASecondSwitchDuringTheFirstDoesNotCancelItAndTheLastToFinishStaysCurrent) {
-    env.WriteScene("slow", coretest::SceneWithObject("SlowRoot"));
+    env.WriteScene("slow", testsupport::SceneWithObject("SlowRoot"));
     const std::int64_t start = Frame();
     game->ChangeState("ProcA", std::vector<std::string>{"slow"}, {});
     game->ChangeState("ProcB");

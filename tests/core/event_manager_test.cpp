@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/event_def.h"
+#include "engine/engine_test_util.h"
 #include "events_test_env.h"
 #include "scripting/lua_manager.h"
 

@@ -1,48 +1,31 @@
 #pragma once
-// Shared by the tests of events, jobs, timers and the archive helpers: a runtime on a fixed
-// virtual clock with the "GameManager" host and the managers these classes find through the
-// registry, and a VM with their bindings.
+// Shared by the tests of events, jobs, timers and the archive helpers: the shell's test world
+// with the managers these classes find through the registry, and a VM with their bindings.
 
 #include <string>
 
 #include "boot/binding_table.h"
 #include "bridge/bridge.h"
-#include "core/app_facade.h"
 #include "core/event_manager.h"
 #include "core/manager_name.h"
 #include "core/thread_manager.h"
 #include "core/timer_manager.h"
-#include "engine/engine_test_util.h"
-#include "engine/runtime.h"
-#include "engine/scene_object.h"
+#include "support/shell/shell_world.h"
 
 namespace eventstest {
 
-// Exactly representable, so frame times add up without rounding.
-inline constexpr double kDt = 0.125;
+inline constexpr double kDt = testsupport::ShellWorld::kDt;
 
-class ManagerEnv {
+class ManagerEnv : public testsupport::ShellWorld {
   public:
-    explicit ManagerEnv(double dt = kDt) : runtime(enginetest::FixedClock(dt)) {
-        host = engine::SceneObject::Create("GameManager");
-        auto& facade = shell::AppFacade::Instance();
-        threads = facade.AddManager<shell::ThreadManager>(shell::ManagerName::Thread);
-        events = facade.AddManager<shell::EventManager>(shell::ManagerName::Event);
-        timers = facade.AddManager<shell::TimerManager>(shell::ManagerName::Timer);
-    }
-    ~ManagerEnv() {
-        auto& facade = shell::AppFacade::Instance();
-        facade.RemoveManager(shell::ManagerName::Timer);
-        facade.RemoveManager(shell::ManagerName::Event);
-        facade.RemoveManager(shell::ManagerName::Thread);
+    explicit ManagerEnv(double dt = kDt) : ShellWorld(Options().Dt(dt)) {
+        AddManagers(
+            {shell::ManagerName::Thread, shell::ManagerName::Event, shell::ManagerName::Timer});
+        threads = facade().threadManager();
+        events = facade().eventManager();
+        timers = facade().timerManager();
     }
 
-    void Frames(int n = 1) {
-        for (int i = 0; i < n; ++i) runtime.Step();
-    }
-
-    engine::Runtime runtime;
-    engine::SceneObject* host = nullptr;
     shell::ThreadManager* threads = nullptr;
     shell::EventManager* events = nullptr;
     shell::TimerManager* timers = nullptr;

@@ -8,24 +8,25 @@
 
 #include "core/app_facade.h"
 #include "core/game_manager.h"
-#include "core_test_env.h"
+#include "engine/engine_test_util.h"
 #include "engine/screen.h"
 #include "render/fps_calculator.h"
+#include "support/shell/shell_world.h"
 
 namespace {
 
-using coretest::ShellEnv;
 using enginetest::LogCapture;
+using testsupport::ShellWorld;
 
 TEST(GameManagerTest, KeepsTheScreenAwakeFromItsCreation) {
-    ShellEnv env;
+    ShellWorld env;
     ASSERT_NE(env.app->Screen().SleepTimeout(), engine::Screen::kNeverSleep);
     env.Game();
     EXPECT_EQ(env.app->Screen().SleepTimeout(), engine::Screen::kNeverSleep);
 }
 
 TEST(GameManagerTest, TicksTheFrameRateMeterWithEachFramesDeltaTime) {
-    ShellEnv env;  // 0.125 s per frame: 8 frames per second
+    ShellWorld env;  // 0.125 s per frame: 8 frames per second
     env.Game();
     env.Frames();  // the manager's first frame
     // Whatever earlier frames left in the window, two full windows of 8 fps publish 8.
@@ -34,7 +35,7 @@ TEST(GameManagerTest, TicksTheFrameRateMeterWithEachFramesDeltaTime) {
 }
 
 TEST(GameManagerTest, ForwardsFocusPauseAndQuitToTheScripts) {
-    ShellEnv env;
+    ShellWorld env;
     env.Game();
     bridge::LuaState& lua = env.StartVm();
     lua.DoString(R"(
@@ -58,7 +59,7 @@ TEST(GameManagerTest, ForwardsFocusPauseAndQuitToTheScripts) {
 }
 
 TEST(GameManagerTest, MissingScriptHooksAndAMissingVmAreSkippedSilently) {
-    ShellEnv env;
+    ShellWorld env;
     env.Game();
     env.Frames();
     LogCapture log;
@@ -74,7 +75,7 @@ TEST(GameManagerTest, MissingScriptHooksAndAMissingVmAreSkippedSilently) {
 }
 
 TEST(GameManagerTest, AnErrorInAScriptHookComesOutOfTheHook) {
-    ShellEnv env;
+    ShellWorld env;
     env.Game();
     env.StartVm().DoString("function CSCall_OnApplicationPause(p) error('pause failed') end");
     env.Frames();
@@ -87,7 +88,7 @@ TEST(GameManagerTest, AnErrorInAScriptHookComesOutOfTheHook) {
 }
 
 TEST(GameManagerTest, LogsItsDestruction) {
-    ShellEnv env;
+    ShellWorld env;
     shell::GameManager* gm = env.Game();
     LogCapture log;
     engine::Object::DestroyImmediate(gm);

@@ -9,13 +9,13 @@
 #include "core/app_const_lua.h"
 #include "core/host_config.h"
 #include "core/host_config_lua.h"
-#include "core_test_env.h"
 #include "engine/package.h"
+#include "support/shell/shell_world.h"
 #include "support/test_support.h"
 
 namespace {
 
-using coretest::ShellEnv;
+using testsupport::ShellWorld;
 
 // Rows print as their names in test names and failures.
 using testsupport::PrintTo;
@@ -29,7 +29,7 @@ struct GatewayCase {
 class CenterHostTest : public ::testing::TestWithParam<GatewayCase> {};
 
 TEST_P(CenterHostTest, ComesFromTheDeploymentSettings) {
-    ShellEnv env(ShellEnv::Options().Config(GetParam().shellJson));
+    ShellWorld env(ShellWorld::Options().Config(GetParam().shellJson));
     EXPECT_EQ(shell::HostConfig::CenterHostOf(env.app->Package()), GetParam().expected);
 }
 
@@ -50,13 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HostConfigTest, LoadKeepsTheCurrentUrlWhenTheSettingsNameNone) {
     const std::string saved = shell::HostConfig::centerHost;
     {
-        ShellEnv env;
+        ShellWorld env;
         shell::HostConfig::centerHost = "http://kept/gateway/json.php";
         shell::HostConfig::Load(env.app->Package());
         EXPECT_EQ(shell::HostConfig::centerHost, "http://kept/gateway/json.php");
     }
     {
-        ShellEnv env(ShellEnv::Options().Config(R"({"gatewayHost": "10.0.0.2"})"));
+        ShellWorld env(ShellWorld::Options().Config(R"({"gatewayHost": "10.0.0.2"})"));
         shell::HostConfig::Load(env.app->Package());
         EXPECT_EQ(shell::HostConfig::centerHost, "http://10.0.0.2:10240/gateway/json.php");
     }
@@ -64,7 +64,7 @@ TEST(HostConfigTest, LoadKeepsTheCurrentUrlWhenTheSettingsNameNone) {
 }
 
 TEST(HostConfigTest, TheScriptsReadTheConstantsAndReplaceTheWritableOnes) {
-    ShellEnv env;
+    ShellWorld env;
     const std::string savedHost = shell::HostConfig::centerHost;
     const std::string savedConfig = shell::AppConst::ConfigPath;
     bridge::LuaState lua;

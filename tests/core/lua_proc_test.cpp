@@ -9,14 +9,15 @@
 #include "bridge/lua_error.h"
 #include "core/game_manager.h"
 #include "core/lua_proc.h"
-#include "core_test_env.h"
+#include "engine/engine_test_util.h"
 #include "resources/resource_manager.h"
+#include "support/shell/shell_world.h"
 #include "update/proc_update.h"
 
 namespace {
 
-using coretest::ShellEnv;
 using enginetest::LogCapture;
+using testsupport::ShellWorld;
 
 class LuaProcTest : public ::testing::Test {
   protected:
@@ -32,7 +33,7 @@ class LuaProcTest : public ::testing::Test {
         return lua->DoString<T>("return " + expr);
     }
 
-    ShellEnv env;
+    ShellWorld env;
     shell::GameManager* game = nullptr;
     bridge::LuaState* lua = nullptr;
 };
@@ -205,7 +206,7 @@ TEST_F(LuaProcTest, AScriptErrorInProcessIsLoggedEveryFrameAndTheFrameLoopGoesOn
 // The scripts' own view: ChangeState with a scene list and parameters, CurrentState with
 // its LuaObject, CurrentStateName none during a switch.
 TEST_F(LuaProcTest, TheScriptsSwitchAndReadTheCurrentProcedureThroughTheBinding) {
-    env.WriteScene("arena", coretest::SceneWithObject("ArenaRoot"));
+    env.WriteScene("arena", testsupport::SceneWithObject("ArenaRoot"));
     lua->Set("gm", game);
     Run(R"(
         Arena = { new = function() return { __cname = "Arena", onBegin = function(self, p) arg1 = p[1] end } end }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bridge/lua_coroutine_scheduler.h"
+#include "engine/engine_test_util.h"
 #include "engine/routine.h"
 #include "engine/time.h"
 #include "events_test_env.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_test_util.h"
 #include "engine/time.h"
 #include "events_test_env.h"
 

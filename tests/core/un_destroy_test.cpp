@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "core/un_destroy.h"
-#include "core_test_env.h"
 #include "engine/scene_manager.h"
 #include "engine/transform.h"
+#include "support/shell/shell_world.h"
 
 namespace {
 
 TEST(UnDestroyTest, KeepsItsObjectAndChildrenAcrossSceneLoadsFromItsFirstFrame) {
-    coretest::ShellEnv env;
-    env.WriteScene("next", coretest::SceneWithObject("NextRoot"));
+    testsupport::ShellWorld env;
+    env.WriteScene("next", testsupport::SceneWithObject("NextRoot"));
     engine::SceneObject* kept = engine::SceneObject::Create("Kept");
     engine::SceneObject* child = engine::SceneObject::Create("Child");
     child->GetTransform().SetParent(&kept->GetTransform(), false);

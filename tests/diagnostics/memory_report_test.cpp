@@ -149,7 +149,8 @@ TEST_F(MemoryReportTest, TheResourceViewShowsTheLiveReportOnRequest) {
     BundleManager::UnloadAssetBundles("x.bundle");
     res.env.Frames(1);
     EXPECT_TRUE(gui.Drew(line));
-    res.env.Frames(static_cast<int>(shell::ResourceView::kReportInterval / coretest::kDt) + 1);
+    res.env.Frames(
+        static_cast<int>(shell::ResourceView::kReportInterval / testsupport::ShellWorld::kDt) + 1);
     EXPECT_FALSE(gui.Drew(line));
 }
 

@@ -75,14 +75,14 @@ TEST_F(UpdateCheckTest, AnnouncedNewerResourcesAreDownloadedAppliedAndRecorded) 
 }
 
 TEST_F(UpdateCheckTest, PackagesOfTheListAreAppliedInOrder) {
-    PackageSpec v1;
+    PackageSource v1;
     const fs::path p1 = world.Build(v1, "v1");
-    PackageSpec v2;
+    PackageSource v2;
     v2.version = 2;
     v2.fillerBytes = 3000;
     v2.fillerSeed = 2;
     const fs::path p2 = world.Build(v2, "v2");
-    PackageSpec v3 = v2;
+    PackageSource v3 = v2;
     v3.version = 3;
     v3.fillerSeed = 3;
     const fs::path p3 = world.Build(v3, "v3");
@@ -120,11 +120,11 @@ class NoUpdateTest : public ::testing::TestWithParam<NoUpdateCase> {};
 TEST_P(NoUpdateTest, GoesStraightToTheScripts) {
     const NoUpdateCase& c = GetParam();
     UpdateWorld world;
-    PackageSpec spec;
-    spec.version = c.installed;
-    const fs::path pkg = world.Build(spec, "installed");
+    PackageSource source;
+    source.version = c.installed;
+    const fs::path pkg = world.Build(source, "installed");
     if (c.offerPackage) {
-        PackageSpec next;
+        PackageSource next;
         next.version = c.announced;
         const fs::path later = world.Build(next, "next");
         world.Offer(c.announced, {world.Patch(pkg, later, "next.zip")});
@@ -168,9 +168,9 @@ class CheckFailedTest : public ::testing::TestWithParam<CheckFailedCase> {};
 TEST_P(CheckFailedTest, ReportsTheFailureAndQuitsWhenThePlayerCancels) {
     const CheckFailedCase& c = GetParam();
     UpdateWorld world;
-    PackageSpec spec;
-    const fs::path v1 = world.Build(spec, "v1");
-    PackageSpec next = spec;
+    PackageSource source;
+    const fs::path v1 = world.Build(source, "v1");
+    PackageSource next = source;
     next.version = 2;
     world.Offer(2, {world.Patch(v1, world.Build(next, "v2"), "1to2.zip")});
     if (*c.faults) world.Fault(c.faults);
@@ -216,10 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A failed gateway request is the loading screen's to offer again; the check waits for it.
 TEST_F(UpdateCheckTest, AnUnreachableGatewayIsOfferedAgainAndCancellingQuits) {
-    PackageSpec spec;
-    spec.centerHost =
+    PackageSource source;
+    source.centerHost =
         "http://127.0.0.1:" + std::to_string(nettest::ClosedPort()) + "/gateway/json.php";
-    const fs::path v1 = world.Build(spec, "v1");
+    const fs::path v1 = world.Build(source, "v1");
     const Outcome o = world.Run(v1, world.DialogProfile("cancel"));
     ExpectCancelledWith(o, kCheckVersionFail);
     EXPECT_EQ(o.DialogTexts(), std::vector<std::string>{kCheckVersionFail}) << o.All();

@@ -41,7 +41,7 @@ TEST_P(ConfirmRetryTest, ConfirmStartsTheWholeCheckAgain) {
     UpdateWorld world;
     fs::path installed;
     if (c.brokenArchive) {
-        PackageSpec v1;
+        PackageSource v1;
         installed = world.Build(v1, "v1");
         world.Offer(2, {world.RawArchive("1to2.zip", NoiseBytes(3000, 5))});
     } else {

@@ -118,12 +118,12 @@ TEST_F(UpdateDownloadTest, DataAfterFourFailedAttemptsStartsTheCountAgain) {
     auto child = world.Start(s.installed, world.DialogProfile("cancel"));
     // Attempts 1-4 fail without data, the fifth brings some before it breaks, the sixth fails
     // again: counted from the first failure that would be the sixth in a row.
+    // Attempt n has had its answer before the switches change for the next one.
     auto after = [&](std::size_t n, const std::string& faults) {
         ASSERT_TRUE(WaitUntil([&] {
-            return world.PackageRequests("1to2.zip") >= n || !child->Running();
+            return world.AnsweredPackageRequests("1to2.zip") >= n || !child->Running();
         })) << "attempt "
             << n << " never came";
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         world.Fault(faults);
     };
     after(4, "package_status=0&cut_after=10000");
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ChecksumTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateDownloadTest, AnArchiveThatCannotBeUnpackedIsThrownAway) {
-    PackageSpec v1;
+    PackageSource v1;
     const fs::path installed = world.Build(v1, "v1");
     auto bad = world.RawArchive("1to2.zip", NoiseBytes(6000, 7));
     world.Offer(2, {bad});
@@ -189,8 +189,8 @@ TEST_F(UpdateDownloadTest, AnArchiveThatCannotBeUnpackedIsThrownAway) {
 // The scripts stop a download by clearing VersionManager.running: the partial archive goes and
 // the package ends like one that failed its checksum.
 TEST_F(UpdateDownloadTest, ADownloadTheScriptsStopIsThrownAway) {
-    PackageSpec spec;
-    spec.scripts["config.lua"] = std::string(UpdateWorld::kConfigLua) + R"LUA(
+    PackageSource source;
+    source.scripts["config.lua"] = std::string(UpdateWorld::kConfigLua) + R"LUA(
 local report = EVTM.dispatch
 function EVTM.dispatch(key, msg)
     report(key, msg)
@@ -200,7 +200,7 @@ function EVTM.dispatch(key, msg)
     end
 end
 )LUA";
-    auto s = world.InstalledWithUpdate(300000, spec);
+    auto s = world.InstalledWithUpdate(300000, source);
     world.Fault("throttle_bps=200000");
     const Outcome o = world.Run(s.installed, world.DialogProfile("cancel"));
     ExpectGivenUp(world, o, "1to2.zip", "[301]");
@@ -302,9 +302,9 @@ class StaleDataTest : public ::testing::TestWithParam<StaleCase> {};
 TEST_P(StaleDataTest, IsWipedOnlyWhenOlderThanThePackage) {
     const StaleCase& c = GetParam();
     UpdateWorld world;
-    PackageSpec spec;
-    spec.version = 2;
-    const fs::path installed = world.Build(spec, "v2");
+    PackageSource source;
+    source.version = 2;
+    const fs::path installed = world.Build(source, "v2");
     world.WriteUpdateJson(2, base::Json::array());
     testsupport::WriteFile(world.Data() / "res" / "version.txt", std::to_string(c.dataVersion));
     testsupport::WriteFile(world.Data() / "lua64" / "main.lua",

@@ -29,7 +29,7 @@ class UpdateMobileDataTest : public ::testing::Test {
   protected:
     // The installed package and one big package the server offers.
     fs::path Offer(std::int64_t size) {
-        PackageSpec v1;
+        PackageSource v1;
         const fs::path installed = world.Build(v1, "v1");
         world.Offer(2, {world.SparseArchive("big.zip", size)});
         return installed;

@@ -48,9 +48,9 @@ class UpdatePermissionTest : public ::testing::TestWithParam<PermissionCase> {};
 TEST_P(UpdatePermissionTest, FollowsTheStorageProbeAndThePlayersAnswer) {
     const PermissionCase& c = GetParam();
     UpdateWorld world;
-    PackageSpec spec;
-    spec.scripts["Model/Language/StrConstants.lua"] = kLanguageScript;
-    auto s = world.InstalledWithUpdate(0, spec);
+    PackageSource source;
+    source.scripts["Model/Language/StrConstants.lua"] = kLanguageScript;
+    auto s = world.InstalledWithUpdate(0, source);
     // A directory where the probe writes its file makes the write fail, whoever runs the test.
     if (c.probeFails) fs::create_directories(world.Files() / "test.txt");
     std::string more;

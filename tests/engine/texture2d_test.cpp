@@ -96,7 +96,7 @@ TEST(Texture2DTest, ChunksPastTheEndAndTooLittleImageDataAreRefused) {
 
     // The same with the claiming chunk header as the last 11 bytes of the file.
     base::Bytes atTheEnd = GreyPng(3, 2);
-    atTheEnd.resize(atTheEnd.size() - 12);
+    atTheEnd.erase(atTheEnd.end() - 12, atTheEnd.end());
     atTheEnd.insert(atTheEnd.end(), bigChunk.begin(), bigChunk.end() - 1);
 
     base::Bytes claimsMore = GreyPng(1, 1);

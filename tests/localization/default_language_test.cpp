@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "core/core_test_env.h"
 #include "device/device.h"
 #include "localization/str_constants.h"
 #include "platform/platform_utils_sharp.h"
+#include "support/shell/shell_world.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ class DefaultLanguageTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DefaultLanguageTest, TheDeviceLanguageChoosesTheTable) {
     const Case& c = GetParam();
-    coretest::ShellEnv env(
-        coretest::ShellEnv::Options()
+    testsupport::ShellWorld env(
+        testsupport::ShellWorld::Options()
             .On(c.platform)
             .Device(std::string(R"({"systemLanguage": ")") + c.systemLanguage + R"("})"));
     device::Device phone(*env.app, device::DeviceOptions{false});

@@ -1,23 +1,20 @@
 #pragma once
-// A runtime on a fixed virtual clock with the "GameManager" host and the managers the
-// networking classes find through the registry, plus a recorder of dispatched events.
+// The shell's test world with the managers the networking classes find through the registry,
+// plus a recorder of dispatched events.
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/app_facade.h"
 #include "core/event_manager.h"
 #include "core/manager_name.h"
-#include "engine/engine_test_util.h"
-#include "engine/runtime.h"
-#include "engine/scene_object.h"
 #include "net/http/http_manager.h"
 #include "net/network_manager.h"
+#include "support/shell/shell_world.h"
 
 namespace nettest {
 
-inline constexpr double kDt = 0.125;
+inline constexpr double kDt = testsupport::ShellWorld::kDt;
 
 // One dispatched event: its key ("#<id>" for integer ids) and its parameter.
 struct Seen {
@@ -25,24 +22,16 @@ struct Seen {
     shell::ScriptValue param;
 };
 
-class NetEnv {
+class NetEnv : public testsupport::ShellWorld {
   public:
-    explicit NetEnv(double dt = kDt) : runtime(enginetest::FixedClock(dt)) {
-        host = engine::SceneObject::Create("GameManager");
-        auto& facade = shell::AppFacade::Instance();
-        events = facade.AddManager<shell::EventManager>(shell::ManagerName::Event);
-        network = facade.AddManager<shell::NetworkManager>(shell::ManagerName::Network);
-        http = facade.AddManager<shell::HttpManager>(shell::ManagerName::HTTP);
-    }
-    ~NetEnv() {
-        auto& facade = shell::AppFacade::Instance();
-        facade.RemoveManager(shell::ManagerName::HTTP);
-        facade.RemoveManager(shell::ManagerName::Network);
-        facade.RemoveManager(shell::ManagerName::Event);
-    }
-
-    void Frames(int n = 1) {
-        for (int i = 0; i < n; ++i) runtime.Step();
+    NetEnv() : NetEnv(Options{}) {}
+    // The managers read their settings from the package's config/shell.json (Options::Config).
+    explicit NetEnv(Options options) : ShellWorld(std::move(options)) {
+        AddManagers(
+            {shell::ManagerName::Event, shell::ManagerName::Network, shell::ManagerName::HTTP});
+        events = facade().eventManager();
+        network = facade().networkManager();
+        http = facade().httpManager();
     }
 
     // Records every dispatch of these names (in order, into `seen`).
@@ -65,8 +54,6 @@ class NetEnv {
         return k;
     }
 
-    engine::Runtime runtime;
-    engine::SceneObject* host = nullptr;
     shell::EventManager* events = nullptr;
     shell::NetworkManager* network = nullptr;
     shell::HttpManager* http = nullptr;

@@ -8,6 +8,7 @@
 
 #include "bridge/lua_state.h"
 #include "core/event_def.h"
+#include "engine/engine_test_util.h"
 #include "net/network_manager_lua.h"
 #include "net_env.h"
 #include "net_test_util.h"

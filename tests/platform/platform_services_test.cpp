@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/app_facade.h"
-#include "core/core_test_env.h"
 #include "device/device.h"
 #include "engine/log.h"
 #include "engine/object.h"
@@ -26,15 +25,16 @@
 #include "platform/purchase/iap_manager_wxpay.h"
 #include "platform/signin/google_sign_in_manager.h"
 #include "scripting/scripting_fixture.h"
+#include "support/shell/shell_world.h"
 #include "support/test_support.h"
 
 namespace {
 
 using testsupport::PrintTo;
 
-using coretest::ShellEnv;
 using scriptingtest::LogLines;
 using shell::GoogleSignInManager;
+using testsupport::ShellWorld;
 
 // --- Google sign-in answers --------------------------------------------------------------
 
@@ -100,7 +100,7 @@ class ProductList : public ::testing::TestWithParam<ProductListCase> {};
 
 TEST_P(ProductList, FillsThePriceTableFromWellFormedEntriesOnly) {
     const ProductListCase& c = GetParam();
-    ShellEnv env;
+    ShellWorld env;
     auto* billing = shell::IAPManagerAndroid::GetInstance();
     ASSERT_NE(billing, nullptr);
     billing->OnLoadProductList(R"({"list": [{"productId": "old", "price": "$9"}]})");
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(HeldPurchases, AreKeptInArrivalOrderAndEachPurchaseOnce) {
-    ShellEnv env;
+    ShellWorld env;
     auto* billing = shell::IAPManagerAndroid::GetInstance();
     const std::vector<std::string> reports = {
         R"({"orderId": "A", "purchaseToken": "ta"})",
@@ -174,7 +174,7 @@ struct HandOverCase {
 class HandOver : public ::testing::TestWithParam<HandOverCase> {};
 
 TEST_P(HandOver, TheScriptsFunctionsReceiveWhatTheStoreOrChannelAnswered) {
-    ShellEnv env;
+    ShellWorld env;
     bridge::LuaState& lua = env.StartVm();
     lua.DoString(R"(
         calls = {}
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(WxpayPurchase, APaymentRequestLackingAKeyIsRefused) {
-    ShellEnv env;
+    ShellWorld env;
     auto* wxpay = shell::IAPManagerWxpay::GetInstance();
     base::Json request{{"appid", "a"},       {"prepayid", "p"}, {"noncestr", "n"},
                        {"timestamp", "1"},   {"sign", "s"},     {"partnerid", "pa"},
@@ -276,7 +276,7 @@ TEST(RewardedAds, ReloadDelaysDoubleUpToSixtyFourSecondsAndALoadResetsThem) {
     EXPECT_EQ(shell::SharpAdvManager::RetryDelay(40), 64);
 
     // Seven failed loads, a good one, then (after an ad was shown) a failure and a good one.
-    ShellEnv env(ShellEnv::Options().Device(R"({"ads": {"load": [
+    ShellWorld env(ShellWorld::Options().Device(R"({"ads": {"load": [
         "failure", "failure", "failure", "failure", "failure", "failure", "failure",
         "success", "failure", "success"]}})"));
     device::Device phone(*env.app, device::DeviceOptions{false});
@@ -297,7 +297,8 @@ TEST(RewardedAds, ReloadDelaysDoubleUpToSixtyFourSecondsAndALoadResetsThem) {
     const auto all = loads();
     for (std::size_t i = 1; i + 1 < all.size(); i += 2) {
         if (all[i].result.value("outcome", "") != "failure") continue;
-        waits.push_back(static_cast<double>(all[i + 1].frame - all[i].frame) * coretest::kDt);
+        waits.push_back(static_cast<double>(all[i + 1].frame - all[i].frame) *
+                        testsupport::ShellWorld::kDt);
     }
     EXPECT_EQ(waits, (std::vector<double>{2, 4, 8, 16, 32, 64, 64, 2}));
 }
@@ -329,7 +330,7 @@ TEST(RewardedAds, TheImpressionReportNamesMissingCreativeAndPlacement) {
 // --- the component singleton -------------------------------------------------------------
 
 TEST(ComponentSingleton, OneNamedObjectKeptAcrossScenesAndNoneOnceQuitting) {
-    ShellEnv env;
+    ShellWorld env;
     auto* first = shell::IAPManagerAndroid::GetInstance();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(shell::IAPManagerAndroid::GetInstance(), first);

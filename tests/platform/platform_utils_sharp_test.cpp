@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/core_test_env.h"
 #include "device/android_host_classes.h"
 #include "device/device.h"
+#include "support/shell/shell_world.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ class PlatformUtilsSharpTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PlatformUtilsSharpTest, OpenUrlAndQuitGame) {
     const Case& c = GetParam();
-    coretest::ShellEnv env(coretest::ShellEnv::Options().On(c.platform));
+    testsupport::ShellWorld env(testsupport::ShellWorld::Options().On(c.platform));
     device::Device phone(*env.app, device::DeviceOptions{false});
 
     shell::PlatformUtilsSharp::OpenUrl("https://example.test/store");
@@ -81,7 +81,8 @@ class PlatformUtilsAnswers : public ::testing::TestWithParam<DeviceCase> {};
 
 TEST_P(PlatformUtilsAnswers, EachPlatformAnswersFromItsOwnSource) {
     const DeviceCase& c = GetParam();
-    coretest::ShellEnv env(coretest::ShellEnv::Options().On(c.platform).Device(c.profile));
+    testsupport::ShellWorld env(
+        testsupport::ShellWorld::Options().On(c.platform).Device(c.profile));
     device::Device phone(*env.app, device::DeviceOptions{false});
     using P = shell::PlatformUtilsSharp;
     EXPECT_EQ(P::GetLocalLanguage(), c.localLanguage);
@@ -140,7 +141,7 @@ TEST(PlatformUtilsLanguageTag, TheIosBranchReadsATagAsItsLanguage) {
 }
 
 TEST(PlatformUtilsPhoto, OnlyTheLastPickCallbackIsCalledAndOnlyOnce) {
-    coretest::ShellEnv env;
+    testsupport::ShellWorld env;
     device::Device phone(*env.app, device::DeviceOptions{false});
     std::vector<std::string> calls;
     using P = shell::PlatformUtilsSharp;

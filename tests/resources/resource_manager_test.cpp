@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/core_test_env.h"
 #include "core/event_manager.h"
 #include "core/game_manager.h"
 #include "engine/asset_bundle.h"
+#include "engine/engine_test_util.h"
 #include "engine/gui_recorder.h"
 #include "engine/scene.h"
 #include "engine/scene_manager.h"
@@ -17,22 +17,23 @@
 #include "resources/resource_manager.h"
 #include "resources/resource_view.h"
 #include "resources/resources_test_env.h"
+#include "support/shell/shell_world.h"
 
 namespace {
 
-using coretest::ShellEnv;
+using testsupport::ShellWorld;
 
 class ResourceManagerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        env.WriteScene("one", coretest::SceneWithObject("OneRoot"));
-        env.WriteScene("two", coretest::SceneWithObject("TwoRoot"));
+        env.WriteScene("one", testsupport::SceneWithObject("OneRoot"));
+        env.WriteScene("two", testsupport::SceneWithObject("TwoRoot"));
         resources = env.facade().AddManager<shell::ResourceManager>(shell::ManagerName::Resource);
         env.Frames();
     }
     engine::SceneManager& Scenes() { return env.runtime->Scenes(); }
 
-    ShellEnv env;
+    ShellWorld env;
     shell::ResourceManager* resources = nullptr;
 };
 
@@ -190,8 +191,8 @@ TEST_F(ResourceManagerBundleTest, FileExistsAppendsTheSuffixEvenWhenItIsThere) {
 
 TEST_F(ResourceManagerBundleTest, ScenesLoadFromTheirBundleOrFromThePackage) {
     res.WriteBundle("scenes/assetbundle/battle.scene.bundle",
-                    {{"Battle", "scene", coretest::SceneWithObject("FromBundle")}});
-    res.env.WriteScene("login", coretest::SceneWithObject("FromPackage"));
+                    {{"Battle", "scene", testsupport::SceneWithObject("FromBundle")}});
+    res.env.WriteScene("login", testsupport::SceneWithObject("FromPackage"));
     enginetest::LogCapture log;
     for (bool async : {false, true}) {
         SCOPED_TRACE(async ? "async" : "at once");

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "core/core_test_env.h"
 #include "engine/asset_bundle.h"
 #include "engine/asset_load_queue.h"
 #include "engine/bundle_writer.h"
@@ -19,6 +18,7 @@
 #include "resources/asset_manager.h"
 #include "resources/bundle_manager.h"
 #include "resources/load_manager.h"
+#include "support/shell/shell_world.h"
 #include "support/test_support.h"
 
 namespace restest {
@@ -96,7 +96,7 @@ class ResourcesEnv {
         return t ? t->referenceCount : 0;
     }
 
-    coretest::ShellEnv env;
+    testsupport::ShellWorld env;
 };
 
 }  // namespace restest

@@ -3,16 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "core/core_test_env.h"
 #include "engine/object_template.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "resources/template_loader.h"
+#include "support/shell/shell_world.h"
 
 namespace {
 
 TEST(TemplateLoaderTest, ThePlaceholderBecomesAnInstanceOfItsTemplate) {
-    coretest::ShellEnv env;
+    testsupport::ShellWorld env;
     auto tmpl = engine::ObjectTemplate::Parse(
         R"({"name": "Widget", "children": [{"name": "Inner"}]})", "widget.json");
     ASSERT_TRUE(tmpl) << tmpl.Error();
@@ -40,7 +40,7 @@ TEST(TemplateLoaderTest, ThePlaceholderBecomesAnInstanceOfItsTemplate) {
 }
 
 TEST(TemplateLoaderTest, WithoutATemplateThePlaceholderStays) {
-    coretest::ShellEnv env;
+    testsupport::ShellWorld env;
     engine::SceneObject* placeholder = engine::SceneObject::Create("Slot");
     placeholder->AddComponent<shell::TemplateLoader>();
     env.Frames();

@@ -12,6 +12,7 @@
 #include "core/events_test_env.h"
 #include "core/thread_job_lua.h"
 #include "engine/app.h"
+#include "engine/engine_test_util.h"
 #include "scripting/lua_unzip_helper_lua.h"
 #include "support/test_support.h"
 

@@ -7,20 +7,21 @@
 
 #include <gtest/gtest.h>
 
-#include "core/core_test_env.h"
 #include "engine/audio_mixer.h"
 #include "engine/audio_null_output.h"
+#include "engine/engine_test_util.h"
 #include "resources/resource_manager.h"
 #include "resources/resources_test_env.h"
 #include "sound/sound_manager.h"
+#include "support/shell/shell_world.h"
 
 namespace {
 
-using coretest::ShellEnv;
 using shell::SoundState;
+using testsupport::ShellWorld;
 
 TEST(SoundManagerTest, VolumesAreRaisedToTheFloor) {
-    ShellEnv env;
+    ShellWorld env;
     auto* sound = env.facade().AddManager<shell::SoundManager>(shell::ManagerName::Sound);
     env.Frames();
     EXPECT_FLOAT_EQ(sound->BGVolume(), 1.0f);
@@ -35,7 +36,7 @@ TEST(SoundManagerTest, VolumesAreRaisedToTheFloor) {
 }
 
 TEST(SoundManagerTest, ThePlayersSwitchesComeFromTheSettingsStore) {
-    ShellEnv env;
+    ShellWorld env;
     auto* sound = env.facade().AddManager<shell::SoundManager>(shell::ManagerName::Sound);
     EXPECT_TRUE(sound->CanPlayBackSound());
     EXPECT_TRUE(sound->CanPlaySoundEffect());

@@ -255,6 +255,22 @@ TEST_F(DevServerUpdateTest, CutConnectionDeliversOnlyTheFirstBytes) {
     EXPECT_EQ(resumed.body, File("full3.zip").substr(12345, 12345));
 }
 
+TEST_F(DevServerUpdateTest, TheRequestLogGivesEachAnswersStatusOnceItHasGoneOut) {
+    Switch("package_status=500");
+    ASSERT_TRUE(Get(Package("full3.zip")).response);
+    Switch("package_status=0&cut_after=100");
+    GetRange(Package("full3.zip"), 0);
+    base::Json log;
+    // The entry is stamped just after the last byte went out, which the client may see first.
+    EXPECT_TRUE(WaitFor([&] {
+        log = GetJson(server.Control() + "/requests");
+        return log.is_array() && log.size() == 2 && log[1].contains("status");
+    })) << log.dump();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].value("status", 0), 500);
+    EXPECT_EQ(log[1].value("status", 0), 200) << "an answer that broke off is stamped too";
+}
+
 TEST_F(DevServerUpdateTest, ThrottledFileStillArrivesWhole) {
     Switch("throttle_bps=1000000");
     const Ranged r = GetRange(Package("2to3.zip"), 100);

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "core/core_test_env.h"
 #include "core/event_manager.h"
 #include "core/manager_name.h"
 #include "device/android_host_classes.h"
@@ -28,6 +27,7 @@
 #include "resources/bundle_manager.h"
 #include "resources/resource_manager.h"
 #include "scripting/lua_behaviour.h"
+#include "support/shell/shell_world.h"
 #include "toolkit/ui_label.h"
 #include "toolkit/ui_progress_bar.h"
 #include "toolkit/ui_root.h"
@@ -77,15 +77,18 @@ class LogCapture {
 
 class LoadingUITest : public ::testing::Test {
   protected:
-    explicit LoadingUITest(coretest::ShellEnv::Options options = {}) : env(options) {}
+    explicit LoadingUITest(testsupport::ShellWorld::Options options = {}) : env(options) {}
 
     void SetUp() override {
+        env.AddManagers({shell::ManagerName::Lua, shell::ManagerName::Resource,
+                         shell::ManagerName::Game, shell::ManagerName::Event,
+                         shell::ManagerName::HTTP});
         auto& facade = env.facade();
-        lua = facade.AddManager<shell::LuaManager>(shell::ManagerName::Lua);
-        resources = facade.AddManager<shell::ResourceManager>(shell::ManagerName::Resource);
-        game = facade.AddManager<shell::GameManager>(shell::ManagerName::Game);
-        events = facade.AddManager<shell::EventManager>(shell::ManagerName::Event);
-        http = facade.AddManager<shell::HttpManager>(shell::ManagerName::HTTP);
+        lua = facade.luaManager();
+        resources = facade.resourceManager();
+        game = facade.gameManager();
+        events = facade.eventManager();
+        http = facade.httpManager();
         init = engine::SceneObject::Create("init");
         root = engine::SceneObject::Create("RootUIContainer", engine::TransformKind::Rect);
         root->GetTransform().SetParent(&init->GetTransform(), false);
@@ -105,10 +108,7 @@ class LoadingUITest : public ::testing::Test {
         LoadingUI::quitReason.clear();
         shell::PackageJob::useMobileData = false;
         ConfirmDialog::Destroy();
-        for (const char* name :
-             {shell::ManagerName::HTTP, shell::ManagerName::Event, shell::ManagerName::Game,
-              shell::ManagerName::Resource, shell::ManagerName::Lua})
-            env.facade().RemoveManager(name);
+        env.RemoveManagers();
     }
 
     // The loading screen as the template builds it: the progress group holding the bar with its
@@ -151,7 +151,7 @@ class LoadingUITest : public ::testing::Test {
         env.WriteScript("config.lua", "ConfigLoaded = true");
     }
 
-    coretest::ShellEnv env;
+    testsupport::ShellWorld env;
     shell::LuaManager* lua = nullptr;
     shell::ResourceManager* resources = nullptr;
     shell::GameManager* game = nullptr;
@@ -432,7 +432,8 @@ TEST_F(LoadingUITest, DestroyingTheScreenUnregistersAllFourHandlers) {
 class LoadingUILanguageTest : public LoadingUITest {
   protected:
     LoadingUILanguageTest()
-        : LoadingUITest(coretest::ShellEnv::Options().Device(R"({"systemLanguage": "German"})")) {}
+        : LoadingUITest(
+              testsupport::ShellWorld::Options().Device(R"({"systemLanguage": "German"})")) {}
 };
 
 TEST_F(LoadingUILanguageTest, TheFirstLaunchStoresTheDeviceLanguageAndLaterOnesKeepIt) {
@@ -650,7 +651,7 @@ TEST_F(LoadingUIShowTest, WithoutTheTemplateTheUpdateStillGetsItsDialogs) {
 }
 
 TEST(DefaultConfirmDialogTest, InstallsOnceUnderTheUIRootAndNeedsOne) {
-    coretest::ShellEnv env;
+    testsupport::ShellWorld env;
     EXPECT_EQ(shell::DefaultConfirmDialog::Install(), nullptr) << "no UI root yet";
     engine::SceneObject* init = engine::SceneObject::Create("init");
     engine::SceneObject* root =

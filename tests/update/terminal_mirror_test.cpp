@@ -15,13 +15,13 @@
 #include <thread>
 
 #include "base/json.h"
-#include "core/core_test_env.h"
 #include "device/device.h"
 #include "engine/log.h"
 #include "engine/scene_object.h"
 #include "engine/time.h"
 #include "engine/transform.h"
 #include "localization/str_constants.h"
+#include "support/shell/shell_world.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "update/default_confirm_dialog.h"
 
@@ -198,7 +198,8 @@ TEST_F(TerminalMirrorOutputTest, ALogLineEndsTheOpenProgressLineFirst) {
 
 class TerminalMirrorDialogTest : public ::testing::Test {
   protected:
-    explicit TerminalMirrorDialogTest(coretest::ShellEnv::Options options = {}) : env(options) {}
+    explicit TerminalMirrorDialogTest(testsupport::ShellWorld::Options options = {})
+        : env(options) {}
     void SetUp() override {
         engine::SceneObject* init = engine::SceneObject::Create("init");
         engine::SceneObject* root =
@@ -220,7 +221,7 @@ class TerminalMirrorDialogTest : public ::testing::Test {
         return done();
     }
 
-    coretest::ShellEnv env;
+    testsupport::ShellWorld env;
     MirrorOutput out;
     int ok = 0;
     int cancel = 0;
@@ -315,7 +316,7 @@ TEST_F(TerminalMirrorDialogTest, TheSameDialogShownAgainIsAskedOnce) {
 class TerminalMirrorProfileTest : public TerminalMirrorDialogTest {
   protected:
     TerminalMirrorProfileTest()
-        : TerminalMirrorDialogTest(coretest::ShellEnv::Options().Device(
+        : TerminalMirrorDialogTest(testsupport::ShellWorld::Options().Device(
               R"({"dialogs": {"answers": [{"match": "mobile", "answer": "confirm"}], "default": "cancel",
                               "terminal": false}})")) {}
 };
@@ -366,7 +367,7 @@ TEST_F(TerminalMirrorProfileTest, EveryDialogAndAnswerIsJournaledWithTheSideThat
 class TerminalMirrorUnattendedTest : public TerminalMirrorDialogTest {
   protected:
     TerminalMirrorUnattendedTest()
-        : TerminalMirrorDialogTest(coretest::ShellEnv::Options().Device(
+        : TerminalMirrorDialogTest(testsupport::ShellWorld::Options().Device(
               R"({"dialogs": {"default": "confirm", "terminal": false}})")) {}
 };
 
@@ -407,14 +408,14 @@ TEST_F(TerminalMirrorUnattendedTest, AutomaticAnswersComeFurtherAndFurtherApartU
     // Progress of the update starts the pauses over: the next failure is answered at once.
     mirror.OnMessage(MessageStruct{Message::Download, {std::int64_t{20480}, std::int64_t{50000}}});
     const std::size_t before = pressed.size();
-    run(3 * coretest::kDt);
+    run(3 * testsupport::ShellWorld::kDt);
     EXPECT_EQ(pressed.size(), before + 1);
 }
 
 class TerminalMirrorDelayedProfileTest : public TerminalMirrorDialogTest {
   protected:
     TerminalMirrorDelayedProfileTest()
-        : TerminalMirrorDialogTest(coretest::ShellEnv::Options().Device(
+        : TerminalMirrorDialogTest(testsupport::ShellWorld::Options().Device(
               R"({"dialogs": {"answers": ["confirm"], "terminal": false, "delay": 0.2}})")) {}
 };
 

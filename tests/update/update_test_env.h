@@ -1,8 +1,7 @@
 #pragma once
-// Shared by the version check and update procedure tests: an installed package and a home in
-// a temporary directory, the managers the update uses on the "GameManager" host, a fixed
-// virtual clock, brakmor-devserver as a child serving a content directory, and a record of
-// every update message in the order the main thread received it.
+// Shared by the version check and update procedure tests: the shell's test world with the
+// managers the update uses, brakmor-devserver as a child serving a content directory, and a record
+// of every update message in the order the main thread received it.
 
 #include <chrono>
 #include <filesystem>
@@ -17,7 +16,6 @@
 #include "base/json.h"
 #include "base/zip_writer.h"
 #include "core/app_facade.h"
-#include "core/core_test_env.h"
 #include "core/event_manager.h"
 #include "core/game_manager.h"
 #include "core/host_config.h"
@@ -27,6 +25,7 @@
 #include "net/net_test_util.h"
 #include "resources/resource_manager.h"
 #include "scripting/lua_manager.h"
+#include "support/shell/shell_world.h"
 #include "support/test_support.h"
 #include "update/message_struct.h"
 #include "update/package_job.h"
@@ -71,7 +70,7 @@ inline void ResetUpdateGlobals() {
 class UpdateEnv {
   public:
     struct Options {
-        coretest::ShellEnv::Options shell;
+        testsupport::ShellWorld::Options shell;
         // update.json of the content directory; empty: the server runs without one.
         std::string updateJson;
         std::vector<std::pair<std::string, std::string>> packages;
@@ -95,15 +94,18 @@ class UpdateEnv {
             shell::HostConfig::centerHost = server->Gateway();
             WriteUrlConfig(server->Service("update"), "http://127.0.0.1:1/unused/");
         }
+        env.AddManagers({shell::ManagerName::Version, shell::ManagerName::Lua,
+                         shell::ManagerName::Resource, shell::ManagerName::Game,
+                         shell::ManagerName::Thread, shell::ManagerName::Event,
+                         shell::ManagerName::HTTP});
         auto& facade = env.facade();
-        // The start-up's order.
-        version = facade.AddManager<shell::VersionManager>(shell::ManagerName::Version);
-        lua = facade.AddManager<shell::LuaManager>(shell::ManagerName::Lua);
-        resources = facade.AddManager<shell::ResourceManager>(shell::ManagerName::Resource);
-        game = facade.AddManager<shell::GameManager>(shell::ManagerName::Game);
-        threads = facade.AddManager<shell::ThreadManager>(shell::ManagerName::Thread);
-        events = facade.AddManager<shell::EventManager>(shell::ManagerName::Event);
-        http = facade.AddManager<shell::HttpManager>(shell::ManagerName::HTTP);
+        version = facade.versionManager();
+        lua = facade.luaManager();
+        resources = facade.resourceManager();
+        game = facade.gameManager();
+        threads = facade.threadManager();
+        events = facade.eventManager();
+        http = facade.httpManager();
         events->RegisterEvent(shell::VersionManager::UPDATE_MESSAGE_EVENT,
                               [this](const shell::ScriptValue& v) {
                                   const MessageStruct* m = v.GetObject<MessageStruct>();
@@ -123,12 +125,7 @@ class UpdateEnv {
     ~UpdateEnv() {
         shell::PackageJob::running = false;  // a job still running ends at its next block
         if (threads) threads->WaitIdle();
-        auto& facade = env.facade();
-        for (const char* name :
-             {shell::ManagerName::HTTP, shell::ManagerName::Event, shell::ManagerName::Thread,
-              shell::ManagerName::Game, shell::ManagerName::Resource, shell::ManagerName::Lua,
-              shell::ManagerName::Version})
-            facade.RemoveManager(name);
+        env.RemoveManagers();
         // The destroys take effect now, closing the HTTP connections before the server stops.
         env.Frames();
         shell::HostConfig::centerHost = savedCenterHost_;
@@ -201,7 +198,7 @@ class UpdateEnv {
     }
 
     testsupport::TempDir content{"brakmor-content"};
-    coretest::ShellEnv env;
+    testsupport::ShellWorld env;
     std::optional<nettest::DevServer> server;
     shell::VersionManager* version = nullptr;
     shell::LuaManager* lua = nullptr;

@@ -54,7 +54,26 @@ struct GatewayServer::Impl {
         r["range"] = req.get_header_value("Range");
         r["body"] = req.body;
         std::lock_guard lock(mutex);
+        Answering() = requests.size();
         requests.push_back(std::move(r));
+    }
+
+    // The entry of the request this thread is answering; a connection's requests are answered
+    // on one thread, one after the other.
+    static std::size_t& Answering() {
+        thread_local std::size_t entry = kNoEntry;
+        return entry;
+    }
+    static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+
+    // Runs once the answer has gone out, or broken off: the entry gets the answer's status, so
+    // a test that sees it knows the answer was made under the switches set before.
+    void Answered(const httplib::Response& res) {
+        const std::size_t entry = Answering();
+        Answering() = kNoEntry;
+        if (entry == kNoEntry) return;
+        std::lock_guard lock(mutex);
+        if (entry < requests.size()) requests[entry]["status"] = res.status;
     }
 
     void Gateway(const httplib::Request& req, httplib::Response& res) {
@@ -344,6 +363,14 @@ GatewayServer::GatewayServer(DevFaults& faults, PushFn push, const TlsFiles* tls
     });
     // Big answers go out in one piece; the default payload cap of the server is for requests.
     impl->server->set_payload_max_length(64 * 1024 * 1024);
+    // Every request starts without an entry, so one that is not recorded (the control
+    // endpoint's) stamps none.
+    impl->server->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+        Impl::Answering() = Impl::kNoEntry;
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    impl->server->set_logger(
+        [impl](const httplib::Request&, const httplib::Response& res) { impl->Answered(res); });
 }
 
 GatewayServer::~GatewayServer() {

@@ -9,6 +9,7 @@
 #include "base/json.h"
 #include "bridge/lua_state.h"
 #include "core/event_def.h"
+#include "engine/engine_test_util.h"
 #include "net/http/command_envelope.h"
 #include "net/http/http_manager_lua.h"
 #include "net/http/response_vo.h"

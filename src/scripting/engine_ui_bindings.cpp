@@ -7,6 +7,7 @@
 #include "bridge/bridge.h"
 #include "core/class_table_lua.h"
 #include "engine/app.h"
+#include "engine/assets/template_asset.h"
 #include "engine/input.h"
 #include "engine/material.h"
 #include "engine/rect_transform.h"
@@ -50,6 +51,8 @@ void RegisterAssetsLua(bridge::LuaState& lua) {
         .Field("w", &Vector4::w)
         .Method("Equals", [](const Vector4& a, const Vector4& b) { return a == b; });
     bridge::Class<Asset>(lua, "Asset").Base<Object>();
+    // What a load of type GameObject answers; Object.Instantiate makes its objects.
+    bridge::Class<TemplateAsset>(lua, "TemplateAsset").Base<Asset>();
     bridge::Class<Texture2D>(lua, "Texture2D")
         .Base<Asset>()
         .Property("width", &Texture2D::Width)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_test_util.h"
 #include "engine/raster_test_util.h"
 #include "toolkit/toolkit_test_world.h"
 #include "toolkit/ui_grid.h"
@@ -270,6 +271,29 @@ TEST_F(UILabelTest, ALabelFilledBeforeTheAtlasGrewIsFilledAgainInTheSameFrame) {
     const engine::DrawVertex& v = list.Calls()[0].vertices[0];
     EXPECT_FLOAT_EQ(v.uv.x, fresh.quads[0].uv.XMin());
     EXPECT_FLOAT_EQ(v.uv.y, fresh.quads[0].uv.YMin());
+}
+
+TEST_F(UILabelTest, AMegabyteOfTextShowsItsFirstCharactersWithOneWarning) {
+    std::string huge(1 << 20, 'x');
+    for (std::size_t i = 7; i < huge.size(); i += 8) huge[i] = ' ';
+    enginetest::LogCapture log;
+    label->SetOverflowMethod(toolkit::UILabel::Overflow::ClampContent);
+    label->SetText(huge);
+    ASSERT_FALSE(w.Draw().Calls().empty());
+    // Clamped to the label: the first three characters.
+    EXPECT_EQ(label->processedText(), "xxx");
+    label->SetOverflowMethod(toolkit::UILabel::Overflow::ResizeHeight);
+    w.Draw();
+    EXPECT_GT(label->height(), height);
+    // One line, however often the text is laid out.
+    std::vector<std::string> warnings;
+    for (const std::string& line : log.Messages(engine::LogType::Warning))
+        if (line.find("shown only up to") != std::string::npos) warnings.push_back(line);
+    ASSERT_EQ(warnings.size(), 1u) << testing::PrintToString(warnings);
+    EXPECT_NE(warnings[0].find("Label': its text of 1048576 bytes is shown only up to its first "
+                               "65536 characters"),
+              std::string::npos)
+        << warnings[0];
 }
 
 TEST(UIProgressBarTest, TheForegroundShowsTheValue) {

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "engine/app.h"
+#include "engine/log.h"
 #include "engine/material.h"
 #include "engine/rect_transform.h"
+#include "engine/scene_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_math.h"
 
@@ -14,6 +16,7 @@ namespace engine {
 void Text::SetText(std::string value) {
     if (value == text_) return;
     text_ = std::move(value);
+    longTextWarned_ = false;
     SetVerticesDirty();
 }
 
@@ -74,25 +77,43 @@ TextSettings Text::GenerationSettings() const {
     return s;
 }
 
+std::string_view Text::ShownText() const {
+    const std::string_view shown = text_;
+    // Bytes are at least as many as code points, so only a long text needs the count.
+    if (shown.size() <= TextLayout::kMaxCharacters) return shown;
+    const std::size_t cut = TextGenerator::PrefixBytes(shown, TextLayout::kMaxCharacters);
+    if (cut >= shown.size()) return shown;
+    if (!longTextWarned_) {
+        longTextWarned_ = true;
+        std::string path = Owner().Name();
+        for (const SceneObject* o = Owner().Parent(); o; o = o->Parent())
+            path = o->Name() + "/" + path;
+        Log::Warning("Text '" + path + "': its text of " + std::to_string(text_.size()) +
+                     " bytes is shown only up to its first " +
+                     std::to_string(TextLayout::kMaxCharacters) + " characters");
+    }
+    return shown.substr(0, cut);
+}
+
 int Text::FittedFontSize() const {
     if (!resizeTextForBestFit) return fontSize_;
     const TextSettings s = GenerationSettings();
     if (!s.font) return static_cast<int>(s.fontSize);
-    return static_cast<int>(std::lround(TextGenerator::Layout(text_, s).fontSize));
+    return static_cast<int>(std::lround(TextGenerator::Layout(ShownText(), s).fontSize));
 }
 
 float Text::preferredWidth() const {
     TextSettings s = GenerationSettings();
     if (!s.font) return 0;
     s.fontSize = static_cast<float>(fontSize_);
-    return TextGenerator::PreferredWidth(text_, s);
+    return TextGenerator::PreferredWidth(ShownText(), s);
 }
 
 float Text::preferredHeight() const {
     TextSettings s = GenerationSettings();
     if (!s.font) return 0;
     s.fontSize = static_cast<float>(fontSize_);
-    return TextGenerator::PreferredHeight(text_, s);
+    return TextGenerator::PreferredHeight(ShownText(), s);
 }
 
 bool Text::MeshOutOfDate() const {
@@ -112,7 +133,7 @@ void Text::OnPopulateMesh(VertexHelper& vh) {
     scaleCheckedAt_ = GetTransform().ChangeCount();
     builtGeneration_ = s.font ? s.font->AtlasGeneration() : 0;
     if (!s.font || text_.empty()) return;
-    const TextLayout layout = TextGenerator::Layout(text_, s);
+    const TextLayout layout = TextGenerator::Layout(ShownText(), s);
     builtGeneration_ = s.font->AtlasGeneration();
     const std::vector<TextVertex> stream = layout.VertexStream();
     // Stream vertices 0, 1, 2 and 4 of each character are its quad's four corners.

@@ -13,11 +13,15 @@
 // the font's atlas moves its glyphs (Font::AtlasGeneration) and when the text's size on the
 // screen changes, so glyphs are rendered at the size they are shown.
 //
+// A text of more than TextLayout::kMaxCharacters code points is shown up to there, with one
+// warning naming the object.
+//
 // Best fit: with resizeTextForBestFit the largest size from resizeTextMaxSize down to
 // resizeTextMinSize whose text fits the rectangle is used (the smallest when none fits).
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/class_description.h"
 #include "engine/handle.h"
@@ -100,6 +104,8 @@ class Text : public Graphic {
   private:
     // Screen pixels per local unit of the text, as its canvas shows it.
     float PixelScale() const;
+    // The text up to the layout's character limit (warned about once per text).
+    std::string_view ShownText() const;
 
     std::string text_;
     Handle<Font> font_;
@@ -109,6 +115,7 @@ class Text : public Graphic {
     std::uint64_t builtGeneration_ = 0;
     float builtScale_ = 1;
     mutable std::uint64_t scaleCheckedAt_ = 0;
+    mutable bool longTextWarned_ = false;
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/draw_list.h"
+#include "engine/engine_test_util.h"
 #include "engine/object_template.h"
 #include "engine/raster_test_util.h"
 #include "engine/rect_transform.h"
@@ -361,6 +362,34 @@ TEST_F(CanvasTest, ATextBuiltBeforeTheAtlasGrewIsBuiltAgainInTheSameFrame) {
     EXPECT_FLOAT_EQ(list.Calls()[0].vertices[0].uv.y, fresh.quads[0].uv.YMax());
     small->SetFont(nullptr);
     big->SetFont(nullptr);
+    world.Frames();
+}
+
+TEST_F(CanvasTest, AMegabyteOfTextShowsItsFirstCharactersWithOneWarning) {
+    auto mono = rastertest::LoadFont(rastertest::kDejaVuSansMono, "mono");
+    ASSERT_NE(mono, nullptr) << "fonts-dejavu-core is missing (scripts/install-deps.sh)";
+    auto* text = Child("Long", root, {200, 40})->AddComponent<engine::Text>();
+    text->SetFont(mono.get());
+    std::string huge(1 << 20, 'x');
+    for (std::size_t i = 7; i < huge.size(); i += 8) huge[i] = ' ';
+    enginetest::LogCapture log;
+    text->SetText(huge);
+    world.Frames();
+    EXPECT_GT(text->preferredWidth(), 0.0f);
+    world.Frames();
+    // Four vertices for each character shown, the cut included.
+    EXPECT_EQ(text->GetComponent<engine::CanvasRenderer>()->Vertices().size(),
+              4u * engine::TextLayout::kMaxCharacters);
+    // One line, however often the text is laid out.
+    std::vector<std::string> warnings;
+    for (const std::string& line : log.Messages(engine::LogType::Warning))
+        if (line.find("shown only up to") != std::string::npos) warnings.push_back(line);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("Long': its text of 1048576 bytes is shown only up to its first "
+                               "65536 characters"),
+              std::string::npos)
+        << warnings[0];
+    text->SetFont(nullptr);
     world.Frames();
 }
 

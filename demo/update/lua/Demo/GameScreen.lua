@@ -40,7 +40,7 @@ function GameScreen.Show(summary, news)
     labelOf(view, "News").text = news or ""
     labelOf(view, "Version").text = "Resources at version 2"
     labelOf(view, "Server").text = "Server " .. summary.server
-    labelOf(view, "Footer").text = "Updated from resource version 1 to 2, session complete"
+    labelOf(view, "Footer").text = "Game session complete: every answer came back"
     return view
 end
 

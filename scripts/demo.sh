@@ -103,7 +103,8 @@ done
 
 say "running brakmor (real clock, at most $limit s)"
 status=0
-timeout --foreground -k 5 "$limit" "$bin/brakmor" --package "$package" --home "$home" --frames "$frames" ||
+timeout --foreground -k 5 "$limit" "$bin/brakmor" --package "$package" --home "$home" --frames "$frames" \
+    --pref demo_pictures=1 ||
     status=$?
 
 log=$home/logs/brakmor.log
@@ -142,6 +143,24 @@ reported=$(grep -o 'Error: demo: an error reported on purpose[^\"]*' <<<"$receiv
 [[ -n $reported ]] || fail_run "the error-collection endpoint $errors_url received no error from the session"
 say "the error-collection endpoint $errors_url received the session's error: \"$reported\"" \
     "(user $(grep -o 'userid[^0-9]*[0-9]*' <<<"$received" | head -n 1 | grep -o '[0-9]*$'))"
+
+# The pictures the scripts wrote (demo_pictures=1): the loading screen part-way through the
+# download, and the game screen after the session.
+pictures=$home/files
+grep -q "demo: picture of the game screen" "$log" && [[ -f $pictures/game-screen.png ]] ||
+    fail_run "the scripts wrote no picture of the game screen"
+if [[ $(stamp_of) != "$before_stamp" ]]; then
+    grep -q "demo: picture of the loading screen" "$log" && [[ -f $pictures/loading-screen.png ]] ||
+        fail_run "the scripts wrote no picture of the loading screen during the download"
+    say "pictures: $pictures/loading-screen.png (the loading screen during the download)" \
+        "and $pictures/game-screen.png (the game screen at the end)"
+elif [[ -f $pictures/loading-screen.png ]]; then
+    say "pictures: $pictures/game-screen.png (the game screen at the end); nothing was downloaded," \
+        "so $pictures/loading-screen.png is the one of the run that downloaded"
+else
+    say "picture: $pictures/game-screen.png (the game screen at the end); nothing was downloaded," \
+        "so there is no picture of the loading screen (delete $home to see the download again)"
+fi
 
 # The battle test's map screen (demo/src/lua/Demo/MapShowcase.lua) runs without any server, on
 # the virtual clock, in a home of its own so the main run's log stays; its screenshot and the

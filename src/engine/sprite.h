@@ -38,6 +38,8 @@ class Sprite : public Asset {
     void SetTexture(Texture2D* texture) { texture_ = texture; }
 
   private:
+    friend class SpriteAtlas;  // cuts a rectangle that reaches past its texture
+
     Rect rect_;
     Vector2 pivot_;
     SpriteBorder border_;

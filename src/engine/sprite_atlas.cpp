@@ -115,12 +115,38 @@ void SpriteAtlas::SetTexture(Texture2D* texture) {
     for (auto& s : sprites_) s->SetTexture(texture);
 }
 
+void SpriteAtlas::CutSpritesToTexture(std::vector<std::string>& faults) {
+    const float w = static_cast<float>(texture_->Width());
+    const float h = static_cast<float>(texture_->Height());
+    auto format = [](float v) {
+        std::string s = std::to_string(v);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.') s.pop_back();
+        return s;
+    };
+    for (auto& s : sprites_) {
+        const Rect r = s->rect_;
+        if (r.x >= 0 && r.y >= 0 && r.XMax() <= w && r.YMax() <= h) continue;
+        // Sampling past the texture would wrap or smear its edge: only the part inside is drawn.
+        const float x0 = std::clamp(r.x, 0.0f, w), y0 = std::clamp(r.y, 0.0f, h);
+        const float x1 = std::clamp(r.XMax(), x0, w), y1 = std::clamp(r.YMax(), y0, h);
+        s->rect_ = Rect(x0, y0, x1 - x0, y1 - y0);
+        faults.push_back("sprite atlas '" + Name() + "': sprite '" + s->Name() + "' (" +
+                         format(r.x) + ", " + format(r.y) + ", " + format(r.width) + " x " +
+                         format(r.height) + ") reaches outside its texture '" + textureRef_ +
+                         "' (" + format(w) + " x " + format(h) +
+                         "): only the part inside is drawn" +
+                         (x1 > x0 && y1 > y0 ? "" : " (nothing)"));
+    }
+}
+
 std::vector<std::string> SpriteAtlas::ResolveReferences(const Resolver& find) {
     std::vector<std::string> faults;
     if (!textureRef_.empty() && !texture_) {
-        if (auto* tex = dynamic_cast<Texture2D*>(find(textureRef_, AssetType::Texture2D)))
+        if (auto* tex = dynamic_cast<Texture2D*>(find(textureRef_, AssetType::Texture2D))) {
             SetTexture(tex);
-        else
+            CutSpritesToTexture(faults);
+        } else
             faults.push_back("sprite atlas '" + Name() + "': texture '" + textureRef_ +
                              "' not found");
     }

@@ -55,6 +55,9 @@ class SpriteAtlas : public Asset {
     void OnUnloaded() override;
 
   private:
+    // Cuts every sprite rectangle to the texture, one fault line for each it had to cut.
+    void CutSpritesToTexture(std::vector<std::string>& faults);
+
     std::string textureRef_;
     Handle<Texture2D> texture_;
     std::string materialRef_;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "bridge/bridge.h"
+#include "engine/assets/template_asset.h"
 #include "engine/async_operation.h"
 #include "engine/behaviour.h"
 #include "engine/quaternion.h"
@@ -118,6 +119,12 @@ void RegisterObjects(bridge::LuaState& lua) {
             "Instantiate",
             [](const SceneObject& original, Transform* parent, bool worldPositionStays) {
                 return Object::Instantiate(original, parent, worldPositionStays);
+            },
+            bridge::Defaults(nullptr, false))
+        .Static(
+            "Instantiate",
+            [](const engine::TemplateAsset& original, Transform* parent, bool worldPositionStays) {
+                return Object::Instantiate(original.Template(), parent, worldPositionStays);
             },
             bridge::Defaults(nullptr, false))
         .Static(

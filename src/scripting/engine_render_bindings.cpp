@@ -8,6 +8,7 @@
 
 #include "bridge/bridge.h"
 #include "core/class_table_lua.h"
+#include "engine/assets/template_asset.h"
 #include "engine/bounds.h"
 #include "engine/camera.h"
 #include "engine/collider.h"
@@ -148,6 +149,8 @@ void RegisterMathLua(bridge::LuaState& lua) {
 
 void RegisterAssetsLua(bridge::LuaState& lua) {
     bridge::Class<Asset>(lua, "Asset").Base<Object>();
+    // What a load of type GameObject answers; Object.Instantiate makes its objects.
+    bridge::Class<TemplateAsset>(lua, "TemplateAsset").Base<Asset>();
 
     bridge::Class<Texture2D>(lua, "Texture2D")
         .Base<Asset>()

@@ -6,6 +6,7 @@
 #include "engine/runtime.h"
 #include "engine/time.h"
 #include "toolkit/box_collider.h"
+#include "toolkit/ui_label.h"
 #include "toolkit/ui_panel.h"
 #include "toolkit/ui_widget.h"
 
@@ -73,9 +74,14 @@ void ToolkitWorld::UpdatePanels(bool force) {
         if (a->depth() != b->depth()) return a->depth() < b->depth();
         return a->enableOrder_ < b->enableOrder_;
     });
+    RefreshLabels();
     // A copy: updating may enable or disable panels.
     const auto list = panels;
     for (UIPanel* p : list) p->UpdateSelf();
+    // A label filled late may have grown a font's atlas under the labels filled before it:
+    // those fill again, so the frame never draws stale glyph coordinates.
+    for (int pass = 0; pass < 3 && RefreshLabels(); ++pass)
+        for (UIPanel* p : panels) p->UpdateSelf();
     int queue = 3000;
     for (UIPanel* p : panels) {
         switch (p->renderQueue) {
@@ -93,6 +99,16 @@ void ToolkitWorld::UpdatePanels(bool force) {
                 break;
         }
     }
+}
+
+bool ToolkitWorld::RefreshLabels() {
+    bool any = false;
+    for (UILabel* l : labels) {
+        if (!l->layoutOutOfDate()) continue;
+        l->Changed();
+        any = true;
+    }
+    return any;
 }
 
 void ToolkitWorld::Draw(engine::DrawList& out) {

@@ -17,6 +17,7 @@ class Runtime;
 
 namespace toolkit {
 
+class UILabel;
 class UIPanel;
 class UIWidget;
 
@@ -38,6 +39,8 @@ class ToolkitWorld {
 
     std::vector<UIPanel*> panels;  // drawing order after UpdatePanels
     std::vector<UIWidget*> orphans;
+    // The enabled labels, asked every frame whether their glyphs are out of date.
+    std::vector<UILabel*> labels;
     std::vector<UICamera*> cameras;
 
     // The pointer as the UI camera sees it.
@@ -52,6 +55,9 @@ class ToolkitWorld {
     std::uint64_t nextPanelOrder = 1;
 
   private:
+    // Labels whose font atlas moved their glyphs are laid out again; true when there were any.
+    bool RefreshLabels();
+
     engine::Runtime* runtime_ = nullptr;
     engine::DrawSources::Id source_ = 0;
     std::int64_t updatedFrame_ = -1;

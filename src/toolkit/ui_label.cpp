@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/asset.h"
+#include "engine/app.h"
+#include "engine/log.h"
+#include "engine/material.h"
+#include "engine/scene_object.h"
+#include "engine/ui/ui_math.h"
+#include "toolkit/toolkit_world.h"
+#include "toolkit/ui_view.h"
 
 namespace toolkit {
 
@@ -15,11 +21,12 @@ void UILabel::Changed() {
 void UILabel::SetText(std::string value) {
     if (value == text) return;
     text = std::move(value);
+    longTextWarned_ = false;
     Changed();
 }
 
-void UILabel::SetFont(engine::Asset* f) {
-    font_ = engine::Handle<engine::Asset>(f);
+void UILabel::SetFont(engine::Font* f) {
+    font_ = engine::Handle<engine::Font>(f);
     Changed();
 }
 
@@ -106,91 +113,151 @@ engine::Color UILabel::drawingColor() const {
     return c;
 }
 
-engine::UITextSettings UILabel::LayoutSettings(int size) const {
-    engine::UITextSettings s;
-    s.font = font_.Get();
-    s.fontSize = size;
+engine::Texture2D* UILabel::mainTexture() const {
+    if (engine::Material* m = material(); m && m->mainTexture()) return m->mainTexture();
+    engine::Font* f = activeFont();
+    return f ? f->AtlasTexture() : nullptr;
+}
+
+engine::Font* UILabel::activeFont() const {
+    if (engine::Font* f = font_.Get()) return f;
+    engine::App* app = engine::App::Current();
+    return app ? app->BuiltInFont() : nullptr;
+}
+
+void UILabel::OnEnable() {
+    UIWidget::OnEnable();
+    auto& labels = ToolkitWorld::Of(*this).labels;
+    if (std::find(labels.begin(), labels.end(), this) == labels.end()) labels.push_back(this);
+}
+
+void UILabel::OnDisable() {
+    std::erase(ToolkitWorld::Of(*this).labels, this);
+    UIWidget::OnDisable();
+}
+
+float UILabel::PixelScale() const {
+    const UIView view = UIView::ForLayer(Owner().Layer());
+    const engine::Affine m = engine::Affine::LocalToWorld(GetTransform());
+    const engine::Vector3 a = view.WorldToScreen(m.MultiplyPoint({0, 0, 0}));
+    const engine::Vector3 b = view.WorldToScreen(m.MultiplyPoint({1, 0, 0}));
+    const float s = engine::Vector2(b.x - a.x, b.y - a.y).Magnitude();
+    return s > 1e-4f && std::isfinite(s) ? s : 1;
+}
+
+engine::TextSettings UILabel::LayoutSettings() const {
+    engine::TextSettings s;
+    s.font = activeFont();
+    s.fontSize = static_cast<float>(fontSize_);
     s.fontStyle = fontStyle_;
-    s.characterSpacing = static_cast<float>(spacingX_);
-    s.extraLineSpacing = static_cast<float>(spacingY_);
-    s.markup = encoding_ ? engine::TextMarkup::BBCode : engine::TextMarkup::None;
-    s.extents = localSize();
-    s.pivot = pivotOffset();
-    s.color = drawingColor();
-    s.maxLineCount = maxLineCount_;
+    s.spacingX = static_cast<float>(spacingX_);
+    s.spacingY = static_cast<float>(spacingY_);
+    s.encoding = encoding_;
+    s.maxLines = maxLineCount_;
+    const engine::Vector2 po = pivotOffset();
+    const engine::Vector2 size = localSize();
+    s.rect = engine::Rect(-po.x * size.x, -po.y * size.y, size.x, size.y);
     // Left, centre or right from the alignment (or the pivot); top, middle or bottom from the
     // pivot.
-    engine::Vector2 po = pivotOffset();
     int col = alignment_ == Alignment::Center ? 1 : alignment_ == Alignment::Right ? 2 : 0;
     if (alignment_ == Alignment::Automatic) col = po.x < 0.25f ? 0 : po.x > 0.75f ? 2 : 1;
-    int row = po.y > 0.75f ? 0 : po.y < 0.25f ? 2 : 1;
+    const int row = po.y > 0.75f ? 0 : po.y < 0.25f ? 2 : 1;
     s.alignment = static_cast<engine::TextAnchor>(row * 3 + col);
-    s.justify = alignment_ == Alignment::Justified;
+    switch (overflow_) {
+        case Overflow::ShrinkContent:
+            s.fit = engine::TextFit::Shrink;
+            s.minFontSize = 1;
+            break;
+        case Overflow::ClampContent:
+            break;
+        case Overflow::ResizeFreely:
+            s.fit = engine::TextFit::ResizeFreely;
+            s.horizontalOverflow = engine::HorizontalWrapMode::Overflow;
+            s.verticalOverflow = engine::VerticalWrapMode::Overflow;
+            break;
+        case Overflow::ResizeHeight:
+            s.fit = engine::TextFit::ResizeHeight;
+            s.verticalOverflow = engine::VerticalWrapMode::Overflow;
+            break;
+    }
+    s.color = engine::Color::White();
+    s.scaleFactor = PixelScale();
     return s;
+}
+
+std::string_view UILabel::ShownText() {
+    std::string_view shown = text;
+    // Bytes are at least as many as code points, so only a long text needs the count.
+    if (shown.size() <= engine::TextLayout::kMaxCharacters) return shown;
+    const std::size_t cut =
+        engine::TextGenerator::PrefixBytes(shown, engine::TextLayout::kMaxCharacters);
+    if (cut >= shown.size()) return shown;
+    if (!longTextWarned_) {
+        longTextWarned_ = true;
+        std::string path = Owner().Name();
+        for (const engine::SceneObject* o = Owner().Parent(); o; o = o->Parent())
+            path = o->Name() + "/" + path;
+        engine::Log::Warning("UILabel '" + path + "': its text of " + std::to_string(text.size()) +
+                             " bytes is shown only up to its first " +
+                             std::to_string(engine::TextLayout::kMaxCharacters) + " characters");
+    }
+    return shown.substr(0, cut);
+}
+
+bool UILabel::NeedsLayout() const {
+    return !processed_ || processedFrom_ != text || !(processedSize_ == localSize()) ||
+           processedPivot_ != pivot_;
 }
 
 void UILabel::ProcessText() {
     processed_ = true;
     processedFrom_ = text;
+    processedTextReady_ = false;
     finalFontSize_ = fontSize_;
-    processedText_ = text;
     printedSize_ = {};
-    engine::UITextLayout* layout = engine::UITextLayout::Current();
-    if (!layout) return;
-    engine::UITextSettings s = LayoutSettings(fontSize_);
-    switch (overflow_) {
-        case Overflow::ResizeFreely: {
-            s.horizontalOverflow = engine::HorizontalWrapMode::Overflow;
-            s.verticalOverflow = engine::VerticalWrapMode::Overflow;
-            printedSize_ = layout->Measure(text, s);
-            width_ = std::max(minWidth(), static_cast<int>(std::ceil(printedSize_.x)));
+    layout_ = {};
+    engine::TextSettings s = LayoutSettings();
+    builtFont_ = s.font;
+    builtScale_ = s.scaleFactor;
+    scaleCheckedAt_ = GetTransform().ChangeCount();
+    builtGeneration_ = s.font ? s.font->AtlasGeneration() : 0;
+    if (s.font) {
+        const std::string_view shown = ShownText();
+        layout_ = engine::TextGenerator::Layout(shown, s);
+        finalFontSize_ = std::max(1, static_cast<int>(std::lround(layout_.fontSize)));
+        printedSize_ = layout_.printedSize;
+        if (overflow_ == Overflow::ResizeFreely || overflow_ == Overflow::ResizeHeight) {
+            if (overflow_ == Overflow::ResizeFreely)
+                width_ = std::max(minWidth(), static_cast<int>(std::ceil(printedSize_.x)));
             height_ = std::max(minHeight(), static_cast<int>(std::ceil(printedSize_.y)));
             if (autoResizeBoxCollider()) ResizeCollider();
-            break;
+            // Laid out again in the new rectangle, so the alignment works in the size the
+            // widget now has.
+            s = LayoutSettings();
+            s.fit = engine::TextFit::None;
+            layout_ = engine::TextGenerator::Layout(shown, s);
         }
-        case Overflow::ResizeHeight: {
-            s.verticalOverflow = engine::VerticalWrapMode::Overflow;
-            printedSize_ = layout->Measure(text, s);
-            height_ = std::max(minHeight(), static_cast<int>(std::ceil(printedSize_.y)));
-            if (autoResizeBoxCollider()) ResizeCollider();
-            break;
-        }
-        case Overflow::ClampContent: {
-            layout->Wrap(text, s, processedText_);
-            printedSize_ = layout->Measure(processedText_, s);
-            break;
-        }
-        case Overflow::ShrinkContent: {
-            // The largest size at which everything fits; sizes only ever fit worse upwards.
-            int lo = 1, hi = fontSize_, best = 0;
-            std::string wrapped, bestText;
-            while (lo <= hi) {
-                int mid = lo + (hi - lo) / 2;
-                s.fontSize = mid;
-                if (layout->Wrap(text, s, wrapped)) {
-                    best = mid;
-                    bestText = wrapped;
-                    lo = mid + 1;
-                } else {
-                    hi = mid - 1;
-                }
-            }
-            if (best == 0) {
-                best = 1;
-                s.fontSize = 1;
-                layout->Wrap(text, s, bestText);
-            }
-            finalFontSize_ = best;
-            processedText_ = bestText;
-            s.fontSize = best;
-            printedSize_ = layout->Measure(processedText_, s);
-            break;
-        }
+        builtGeneration_ = s.font->AtlasGeneration();
+        // Only the quads are drawn; the per-character records would only hold memory.
+        layout_.characters = {};
+        layout_.lines = {};
     }
+    processedSize_ = localSize();
+    processedPivot_ = pivot_;
+}
+
+bool UILabel::layoutOutOfDate() const {
+    if (!processed_) return false;
+    const engine::Font* f = activeFont();
+    if (f != builtFont_ || (f && f->AtlasGeneration() != builtGeneration_)) return true;
+    if (!f || scaleCheckedAt_ == GetTransform().ChangeCount()) return false;
+    // A moved label keeps its glyphs unless it now shows at another size on the screen.
+    scaleCheckedAt_ = GetTransform().ChangeCount();
+    return std::abs(PixelScale() - builtScale_) > builtScale_ * 0.01f;
 }
 
 engine::Vector2 UILabel::printedSize() {
-    if (!processed_ || processedFrom_ != text) {
+    if (NeedsLayout()) {
         engine::Vector2 before = localSize();
         ProcessText();
         if (!(localSize() == before)) MarkAsChanged();
@@ -200,6 +267,18 @@ engine::Vector2 UILabel::printedSize() {
 
 const std::string& UILabel::processedText() {
     printedSize();
+    if (!processedTextReady_) {
+        processedTextReady_ = true;
+        const std::string_view shown = ShownText();
+        engine::TextSettings s = LayoutSettings();
+        if (!s.font || overflow_ == Overflow::ResizeFreely || overflow_ == Overflow::ResizeHeight) {
+            processedText_ = std::string(shown);
+        } else {
+            s.fit = engine::TextFit::None;
+            s.fontSize = static_cast<float>(finalFontSize_);
+            engine::TextGenerator::Wrap(shown, s, &processedText_);
+        }
+    }
     return processedText_;
 }
 
@@ -209,12 +288,15 @@ int UILabel::finalFontSize() {
 }
 
 bool UILabel::Wrap(std::string_view value, std::string& final) {
-    engine::UITextLayout* layout = engine::UITextLayout::Current();
-    if (!layout) {
+    engine::TextSettings s = LayoutSettings();
+    if (!s.font) {
         final = std::string(value);
         return true;
     }
-    return layout->Wrap(value, LayoutSettings(fontSize_), final);
+    s.fit = engine::TextFit::None;
+    s.horizontalOverflow = engine::HorizontalWrapMode::Wrap;
+    s.verticalOverflow = engine::VerticalWrapMode::Truncate;
+    return engine::TextGenerator::Wrap(value, s, &final);
 }
 
 void UILabel::MakePixelPerfect() {
@@ -225,34 +307,36 @@ void UILabel::MakePixelPerfect() {
 
 void UILabel::OnFill(std::vector<engine::Vector3>& verts, std::vector<engine::Vector2>& uvs,
                      std::vector<engine::Color>& cols) {
-    if (!processed_ || processedFrom_ != text) ProcessText();
-    engine::UITextLayout* layout = engine::UITextLayout::Current();
-    if (!layout || processedText_.empty()) return;
-    engine::UITextSettings s = LayoutSettings(finalFontSize_);
-    if (overflow_ == Overflow::ResizeFreely)
-        s.horizontalOverflow = engine::HorizontalWrapMode::Overflow;
-    s.verticalOverflow = engine::VerticalWrapMode::Overflow;
-    engine::UITextLayoutResult r;
-    layout->Generate(processedText_, s, r);
-    // The layout's quads run top-left, top-right, bottom-right, bottom-left; the toolkit's
-    // bottom-left, top-left, top-right, bottom-right.
-    static constexpr int kOrder[4] = {3, 0, 1, 2};
-    auto emit = [&](engine::Vector2 shift, const engine::Color* tint) {
-        for (std::size_t q = 0; q + 3 < r.vertices.size(); q += 4) {
-            for (int k : kOrder) {
-                const engine::UIVertex& v = r.vertices[q + static_cast<std::size_t>(k)];
-                verts.push_back({v.position.x + shift.x, v.position.y + shift.y, v.position.z});
-                uvs.push_back(v.uv0);
-                engine::Color c = v.color;
-                if (tint) c = {tint->r, tint->g, tint->b, tint->a * v.color.a};
-                cols.push_back(c);
-            }
+    if (NeedsLayout()) ProcessText();
+    if (layout_.quads.empty()) return;
+    const engine::Color tint = drawingColor();
+    auto grey = [](engine::Color c) {
+        const float l = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+        return engine::Color(l, l, l, c.a);
+    };
+    // The toolkit's quads run bottom-left, top-left, top-right, bottom-right.
+    auto emit = [&](engine::Vector2 shift, const engine::Color* effect) {
+        for (const engine::TextQuad& q : layout_.quads) {
+            engine::Color c =
+                effect ? engine::Color(effect->r, effect->g, effect->b, effect->a * q.color.a)
+                       : engine::Color(q.color.r * tint.r, q.color.g * tint.g, q.color.b * tint.b,
+                                       q.color.a * tint.a);
+            if (grey_ && !effect) c = grey(c);
+            const float x0 = q.rect.XMin() + shift.x, x1 = q.rect.XMax() + shift.x;
+            const float y0 = q.rect.YMin() + shift.y, y1 = q.rect.YMax() + shift.y;
+            verts.insert(verts.end(), {{x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}});
+            uvs.insert(uvs.end(), {{q.uv.XMin(), q.uv.YMin()},
+                                   {q.uv.XMin(), q.uv.YMax()},
+                                   {q.uv.XMax(), q.uv.YMax()},
+                                   {q.uv.XMax(), q.uv.YMin()}});
+            cols.insert(cols.end(), {c, c, c, c});
         }
     };
     if (effect_ != Effect::None) {
         engine::Color ec = effectColor_;
         ec.a *= finalAlpha();
-        float dx = effectDistance_.x, dy = effectDistance_.y;
+        if (grey_) ec = grey(ec);
+        const float dx = effectDistance_.x, dy = effectDistance_.y;
         emit({dx, -dy}, &ec);
         if (effect_ == Effect::Outline || effect_ == Effect::Outline8) {
             emit({-dx, dy}, &ec);

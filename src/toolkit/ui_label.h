@@ -1,7 +1,10 @@
 #pragma once
-// A text label: the status line, dialog texts, button captions. The glyphs come from the
-// installed UITextLayout (engine/ui/text_layout.h); without one the label draws nothing and
-// its printed size is 0 × 0.
+// A text label: the status line, dialog texts, button captions. The glyphs come from the text
+// layout (engine/text/text_layout.h, docs/text-and-drawing.md) with the label's font, else
+// the package's built-in font (App::BuiltInFont()); without either the label draws nothing
+// and its printed size is 0 × 0. The label draws from the font's glyph atlas (mainTexture) and
+// lays out again when the atlas moves its glyphs (Font::AtlasGeneration) or the label shows
+// at another size on the screen: glyphs are rendered at the pixel size they are shown.
 //
 // Overflow, applied before every fill (and when printedSize is read):
 //   ShrinkContent  the text wraps into width × height at the largest font size (from fontSize
@@ -9,24 +12,28 @@
 //   ClampContent   it wraps into width × height and what does not fit is left out;
 //   ResizeFreely   the widget takes the size of the unwrapped text;
 //   ResizeHeight   it wraps into the width and the height follows the text.
-// supportEncoding reads colour tags ([ff0000]red[-], [b], [i], [u], [s]); effectStyle draws
+// Alignment: left, centre or right from `alignment` (Automatic: from the pivot; Justified is
+// drawn left-aligned); top, middle or bottom from the pivot.
+// supportEncoding reads colour tags ([ff0000]red[-], [b], [i]; [u] and [s] are read but not
+// drawn); a tag's colour is tinted by the label's colour as untagged text is. effectStyle draws
 // a shadow (one copy offset by effectDistance, down and to the right), an outline (four
 // copies) or an outline8 (eight) in effectColor under the text.
+//
+// A text of more than TextLayout::kMaxCharacters code points is shown up to there, with one
+// warning naming the label.
 //
 // Write the text through SetText (scripts and files do): a direct write to `text` is only
 // shown after the next change.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "engine/class_description.h"
 #include "engine/handle.h"
-#include "engine/ui/text_layout.h"
+#include "engine/text/font.h"
+#include "engine/text/text_layout.h"
 #include "toolkit/ui_widget.h"
-
-namespace engine {
-class Asset;
-}
 
 namespace toolkit {
 
@@ -39,8 +46,11 @@ class UILabel : public UIWidget {
     std::string text;
     void SetText(std::string value);
 
-    engine::Asset* font() const { return font_.Get(); }
-    void SetFont(engine::Asset* f);
+    // The font set; none: the built-in font.
+    engine::Font* font() const { return font_.Get(); }
+    void SetFont(engine::Font* f);
+    // The font drawn with: font(), else the built-in font, else null.
+    engine::Font* activeFont() const;
     int fontSize() const { return fontSize_; }
     void SetFontSize(int size);
     engine::FontStyle fontStyle() const { return fontStyle_; }
@@ -75,15 +85,25 @@ class UILabel : public UIWidget {
     const std::string& processedText();
     // The font size drawn (ShrinkContent may take a smaller one).
     int finalFontSize();
-    // Wraps a text into the label's width and height: `final` gets the lines that fit;
-    // returns whether everything fitted. Without a layout engine, everything fits.
+    // Wraps a text into the label's width and height at its font size: `final` gets the lines
+    // that fit; returns whether everything fitted. Without a font, everything fits.
     bool Wrap(std::string_view value, std::string& final);
-    // Settings for the layout engine, at a font size.
-    engine::UITextSettings LayoutSettings(int size) const;
+    // The layout's settings for the label: its rectangle around the pivot in local units, the
+    // overflow rule as the layout's fit, white text (the fill tints it), glyphs rendered at the
+    // label's size on the screen.
+    engine::TextSettings LayoutSettings() const;
+    // Whether the glyphs were placed against an atlas that has since moved them, or the label
+    // now shows at another size on the screen (the toolkit asks every frame).
+    bool layoutOutOfDate() const;
 
     engine::Color drawingColor() const override;
+    // The font's glyph atlas (null before the first glyph).
+    engine::Texture2D* mainTexture() const override;
     // The widget takes the text's printed size.
     void MakePixelPerfect() override;
+
+    void OnEnable() override;
+    void OnDisable() override;
 
     template <class D>
     static void Describe(D& d) {
@@ -111,10 +131,17 @@ class UILabel : public UIWidget {
                 std::vector<engine::Color>& cols) override;
 
   private:
+    friend class ToolkitWorld;
     void Changed();
+    bool NeedsLayout() const;
+    // Lays the text out by the overflow rule (and resizes the widget for the resizing ones).
     void ProcessText();
+    // The text up to the layout's character limit (warned about once per text).
+    std::string_view ShownText();
+    // Screen pixels per local unit of the label, as its view shows it.
+    float PixelScale() const;
 
-    engine::Handle<engine::Asset> font_;
+    engine::Handle<engine::Font> font_;
     int fontSize_ = 16;
     engine::FontStyle fontStyle_ = engine::FontStyle::Normal;
     Alignment alignment_ = Alignment::Automatic;
@@ -128,11 +155,21 @@ class UILabel : public UIWidget {
     engine::Vector2 effectDistance_{1, 1};
     bool grey_ = false;
 
+    // The last layout and what it was made from.
     bool processed_ = false;
-    std::string processedText_;
+    std::string processedFrom_;
+    engine::Vector2 processedSize_;
+    Pivot processedPivot_ = Pivot::Center;
+    engine::TextLayout layout_;
     engine::Vector2 printedSize_;
     int finalFontSize_ = 16;
-    std::string processedFrom_;
+    bool processedTextReady_ = false;
+    std::string processedText_;
+    const engine::Font* builtFont_ = nullptr;
+    std::uint64_t builtGeneration_ = 0;
+    float builtScale_ = 1;
+    mutable std::uint64_t scaleCheckedAt_ = 0;
+    bool longTextWarned_ = false;
 };
 
 }  // namespace toolkit

@@ -6,11 +6,11 @@
 
 #include "engine/class_description.h"
 #include "engine/handle.h"
+#include "engine/sprite_atlas.h"
 #include "toolkit/ui_basic_sprite.h"
 
 namespace engine {
 class Sprite;
-class SpriteAtlas;
 }  // namespace engine
 
 namespace toolkit {
@@ -36,7 +36,11 @@ class UISprite : public UIBasicSprite {
         d.Name("UISprite").Base(engine::kClass<UIBasicSprite>);
         d.Property(
             "spriteName", [](const UISprite& s) { return s.spriteName; }, &UISprite::SetSpriteName);
-        d.Property("atlas", &UISprite::atlas, &UISprite::SetAtlas, engine::kScriptOnly);
+        // By handle, so a template names the atlas as an asset.
+        d.Property(
+            "atlas",
+            [](const UISprite& s) { return engine::Handle<engine::SpriteAtlas>(s.atlas()); },
+            [](UISprite& s, engine::Handle<engine::SpriteAtlas> a) { s.SetAtlas(a.Get()); });
     }
 
   protected:

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
+#include "engine/texture2d.h"
 #include "support/test_support.h"
 
 namespace {
@@ -91,6 +93,26 @@ TEST(DemoSessionTest, TheUpdatedScriptsPlayTheirSessionAndTheDownloadIsSkipped) 
                         }))
         << log;
     EXPECT_EQ(all.find("Main.lua version 1"), std::string::npos) << all;
+    // The game screen's picture, at the device's screen size: the gold of its titles and
+    // labels over the blue background. Nothing was downloaded, so no loading screen.
+    EXPECT_TRUE(InOrder(log, {"demo: game session complete", "demo: picture of the game screen"}))
+        << log;
+    EXPECT_NE(r.out.find("there is no picture of the loading screen"), std::string::npos) << all;
+    const fs::path shot = home / "files" / "game-screen.png";
+    auto png = base::ReadAllBytes(shot);
+    ASSERT_TRUE(png) << all;
+    auto picture = engine::Texture2D::DecodePng("game", *png, shot.string());
+    ASSERT_TRUE(picture) << picture.Error();
+    ASSERT_EQ((*picture)->Width(), 1920);
+    ASSERT_EQ((*picture)->Height(), 1080);
+    int gold = 0;
+    for (int y = 0; y < 1080; y += 2)
+        for (int x = 0; x < 1920; x += 2) {
+            const engine::Color c = (*picture)->GetPixel(x, y);
+            if (c.r > 0.8f && c.g > 0.6f && c.b < 0.6f) ++gold;
+        }
+    EXPECT_GT(gold, 2000);
+    EXPECT_FALSE(fs::exists(home / "files" / "loading-screen.png"));
     EXPECT_EQ(ReadFile(home / "files" / "data" / "res" / "version.txt").substr(0, 1), "2");
     // The packages stay where the build put them; the run used a copy pointed at its server.
     EXPECT_NE(

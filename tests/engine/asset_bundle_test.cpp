@@ -158,6 +158,44 @@ TEST_F(AssetBundleTest, AnEntryWhoseDataIsNotItsTypeFailsOnItsOwn) {
         AnyLineHas(errors, path.string() + "!assets/broken.json: shader: expected a string"));
 }
 
+TEST_F(AssetBundleTest, ASpriteReachingOutsideItsTextureIsCutToItWithAWarning) {
+    // The texture is 3 x 2 pixels.
+    BundleWriter w("atlas.bundle");
+    w.Add("tex", "texture", bundletest::Png(3, 2));
+    w.Add("atlas", "atlas", std::string_view(R"({"texture":"tex","sprites":[
+        {"name":"inside","rect":[1,0,2,2]},
+        {"name":"right","rect":[2,1,4,1]},
+        {"name":"before","rect":[-1,-1,2,2]},
+        {"name":"away","rect":[10,10,5,5]}]})"));
+    const auto path = WriteBundle("atlas.bundle", w);
+    AssetBundle* b = AssetBundle::LoadFromFile(path.string());
+    ASSERT_NE(b, nullptr);
+    LogCapture log;
+    auto* atlas = b->LoadAsset<SpriteAtlas>("atlas");
+    ASSERT_NE(atlas, nullptr);
+    const struct {
+        const char* name;
+        Rect rect;
+    } cases[] = {
+        {"inside", {1, 0, 2, 2}},
+        {"right", {2, 1, 1, 1}},
+        {"before", {0, 0, 1, 1}},
+        {"away", {3, 2, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(atlas->GetSprite(c.name), nullptr);
+        EXPECT_EQ(atlas->GetSprite(c.name)->GetRect(), c.rect);
+    }
+    const auto warnings = log.Messages(LogType::Warning);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_TRUE(AnyLineHas(warnings,
+                           "sprite 'right' (2, 1, 4 x 1) reaches outside its texture "
+                           "'tex' (3 x 2): only the part inside is drawn"));
+    EXPECT_TRUE(AnyLineHas(warnings, "sprite 'before' (-1, -1, 2 x 2)"));
+    EXPECT_TRUE(AnyLineHas(warnings, "drawn (nothing)"));
+}
+
 // A header is not believed for the allocation: a bundle of a few hundred bytes whose entry
 // declares nearly 1 GiB once made the reader allocate and zero that gigabyte before finding
 // 5 bytes of data. Loaded in a child process whose address space leaves no room for it.

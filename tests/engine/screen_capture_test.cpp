@@ -179,4 +179,26 @@ TEST_F(ScreenCaptureTest, ADirectoryOrAMissingFolderIsAClearFault) {
     EXPECT_TRUE(ScreenCapture::Write(*runtime_, dir_ / "shot.png"));
 }
 
+TEST_F(ScreenCaptureTest, ABuiltInFontFileThatIsNotAFontIsLeftOutWithOneLine) {
+    app_.reset();
+    testsupport::WriteFile(dir_ / "pkg" / "resources" / "fonts" / "Broken.ttf", "not a font");
+    AppOptions o;
+    o.packagePath = dir_ / "pkg";
+    o.home = dir_ / "home";
+    o.logToFile = false;
+    app_ = std::make_unique<App>(o);
+    LogCapture log;
+    Font* font = app_->BuiltInFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->FaceCount(), 1u);
+    EXPECT_NE(font->Glyph(U'A', 16), nullptr);
+    const auto errors = log.Messages(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Broken.ttf"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("not a font"), std::string::npos) << errors[0];
+    // The frame goes on and its picture is drawn.
+    runtime_->Step();
+    EXPECT_NE(ScreenCapture::Render(*runtime_), nullptr);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The scripts' view of the resource and sound managers: loads by name and type, the handle's
-// fields, the queue IDs and the file checks, called the way the scripts call them.
+// fields, the queue IDs and the file checks, and templates made into objects, called the way
+// the scripts call them.
 
 #include <string>
 
@@ -56,6 +57,32 @@ TEST(ResourceManagerLuaTest, ScriptsLoadAssetsAndReadHandles) {
     EXPECT_EQ(g.Get<std::string>("err"), "");
     EXPECT_FLOAT_EQ(g.Get<float>("progress"), 1.0f);
     EXPECT_GE(g.Get<int>("id"), 0);
+}
+
+TEST(ResourceManagerLuaTest, ALoadedTemplateIsInstantiatedUnderAParent) {
+    restest::ResourcesEnv res;
+    res.WriteBundle("ui/window.bundle",
+                    {{"Window", "template", R"({"name":"Window","children":[{"name":"Title"}]})"}});
+    auto* resources =
+        res.env.facade().AddManager<shell::ResourceManager>(shell::ManagerName::Resource);
+    res.env.Frames();
+    bridge::LuaState& lua = res.env.StartVm();
+    lua.Globals().Set("rm", resources);
+    lua.DoString(R"(
+        local template = rm:LoadAsset("ui/window", "Window", "GameObject")
+        local parent = GameObject.new("Parent")
+        local made = Object.Instantiate(template, parent.transform)
+        madeName = made.name
+        madeParent = made.transform.parent.gameObject.name
+        hasTitle = made.transform:Find("Title") ~= nil
+        -- A second copy is a new object.
+        different = Object.Instantiate(template) ~= made
+    )");
+    auto g = lua.Globals();
+    EXPECT_EQ(g.Get<std::string>("madeParent"), "Parent");
+    EXPECT_NE(g.Get<std::string>("madeName").find("Window"), std::string::npos);
+    EXPECT_TRUE(g.Get<bool>("hasTitle"));
+    EXPECT_TRUE(g.Get<bool>("different"));
 }
 
 }  // namespace

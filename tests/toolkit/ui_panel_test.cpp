@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bundle_test_util.h"
 #include "engine/draw_list.h"
 #include "engine/object_template.h"
 #include "toolkit/toolkit_test_world.h"
@@ -387,6 +388,33 @@ TEST(ToolkitTemplateTest, TemplatesCarryPanelsSpritesScrollViewsAndCameras) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetComponent<UIPanel>()->baseClipRegion(), engine::Vector4(0, 0, 200, 100));
     EXPECT_EQ(copy->GetComponentInChildren<toolkit::UISprite>()->width(), 40);
+}
+
+class ToolkitTemplateAssetTest : public bundletest::BundleFixture {};
+
+TEST_F(ToolkitTemplateAssetTest, ASpriteNamesItsAtlasAmongTheLoadedBundles) {
+    toolkittest::ToolkitWorld w;
+    engine::BundleWriter bundle("ui.bundle");
+    bundle.Add("sheet", "texture", bundletest::Png(4, 4));
+    bundle.Add(
+        "ui", "atlas",
+        std::string_view(R"({"texture":"sheet","sprites":[{"name":"frame","rect":[0,0,4,4]}]})"));
+    ASSERT_NE(engine::AssetBundle::LoadFromFile(WriteBundle("ui.bundle", bundle).string()),
+              nullptr);
+    auto tmpl = engine::ObjectTemplate::Parse(R"({"name": "Frame", "components": [
+        {"type": "UISprite", "fields": {"atlas": {"$asset": "ui"}, "spriteName": "frame"}}]})",
+                                              "Frame.json");
+    ASSERT_TRUE(tmpl.IsOk()) << tmpl.Error();
+    engine::SceneObject* go = engine::Object::Instantiate(**tmpl);
+    ASSERT_NE(go, nullptr);
+    auto* s = go->GetComponent<toolkit::UISprite>();
+    ASSERT_NE(s->atlas(), nullptr);
+    EXPECT_EQ(s->atlas()->Name(), "ui");
+    ASSERT_NE(s->GetAtlasSprite(), nullptr);
+    EXPECT_EQ(s->GetAtlasSprite()->GetTexture()->Width(), 4);
+    // A copy keeps the atlas.
+    EXPECT_EQ(engine::Object::Instantiate(*go)->GetComponent<toolkit::UISprite>()->atlas(),
+              s->atlas());
 }
 
 }  // namespace

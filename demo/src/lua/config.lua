@@ -4,3 +4,6 @@ GameConfig = {
     -- Default language index when the player has chosen none (1 = English).
     defaultLanguage = 1,
 }
+
+-- The loading screen runs this file while the update goes on: the demo's picture of it.
+require("Demo.Pictures").WatchLoadingScreen()

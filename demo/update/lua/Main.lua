@@ -4,6 +4,8 @@
 
 local Showcase = require("Demo.Showcase")
 local Session = require("Demo.Session")
+local GameScreen = require("Demo.GameScreen")
+local Pictures = require("Demo.Pictures")
 local log = Showcase.log
 
 Main = function()
@@ -21,14 +23,21 @@ Main = function()
     end
 
     coroutine.start(function()
-        local ok, err = pcall(Session.Play)
+        local ok, summary = pcall(Session.Play)
         if not ok then
             -- The run has failed: say why and end it, so the caller sees no completed session.
-            Util.LogError("demo: game session FAILED: " .. tostring(err))
+            Util.LogError("demo: game session FAILED: " .. tostring(summary))
             Application.Quit()
             return
         end
         log("game session complete")
+        -- A screen that cannot be shown is an error line; the run goes on without its picture.
+        local shown, view = pcall(GameScreen.Show, summary, notes and notes.text:gsub("\n", " "))
+        if not shown then
+            Util.LogError("demo: the game screen failed: " .. tostring(view))
+        elseif view then
+            Pictures.CaptureGameScreen()
+        end
         Showcase.Run()
     end)
 end

@@ -170,6 +170,8 @@ std::vector<Mark> ParseMarkup(const std::u32string& t, const TextSettings& s, fl
                     ++italic;
                 } else if (body == U"/i") {
                     if (italic > 0) --italic;
+                } else if (body == U"u" || body == U"/u" || body == U"s" || body == U"/s") {
+                    // Underline and strike-through are read (and hidden) but not drawn.
                 } else if (auto c = ParseHex(body, false)) {
                     colors.push_back(Apply(*c, colors.back()));
                 } else {
@@ -544,6 +546,29 @@ TextLayout LayoutPrepared(const Prepared& p, const TextSettings& s) {
 
 }  // namespace
 
+namespace {
+
+// One code point of UTF-8 at `i`: its value (U+FFFD for a bad byte) and its length in bytes.
+char32_t DecodeAt(const unsigned char* p, std::size_t n, std::size_t i, std::size_t& len) {
+    const unsigned char b = p[i];
+    len = 1;
+    if (b < 0x80) return b;
+    if ((b & 0xE0) != 0xC0 && (b & 0xF0) != 0xE0 && (b & 0xF8) != 0xF0) return 0xFFFD;
+    const std::size_t want = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+    char32_t v = b & (want == 2 ? 0x1F : want == 3 ? 0x0F : 0x07);
+    if (i + want > n) return 0xFFFD;
+    for (std::size_t k = 1; k < want; ++k) {
+        if ((p[i + k] & 0xC0) != 0x80) return 0xFFFD;
+        v = (v << 6) | (p[i + k] & 0x3F);
+    }
+    static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (v < kMin[want] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0xFFFD;
+    len = want;
+    return v;
+}
+
+}  // namespace
+
 std::u32string TextGenerator::Decode(std::string_view text, std::size_t limit) {
     std::u32string out;
     out.reserve(std::min(text.size(), limit));
@@ -551,31 +576,23 @@ std::u32string TextGenerator::Decode(std::string_view text, std::size_t limit) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n && out.size() < limit) {
-        const unsigned char b = p[i];
-        char32_t c = 0xFFFD;
         std::size_t len = 1;
-        if (b < 0x80) {
-            c = b;
-        } else if ((b & 0xE0) == 0xC0 || (b & 0xF0) == 0xE0 || (b & 0xF8) == 0xF0) {
-            len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
-            char32_t v = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-            bool ok = i + len <= n;
-            for (std::size_t k = 1; ok && k < len; ++k) {
-                if ((p[i + k] & 0xC0) != 0x80)
-                    ok = false;
-                else
-                    v = (v << 6) | (p[i + k] & 0x3F);
-            }
-            static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-            if (ok && v >= kMin[len] && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF))
-                c = v;
-            else
-                len = 1;
-        }
-        out.push_back(c);
+        out.push_back(DecodeAt(p, n, i, len));
         i += len;
     }
     return out;
+}
+
+std::size_t TextGenerator::PrefixBytes(std::string_view text, std::size_t codePoints) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    for (std::size_t count = 0; i < n && count < codePoints; ++count) {
+        std::size_t len = 1;
+        DecodeAt(p, n, i, len);
+        i += len;
+    }
+    return i;
 }
 
 TextLayout TextGenerator::Layout(std::string_view text, const TextSettings& settings) {

@@ -10,7 +10,8 @@
 // Markup, when switched on:
 //   rich text  <color=#rrggbb> <color=#rrggbbaa> <color=red> ... </color>, <b></b>, <i></i>,
 //              <size=N></size>
-//   encoding   [rrggbb] [rrggbbaa] ... [-] (back to the colour before), [b][/b], [i][/i]
+//   encoding   [rrggbb] [rrggbbaa] ... [-] (back to the colour before), [b][/b], [i][/i],
+//              [u][/u] and [s][/s] (read and hidden; underline and strike-through not drawn)
 // An unknown or malformed tag is drawn as the characters it is made of. Tag characters stay in
 // the per-character output (with no quad), so character indices follow the source text.
 //
@@ -146,6 +147,9 @@ class TextGenerator {
     // UTF-8 to code points; bad bytes become U+FFFD. At most `limit` code points.
     static std::u32string Decode(std::string_view text,
                                  std::size_t limit = TextLayout::kMaxCharacters);
+    // How many bytes the first `codePoints` code points of a UTF-8 text take (as Decode counts
+    // them): where to cut a text so that the layout takes all of what is left.
+    static std::size_t PrefixBytes(std::string_view text, std::size_t codePoints);
 };
 
 }  // namespace engine

@@ -92,6 +92,16 @@ class CanvasDrawing {
         });
         for (std::size_t i = 0; i < units_.size(); ++i)
             units_[i].canvas->renderOrder_ = static_cast<int>(i);
+        // A text built late in the walk may have grown a font's atlas under the texts built
+        // before it: those build again, so the frame never draws stale glyph coordinates.
+        for (int pass = 0; pass < 3; ++pass) {
+            bool rebuilt = false;
+            for (const Unit& u : units_)
+                for (const Item& item : u.items)
+                    if (item.graphic && item.graphic->IsAlive() && item.graphic->RebuildIfNeeded())
+                        rebuilt = true;
+            if (!rebuilt) break;
+        }
     }
 
     void Draw(DrawList& out, const DrawTarget&) {
@@ -146,6 +156,7 @@ class CanvasDrawing {
   private:
     struct Item {
         CanvasRenderer* renderer;
+        Graphic* graphic;  // the graphic on the renderer's object, if any
         ClipRegion clip;
     };
     struct Unit {
@@ -166,7 +177,9 @@ class CanvasDrawing {
         }
         if (RectMask2D* m = o.GetComponent<RectMask2D>(); m && m->IsActiveAndEnabled())
             clip = Intersect(clip, m->ScreenRect(), m->softness);
-        if (Graphic* g = o.GetComponent<Graphic>(); g && g->IsActiveAndEnabled()) {
+        Graphic* g = o.GetComponent<Graphic>();
+        if (g && !g->IsActiveAndEnabled()) g = nullptr;
+        if (g) {
             g->RebuildIfNeeded();
             g->depth_ = static_cast<int>(units_[unit].items.size());
             g->raycastCanvas_ = Handle<Canvas>(raycaster);
@@ -174,7 +187,7 @@ class CanvasDrawing {
         }
         if (CanvasRenderer* r = o.GetComponent<CanvasRenderer>()) {
             r->depth_ = static_cast<int>(units_[unit].items.size());
-            if (!r->cull) units_[unit].items.push_back({r, clip});
+            if (!r->cull) units_[unit].items.push_back({r, g, clip});
         }
         const Transform& t = o.GetTransform();
         for (std::size_t i = 0; i < t.ChildCount(); ++i)

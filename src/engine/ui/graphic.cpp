@@ -92,14 +92,17 @@ void Graphic::Rebuild() {
     ++rebuilds_;
 }
 
-void Graphic::RebuildIfNeeded() {
+bool Graphic::RebuildIfNeeded() {
     if (!dirty_ && builtTransform_ != GetTransform().ChangeCount()) {
         // Moves leave the mesh as it is (it lies in local space); a new rectangle does not.
         builtTransform_ = GetTransform().ChangeCount();
         if (RectTransform* rt = rectTransform(); rt && !(rt->GetRect() == builtRect_))
             dirty_ = true;
     }
-    if (dirty_) Rebuild();
+    if (!dirty_ && MeshOutOfDate()) dirty_ = true;
+    if (!dirty_) return false;
+    Rebuild();
+    return true;
 }
 
 bool Graphic::Raycast(Vector2 screenPoint, EventCamera* eventCamera) const {

@@ -61,9 +61,9 @@ class Graphic : public Behaviour {
     bool IsDirty() const { return dirty_; }
     // Builds the mesh now: OnPopulateMesh, then every active mesh effect, into the renderer.
     void Rebuild();
-    // Rebuilds when a setting or the rectangle changed since the last build (the canvas calls
-    // this every frame).
-    void RebuildIfNeeded();
+    // Rebuilds when a setting or the rectangle changed since the last build, or the graphic
+    // finds its mesh out of date (the canvas calls this every frame); true when it rebuilt.
+    bool RebuildIfNeeded();
     // How many times the mesh was built (for tests and measurements).
     std::uint64_t rebuildCount() const { return rebuilds_; }
 
@@ -87,6 +87,9 @@ class Graphic : public Behaviour {
   protected:
     // Fills the mesh; the default is one quad over the rectangle in the graphic's colour.
     virtual void OnPopulateMesh(VertexHelper& vh);
+    // Whether the mesh must be built again for a reason of the graphic's own (a text whose
+    // font atlas moved its glyphs); asked every frame.
+    virtual bool MeshOutOfDate() const { return false; }
 
   private:
     friend class CanvasDrawing;

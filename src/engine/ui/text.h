@@ -1,33 +1,46 @@
 #pragma once
 // A canvas text: the string, its font and style, how it is aligned, wrapped and cut in its
-// rectangle, and its preferred size. The glyphs come from the installed UITextLayout
-// (text_layout.h): Generate's four vertices per character become the mesh (triangles 0-1-2 and
-// 2-3-0 per character, so the vertex stream has six per character), and the mesh effects on
-// the object (a letter spacing) rewrite them. Without a layout engine the text draws nothing
-// and its preferred size is 0 × 0.
+// rectangle, and its preferred size. The glyphs come from the text layout
+// (engine/text/text_layout.h, docs/text-and-drawing.md): each code point of the text, markup
+// tags and line breaks included, becomes four mesh vertices (top-left, top-right,
+// bottom-right, bottom-left, triangles 0-1-2 and 2-3-0), so the vertex stream has six per
+// character; a character that draws nothing repeats its pen position. The mesh effects on the
+// object (a letter spacing) rewrite them after every build. The mesh samples the font's glyph
+// atlas (mainTexture).
+//
+// The font: the one set, else the package's built-in font (App::BuiltInFont()); without
+// either the text draws nothing and its preferred size is 0 × 0. The mesh is built again when
+// the font's atlas moves its glyphs (Font::AtlasGeneration) and when the text's size on the
+// screen changes, so glyphs are rendered at the size they are shown.
+//
+// A text of more than TextLayout::kMaxCharacters code points is shown up to there, with one
+// warning naming the object.
 //
 // Best fit: with resizeTextForBestFit the largest size from resizeTextMaxSize down to
 // resizeTextMinSize whose text fits the rectangle is used (the smallest when none fits).
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/class_description.h"
 #include "engine/handle.h"
+#include "engine/text/font.h"
+#include "engine/text/text_layout.h"
 #include "engine/ui/graphic.h"
-#include "engine/ui/text_layout.h"
 
 namespace engine {
-
-class Asset;
 
 class Text : public Graphic {
   public:
     const std::string& text() const { return text_; }
     void SetText(std::string value);
 
-    // The font asset; none: the layout engine's default.
-    Asset* font() const { return font_.Get(); }
-    void SetFont(Asset* f);
+    // The font set; none: the built-in font.
+    Font* font() const { return font_.Get(); }
+    void SetFont(Font* f);
+    // The font drawn with: font(), else the built-in font, else null.
+    Font* activeFont() const;
     int fontSize() const { return fontSize_; }
     // At least 1; 0 and below are raised to 1.
     void SetFontSize(int size);
@@ -50,8 +63,12 @@ class Text : public Graphic {
     float preferredHeight() const;
     // The size drawn (best fit applied).
     int FittedFontSize() const;
-    // Settings for the layout engine, at a font size.
-    UITextSettings GenerationSettings(int size) const;
+    // The layout's settings for this text: its rectangle in local units, best fit as the
+    // layout's Shrink, glyphs rendered at the text's size on the screen.
+    TextSettings GenerationSettings() const;
+
+    // The font's glyph atlas (null before the first glyph).
+    Texture2D* mainTexture() const override;
 
     template <class D>
     static void Describe(D& d) {
@@ -82,11 +99,23 @@ class Text : public Graphic {
 
   protected:
     void OnPopulateMesh(VertexHelper& vh) override;
+    bool MeshOutOfDate() const override;
 
   private:
+    // Screen pixels per local unit of the text, as its canvas shows it.
+    float PixelScale() const;
+    // The text up to the layout's character limit (warned about once per text).
+    std::string_view ShownText() const;
+
     std::string text_;
-    Handle<Asset> font_;
+    Handle<Font> font_;
     int fontSize_ = 14;
+    // What the mesh was built from: a changed atlas or screen size builds it again.
+    const Font* builtFont_ = nullptr;
+    std::uint64_t builtGeneration_ = 0;
+    float builtScale_ = 1;
+    mutable std::uint64_t scaleCheckedAt_ = 0;
+    mutable bool longTextWarned_ = false;
 };
 
 }  // namespace engine

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "engine/draw_list.h"
+#include "engine/engine_test_util.h"
 #include "engine/object_template.h"
+#include "engine/raster_test_util.h"
 #include "engine/rect_transform.h"
 #include "engine/scene_object.h"
 #include "engine/sprite.h"
@@ -24,7 +26,6 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic_raycaster.h"
 #include "engine/ui/image.h"
-#include "engine/ui/mono_text_layout.h"
 #include "engine/ui/polygon_collider_2d.h"
 #include "engine/ui/rect_mask_2d.h"
 #include "engine/ui/rect_transform_utility.h"
@@ -293,35 +294,103 @@ class Spacing : public engine::BaseMeshEffect {
     }
 };
 
-TEST_F(CanvasTest, TextGoesThroughTheLayoutEngineAndItsMeshEffects) {
-    SceneObject* o = Child("Text", root, {40, 20});
+TEST_F(CanvasTest, TextGoesThroughTheLayoutAndItsMeshEffects) {
+    SceneObject* o = Child("Text", root, {200, 40});
     auto* text = o->AddComponent<engine::Text>();
-    text->SetFontSize(4);
-    text->SetText("ab<b>c</b>");
-    // Without a layout engine: nothing to draw, nothing to measure.
-    engine::UITextLayout::Install(nullptr);
+    text->SetFontSize(20);
+    text->SetText("ab<color=#ff0000>c</color>");
+    // The world's package carries no font: nothing to draw, nothing to measure.
     EXPECT_TRUE(Draw().Empty());
     EXPECT_EQ(text->preferredWidth(), 0.0f);
 
-    engine::UITextLayout::Install(std::make_shared<uitest::MonoTextLayout>());
-    text->SetVerticesDirty();
+    auto mono = rastertest::LoadFont(rastertest::kDejaVuSansMono, "mono");
+    ASSERT_NE(mono, nullptr) << "fonts-dejavu-core is missing (scripts/install-deps.sh)";
+    text->SetFont(mono.get());
     world.Frames();
     engine::CanvasRenderer* r = o->GetComponent<engine::CanvasRenderer>();
-    // Four vertices for each of the ten code points, tags included.
-    EXPECT_EQ(r->Vertices().size(), 40u);
-    EXPECT_EQ(text->preferredWidth(), 6.0f);
-    EXPECT_EQ(text->preferredHeight(), 4.0f);
-    float cx = r->Vertices()[8].position.x;  // 'c' is the third code point, 'b' the second
+    // Four vertices for each of the 26 code points, tags included; the atlas is the texture.
+    ASSERT_EQ(r->Vertices().size(), 104u);
+    EXPECT_EQ(r->GetTexture(), mono->AtlasTexture());
+    EXPECT_EQ(text->mainTexture(), mono->AtlasTexture());
+    const float advance = mono->Glyph(U'a', 20)->advance;
+    EXPECT_FLOAT_EQ(text->preferredWidth(), 3 * advance);
+    EXPECT_FLOAT_EQ(text->preferredHeight(), mono->Metrics(20).lineHeight);
+    // 'c' (code point 17) is red, 'a' the text's white; the tags' vertices are empty.
+    EXPECT_EQ(r->Vertices()[68].color, engine::Color(1, 0, 0, 1));
+    EXPECT_EQ(r->Vertices()[0].color, engine::Color(1, 1, 1, 1));
+    EXPECT_EQ(r->Vertices()[8].position, r->Vertices()[10].position);
+    const std::vector<engine::UIVertex> before = r->Vertices();
 
     o->AddComponent<Spacing>();
     world.Frames();
-    // 'b' (k = 1), two units wide two units after 'a', moves 4 to the right, all four corners
-    // (top-left, top-right, bottom-right, bottom-left).
-    const float want[4] = {6, 8, 8, 6};
-    for (int i = 4; i < 8; ++i)
-        EXPECT_EQ(r->Vertices()[i].position.x - r->Vertices()[0].position.x, want[i - 4]) << i;
-    EXPECT_EQ(r->Vertices()[8].position.x, cx + 8);
-    engine::UITextLayout::Install(nullptr);
+    // Character k moves 4 × (k % 3) to the right, all four corners: 'b' (k = 1) by 4, 'c'
+    // (k = 17) by 8, 'a' not at all.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r->Vertices()[i].position.x, before[i].position.x) << i;
+        EXPECT_EQ(r->Vertices()[4 + i].position.x, before[4 + i].position.x + 4) << i;
+        EXPECT_EQ(r->Vertices()[68 + i].position.x, before[68 + i].position.x + 8) << i;
+    }
+    text->SetFont(nullptr);
+    world.Frames();
+}
+
+TEST_F(CanvasTest, ATextBuiltBeforeTheAtlasGrewIsBuiltAgainInTheSameFrame) {
+    auto mono = rastertest::LoadFont(rastertest::kDejaVuSansMono, "mono");
+    ASSERT_NE(mono, nullptr) << "fonts-dejavu-core is missing (scripts/install-deps.sh)";
+    auto* small = Child("Small", root, {60, 30})->AddComponent<engine::Text>();
+    auto* big = Child("Big", root, {4000, 200})->AddComponent<engine::Text>();
+    for (engine::Text* t : {small, big}) {
+        t->SetFont(mono.get());
+        t->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
+    }
+    big->SetFontSize(120);
+    world.Frames();
+    // Both change, and the picture is drawn before the next frame; the big one's 40 glyphs of
+    // 120 pixels do not fit the first 256 x 256 atlas.
+    small->SetText("b");
+    big->SetText("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789#%&@");
+    const std::uint64_t before = mono->AtlasGeneration();
+    DrawList list;
+    world.runtime().Drawing().Collect(list, {64, 32});
+    ASSERT_NE(mono->AtlasGeneration(), before);
+    const engine::TextLayout fresh =
+        engine::TextGenerator::Layout("b", small->GenerationSettings());
+    ASSERT_EQ(fresh.quads.size(), 1u);
+    ASSERT_FALSE(list.Calls().empty());
+    // Top-left corner of the 'b'.
+    EXPECT_FLOAT_EQ(list.Calls()[0].vertices[0].uv.x, fresh.quads[0].uv.XMin());
+    EXPECT_FLOAT_EQ(list.Calls()[0].vertices[0].uv.y, fresh.quads[0].uv.YMax());
+    small->SetFont(nullptr);
+    big->SetFont(nullptr);
+    world.Frames();
+}
+
+TEST_F(CanvasTest, AMegabyteOfTextShowsItsFirstCharactersWithOneWarning) {
+    auto mono = rastertest::LoadFont(rastertest::kDejaVuSansMono, "mono");
+    ASSERT_NE(mono, nullptr) << "fonts-dejavu-core is missing (scripts/install-deps.sh)";
+    auto* text = Child("Long", root, {200, 40})->AddComponent<engine::Text>();
+    text->SetFont(mono.get());
+    std::string huge(1 << 20, 'x');
+    for (std::size_t i = 7; i < huge.size(); i += 8) huge[i] = ' ';
+    enginetest::LogCapture log;
+    text->SetText(huge);
+    world.Frames();
+    EXPECT_GT(text->preferredWidth(), 0.0f);
+    world.Frames();
+    // Four vertices for each character shown, the cut included.
+    EXPECT_EQ(text->GetComponent<engine::CanvasRenderer>()->Vertices().size(),
+              4u * engine::TextLayout::kMaxCharacters);
+    // One line, however often the text is laid out.
+    std::vector<std::string> warnings;
+    for (const std::string& line : log.Messages(engine::LogType::Warning))
+        if (line.find("shown only up to") != std::string::npos) warnings.push_back(line);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("Long': its text of 1048576 bytes is shown only up to its first "
+                               "65536 characters"),
+              std::string::npos)
+        << warnings[0];
+    text->SetFont(nullptr);
+    world.Frames();
 }
 
 // An orthographic camera: ten pixels per world unit, world (0, 0) at the screen's centre.

@@ -63,7 +63,9 @@ end
 -- shell itself does no matching.
 local function answerOn(id, request) EVTM.On(id, function(body) request:SetMessage(body) end) end
 
+-- Plays the session; answers what the game screen shows of it.
 function Session.Play()
+    local summary = {}
     -- The HTTP manager's own events are covered by the lines below.
     for _, key in ipairs({ "event_start_php_req", "event_end_php_req", "EVENT_START_PHP_REQ", "EVENT_END_PHP_REQ" }) do
         EVTM.On(key, function() end)
@@ -86,6 +88,8 @@ function Session.Play()
     local server = list:GetContent().servers["1"]
     if server == nil then error("the server list names no server", 0) end
     local gameGateway = unescape(server.host)
+    summary.server = tostring(server.name)
+    summary.address = server.ip .. ":" .. server.port
     log("server 1 is '" .. tostring(server.name) .. "': game server " .. server.ip .. ":" .. server.port
         .. ", gateway " .. gameGateway)
 
@@ -107,6 +111,7 @@ function Session.Play()
     waitUntil("the answer to the time request", function() return not clock:KeepWaiting() end)
     if clock.Current == nil then error("the time request timed out", 0) end
     local ms = beNumber(clock.Current)
+    summary.serverTime = os.date("!%Y-%m-%d %H:%M:%S UTC", math.floor(ms / 1000))
     log(string.format("request %d (message 10): the server time is %s.%03d UTC", clock.RequestID,
         os.date("!%Y-%m-%d %H:%M:%S", math.floor(ms / 1000)), ms % 1000))
 
@@ -120,6 +125,7 @@ function Session.Play()
     end)
     waitUntil("three notices", function() return not noticeRequest:KeepWaiting() end)
     if #notices ~= 3 then error("only " .. #notices .. " notices arrived", 0) end
+    summary.notices = notices
 
     -- A binary hero record, echoed by the server byte for byte.
     local hero = Showcase.record(7, 42, "Ayla")
@@ -128,6 +134,7 @@ function Session.Play()
     waitUntil("the echo of the hero record", function() return not echo:KeepWaiting() end)
     if echo.Current ~= hero then error("the hero record came back altered", 0) end
     log("request " .. echo.RequestID .. " (message 2001): the hero record came back intact, " .. #hero .. " bytes")
+    summary.hero = "Ayla, id 7, level 42 (" .. #hero .. " bytes, echoed intact)"
     Showcase.hexLines(echo.Current, "echo")
 
     -- 3. A command through the game server's gateway, and one it refuses.
@@ -136,17 +143,21 @@ function Session.Play()
     local content = answer:GetContent()
     log("gateway answered " .. codeName(answer:GetErrorCode()) .. " to command " .. tostring(content.cid) .. " "
         .. tostring(content.class) .. "." .. tostring(content.method) .. " with args " .. describe(content.args))
+    summary.levelUp = codeName(answer:GetErrorCode()) .. " for " .. tostring(content.class) .. "."
+        .. tostring(content.method)
     local refused = NetCommand.new("HeroService", "levelUp"):AddParam("errorcode", ErrorCode.CODE_SESSION_INVALID)
     local refusal = post(gameGateway, envelope(refused))
     if refusal:GetErrorCode() ~= ErrorCode.CODE_SESSION_INVALID then
         error("the refused command came back with " .. codeName(refusal:GetErrorCode()), 0)
     end
     log("gateway refused the second command with " .. codeName(refusal:GetErrorCode()) .. ", as asked")
+    summary.refusal = codeName(refusal:GetErrorCode()) .. ", as asked"
 
     -- 4. Goodbye: the client ends the connection (Close raises no event of its own).
     nm:Close()
     if nm.IsConnected then error("the connection is still open after Close", 0) end
     log("closed the connection to the game server")
+    return summary
 end
 
 return Session

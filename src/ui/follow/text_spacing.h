@@ -16,7 +16,9 @@ class TextSpacing : public engine::BaseMeshEffect {
     class Line {
       public:
         Line(int startVertexIndex, int length)
-            : start_(startVertexIndex), end_(startVertexIndex + length * 6 - 1), count_(length * 6) {}
+            : start_(startVertexIndex),
+              end_(startVertexIndex + length * 6 - 1),
+              count_(length * 6) {}
         int StartVertexIndex() const { return start_; }
         int EndVertexIndex() const { return end_; }
         int VertexCount() const { return count_; }

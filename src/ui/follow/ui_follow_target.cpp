@@ -21,9 +21,11 @@ void UIFollowTarget::Start() {
     }
     hadTarget_ = true;
     if (!gameCamera.Get())
-        gameCamera = engine::Handle<engine::Camera>(engine::Camera::FindCameraForLayer(t->Owner().Layer()));
+        gameCamera =
+            engine::Handle<engine::Camera>(engine::Camera::FindCameraForLayer(t->Owner().Layer()));
     if (!uiCamera.Get())
-        uiCamera = engine::Handle<toolkit::UICamera>(toolkit::UICamera::FindCameraForLayer(Owner().Layer()));
+        uiCamera = engine::Handle<toolkit::UICamera>(
+            toolkit::UICamera::FindCameraForLayer(Owner().Layer()));
     SetVisible(false);
 }
 

@@ -8,7 +8,8 @@ namespace shell {
 
 engine::PolygonCollider2D* UIPolygon::polygon() {
     if (!m_Polygon.Get())
-        m_Polygon = engine::Handle<engine::PolygonCollider2D>(GetComponent<engine::PolygonCollider2D>());
+        m_Polygon =
+            engine::Handle<engine::PolygonCollider2D>(GetComponent<engine::PolygonCollider2D>());
     return m_Polygon.Get();
 }
 

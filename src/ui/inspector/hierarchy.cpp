@@ -44,11 +44,10 @@ void Hierarchy::RefreshRoots() {
     for (std::size_t i = 0; i < scenes.SceneCount(); ++i)
         if (engine::Scene* s = scenes.GetSceneAt(i)) collect(*s);
     collect(scenes.PersistentScene());
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const engine::SceneObject* a, const engine::SceneObject* b) {
-                         return a->GetTransform().GetSiblingIndex() <
-                                b->GetTransform().GetSiblingIndex();
-                     });
+    std::stable_sort(
+        roots.begin(), roots.end(), [](const engine::SceneObject* a, const engine::SceneObject* b) {
+            return a->GetTransform().GetSiblingIndex() < b->GetTransform().GetSiblingIndex();
+        });
     for (engine::SceneObject* o : roots) m_Roots.emplace_back(o);
 }
 

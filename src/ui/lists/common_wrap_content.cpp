@@ -136,7 +136,8 @@ void CommonWrapContent::WrapContent(bool updateItem) {
                        Along(mTrans->LocalPosition(), mHorizontal);
             float lo = Along(corners[0], mHorizontal) - pitch;
             float hi = Along(corners[2], mHorizontal) + pitch;
-            if (!toolkit::UICamera::IsPressed(&t->Owner())) t->Owner().SetActive(at > lo && at < hi);
+            if (!toolkit::UICamera::IsPressed(&t->Owner()))
+                t->Owner().SetActive(at > lo && at < hi);
         }
     }
     sv->restrictWithinPanel = !allWithinRange;

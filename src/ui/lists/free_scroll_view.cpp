@@ -34,13 +34,15 @@ void FreeScrollView::SetData(engine::SceneObject* item, int index) {
     try {
         f(item, index);
     } catch (const std::exception& e) {
-        engine::Log::Error("FreeScrollView '" + Owner().Name() + "': onSetData failed for data index " +
-                           std::to_string(index) + ": " + e.what());
+        engine::Log::Error("FreeScrollView '" + Owner().Name() +
+                           "': onSetData failed for data index " + std::to_string(index) + ": " +
+                           e.what());
     }
 }
 
 engine::SceneObject* FreeScrollView::NewItem() {
-    engine::Transform* parent = container.Get() ? &container.Get()->GetTransform() : &GetTransform();
+    engine::Transform* parent =
+        container.Get() ? &container.Get()->GetTransform() : &GetTransform();
     engine::Object* tmpl = itemTemplate.Get();
     engine::SceneObject* item = nullptr;
     if (auto* go = dynamic_cast<engine::SceneObject*>(tmpl))

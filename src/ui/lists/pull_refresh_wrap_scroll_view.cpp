@@ -19,8 +19,7 @@ bool PullRefreshWrapScrollView::Constraint(engine::Vector3& out) {
     return true;
 }
 
-bool PullRefreshWrapScrollView::RestrictWithinBounds(bool instant, bool horizontal,
-                                                     bool vertical) {
+bool PullRefreshWrapScrollView::RestrictWithinBounds(bool instant, bool horizontal, bool vertical) {
     engine::Vector3 constraint;
     if (!Constraint(constraint)) return false;
     if (!horizontal) constraint.x = 0;

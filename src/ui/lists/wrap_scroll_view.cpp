@@ -71,7 +71,8 @@ bool WrapScrollView::EnsureContent() {
     if (!_panel.Get()) _panel = engine::Handle<toolkit::UIPanel>(GetComponent<toolkit::UIPanel>());
     toolkit::UIPanel* panel = _panel.Get();
     if (!panel) {
-        engine::Log::Error("WrapScrollView '" + Owner().Name() + "' has no UIPanel to show its lines");
+        engine::Log::Error("WrapScrollView '" + Owner().Name() +
+                           "' has no UIPanel to show its lines");
         return false;
     }
     CommonWrapContent* wc = _wrapContent.Get();
@@ -353,8 +354,8 @@ void WrapScrollView::PosToTargetItem(int targetIndex) {
     const engine::Vector4 region = panel->finalClipRegion();
     const int h = cellHeight, c = cellCountPerGrid;
     auto off = [&](int t) {
-        return s * 0.5f + (static_cast<float>((t * h) / c) - region.w * 0.5f -
-                           static_cast<float>(h) * 0.5f);
+        return s * 0.5f +
+               (static_cast<float>((t * h) / c) - region.w * 0.5f - static_cast<float>(h) * 0.5f);
     };
     const float y = std::min(off(targetIndex), off(_dataSize));
     engine::Transform& tr = GetTransform();

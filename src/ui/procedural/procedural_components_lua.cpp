@@ -15,8 +15,9 @@ namespace shell {
 namespace {
 
 void BindUISpriteInheritedMembers(bridge::Class<UISpriteInherited>& c) {
-    c.Property("mOuterUV", [](const UISpriteInherited& s) { return s.mOuterUV; })
-        .Property("mInnerUV", [](const UISpriteInherited& s) { return s.mInnerUV; });
+    c.Property("mOuterUV", [](const UISpriteInherited& s) {
+         return s.mOuterUV;
+     }).Property("mInnerUV", [](const UISpriteInherited& s) { return s.mInnerUV; });
 }
 
 void BindUIStretchMembers(bridge::Class<UIStretch>& c) {

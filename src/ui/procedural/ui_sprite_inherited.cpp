@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/ui/sprite_geometry.h"
 #include "engine/texture2d.h"
+#include "engine/ui/sprite_geometry.h"
 
 namespace shell {
 
@@ -17,7 +17,8 @@ float Byte(float v) {
 }  // namespace
 
 void UISpriteInherited::OnFill(std::vector<engine::Vector3>& verts,
-                               std::vector<engine::Vector2>& uvs, std::vector<engine::Color>& cols) {
+                               std::vector<engine::Vector2>& uvs,
+                               std::vector<engine::Color>& cols) {
     if (!mainTexture()) return;
     engine::Box outer, inner;
     engine::Vector2 pixels;

@@ -33,15 +33,17 @@ void BindUIScrollRectMembers(bridge::Class<UIScrollRect>& c) {
 }
 
 void BindUICanDropMembers(bridge::Class<UICanDrop>& c) {
-    c.Method("OnDrop", [](UICanDrop& d, engine::PointerEventData& data) { d.OnDrop(data); })
-        .Method("OnDragHover", &UICanDrop::OnDragHover);
+    c.Method("OnDrop", [](UICanDrop& d, engine::PointerEventData& data) {
+         d.OnDrop(data);
+     }).Method("OnDragHover", &UICanDrop::OnDragHover);
 }
 
 void BindUICanDragMembers(bridge::Class<UICanDrag>& c) {
     c.Method("OnBeginDrag",
              [](UICanDrag& d, engine::PointerEventData& data) { d.OnBeginDrag(data); })
         .Method("OnDrag", [](UICanDrag& d, engine::PointerEventData& data) { d.OnDrag(data); })
-        .Method("OnEndDrag", [](UICanDrag& d, engine::PointerEventData& data) { d.OnEndDrag(data); })
+        .Method("OnEndDrag",
+                [](UICanDrag& d, engine::PointerEventData& data) { d.OnEndDrag(data); })
         .Method("SetDrop", &UICanDrag::SetDrop);
 }
 

@@ -21,7 +21,8 @@ class UITouch : public engine::Behaviour,
                 public engine::PointerClickHandler,
                 public engine::DragHandler {
   public:
-    using Handler = std::function<void(int eventType, engine::SceneObject* go, engine::Vector2 pos)>;
+    using Handler =
+        std::function<void(int eventType, engine::SceneObject* go, engine::Vector2 pos)>;
 
     std::vector<Handler> downHandler;
     std::vector<Handler> upHandler;

@@ -9,7 +9,8 @@
 namespace shell {
 
 void UIMovie::Awake() {
-    if (!ImageSource.Get()) ImageSource = engine::Handle<engine::Image>(GetComponent<engine::Image>());
+    if (!ImageSource.Get())
+        ImageSource = engine::Handle<engine::Image>(GetComponent<engine::Image>());
 }
 
 void UIMovie::Start() {
@@ -68,8 +69,8 @@ void UIMovie::Update() {
                 try {
                     f();
                 } catch (const std::exception& e) {
-                    engine::Log::Error("UIMovie '" + Owner().Name() + "': action failed: " +
-                                       e.what());
+                    engine::Log::Error("UIMovie '" + Owner().Name() +
+                                       "': action failed: " + e.what());
                 }
             }
         }

@@ -15,4 +15,5 @@ end
 MainBattleTest = function()
     Showcase.log("battle test: IsTest = " .. tostring(IsTest) .. ", scripts running without a server")
     require("Demo.PlatformShowcase").Run()
+    require("Demo.ListShowcase").Run()
 end

@@ -19,11 +19,14 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic_raycaster.h"
 #include "engine/ui/image.h"
+#include "engine/ui/mono_text_layout.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_components.h"
 #include "engine/ui/ui_test_world.h"
 #include "toolkit/toolkit_test_world.h"
 #include "ui/procedural/procedural_components.h"
 #include "ui/procedural/radar.h"
+#include "ui/procedural/ui_line.h"
 #include "ui/procedural/ui_piece_sprite.h"
 #include "ui/procedural/ui_rotation.h"
 #include "ui/procedural/ui_stretch.h"
@@ -221,5 +224,61 @@ TEST(Rotation, ADragTiltsAtMostValueDegreesAndTheReleaseSpringsBack) {
     EXPECT_NEAR(std::fmod(back.y + 180, 360) - 180, 0, 1e-3);
     EXPECT_NEAR(std::fmod(back.x + 180, 360) - 180, 0, 1e-3);
 }
+
+// --- UILine -----------------------------------------------------------------------------------
+
+struct LineCase {
+    const char* name;
+    std::string text;
+    float y;
+    bool bold;
+    std::string underline;
+    float placedY;
+    float scaleY;
+};
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnderlineTest : public ::testing::TestWithParam<LineCase> {};
+
+// Every character is half the font size wide (the stand-in layout): "_" is 10 at size 20.
+TEST_P(UnderlineTest, CopiesTheTextAsUnderscoresAsWideAsIt) {
+    const LineCase& c = GetParam();
+    uitest::UiWorld world(200, 100);
+    engine::UIComponents::Register();
+    shell::ProceduralComponents::Register();
+    engine::UITextLayout::Install(std::make_shared<uitest::MonoTextLayout>());
+    SceneObject* canvas = SceneObject::Create("Canvas", engine::TransformKind::Rect);
+    canvas->AddComponent<engine::Canvas>();
+    SceneObject* label = SceneObject::Create("Name", engine::TransformKind::Rect);
+    label->GetTransform().SetParent(&canvas->GetTransform(), false);
+    auto* text = label->AddComponent<engine::Text>();
+    text->SetFontSize(20);
+    text->SetText(c.text);
+    auto* line = canvas->AddComponent<shell::UILine>();
+    line->textName = "Name";
+    line->y = c.y;
+    line->bold = c.bold;
+    world.Frames();
+    engine::Transform* under = label->GetTransform().Find("Underline");
+    ASSERT_NE(under, nullptr);
+    EXPECT_EQ(under->Owner().GetComponent<engine::Text>()->text(), c.underline);
+    EXPECT_EQ(under->LocalPosition().y, c.placedY);
+    EXPECT_EQ(under->LocalScale().y, c.scaleY);
+    // The source keeps its own text.
+    EXPECT_EQ(text->text(), c.text);
+    engine::UITextLayout::Install(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnderlineTest,
+                         ::testing::Values(
+                             // Placed at nine tenths of the font size unless y is given.
+                             LineCase{"FourCharactersFourUnderscores", "abcd",
+                                      shell::UILine::kDeriveY, false, "____", 18, 1},
+                             LineCase{"OneCharacterStaysOne", "a", shell::UILine::kDeriveY, false,
+                                      "_", 18, 1},
+                             LineCase{"BoldIsTwiceAsHighAtItsY", "abc", -4, true, "___", -4, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

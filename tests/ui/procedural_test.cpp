@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "engine/engine_test_util.h"
+#include "engine/material.h"
 #include "engine/mesh.h"
 #include "engine/mesh_filter.h"
 #include "engine/rect_transform.h"
 #include "engine/scene_object.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_renderer.h"
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic_raycaster.h"
@@ -27,6 +29,7 @@
 #include "ui/procedural/procedural_components.h"
 #include "ui/procedural/radar.h"
 #include "ui/procedural/ui_line.h"
+#include "ui/procedural/ui_mesh.h"
 #include "ui/procedural/ui_piece_sprite.h"
 #include "ui/procedural/ui_rotation.h"
 #include "ui/procedural/ui_stretch.h"
@@ -223,6 +226,37 @@ TEST(Rotation, ADragTiltsAtMostValueDegreesAndTheReleaseSpringsBack) {
     Vector3 back = card->GetTransform().LocalEulerAngles();
     EXPECT_NEAR(std::fmod(back.y + 180, 360) - 180, 0, 1e-3);
     EXPECT_NEAR(std::fmod(back.x + 180, 360) - 180, 0, 1e-3);
+}
+
+// --- UIMesh -----------------------------------------------------------------------------------
+
+TEST(Mesh, TheCanvasRendererGetsTheMeshAndMaterialsAndIsClearedWhileDisabled) {
+    uitest::UiWorld world;
+    engine::UIComponents::Register();
+    shell::ProceduralComponents::Register();
+    engine::Mesh mesh("quad");
+    mesh.vertices = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    mesh.triangles = {0, 1, 2};
+    engine::Material a("a"), b("b");
+    SceneObject* o = SceneObject::Create("Mesh", engine::TransformKind::Rect);
+    auto* renderer = o->AddComponent<engine::CanvasRenderer>();
+    auto* m = o->AddComponent<shell::UIMesh>();
+    m->SetMesh(&mesh);
+    m->SetMaterials({&a, &b});
+    EXPECT_EQ(renderer->Vertices().size(), 3u);
+    EXPECT_EQ(renderer->materialCount(), 2);
+    EXPECT_EQ(m->material(), &a);
+    // One material replaces the list.
+    m->SetMaterial(&b);
+    EXPECT_EQ(renderer->materialCount(), 1);
+    EXPECT_EQ(renderer->GetMaterial(0), &b);
+    m->SetEnabled(false);
+    EXPECT_TRUE(renderer->Vertices().empty());
+    m->SetEnabled(true);
+    EXPECT_EQ(renderer->Vertices().size(), 3u);
+    m->SetMaterials({});
+    EXPECT_EQ(renderer->materialCount(), 0);
+    EXPECT_EQ(m->material(), nullptr);
 }
 
 // --- UILine -----------------------------------------------------------------------------------

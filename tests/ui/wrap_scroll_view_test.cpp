@@ -244,6 +244,53 @@ TEST(WrapScrollViewLayout, AHorizontalListLaysItsLinesOutToTheRight) {
     EXPECT_EQ(xs, (std::vector<float>{0, 50, 100, 150, 200, 250, 300, 350}));
 }
 
+// --- PosToTargetItem ---------------------------------------------------------------------------
+
+struct TargetCase {
+    const char* name;
+    int target;
+    float y;  // the offset the list moves by
+};
+void PrintTo(const TargetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PosToTargetTest : public ::testing::TestWithParam<TargetCase> {};
+
+// 30 items, 3 per line, lines 100 high, a view of 400 centred at 0 without softness:
+// off(t) = (t × 100) div 3 − 200 − 50, and never past off(30) = 750.
+TEST_P(PosToTargetTest, MovesByTheTargetsOffsetAndLaysTheLinesOutFromTheBottomNextFrame) {
+    const TargetCase& c = GetParam();
+    ListWorld<> l;
+    l.list->SetDataSize(30);
+    l.list->RefreshList();
+    l.w.ui().Frames();
+    // The new place is the clip region's centre + the current place + the offset; the load
+    // left the clip offset at minus the place, so the two cancel.
+    const float before = l.view->GetTransform().LocalPosition().y;
+    ASSERT_FLOAT_EQ(l.panel->clipOffset().y, -before);
+    l.list->PosToTargetItem(c.target);
+    EXPECT_FLOAT_EQ(l.view->GetTransform().LocalPosition().y, c.y);
+    EXPECT_FLOAT_EQ(l.panel->clipOffset().y, -c.y);
+    EXPECT_TRUE(l.list->_isDelayWrapContent);
+    l.w.ui().Frames();
+    EXPECT_FALSE(l.list->_isDelayWrapContent);
+    // total = 1000 − 50: line i at 50 + 100 i − 950.
+    std::vector<float> ys;
+    for (engine::Transform* t : l.list->GetWrapContent()->GetChildrenList())
+        ys.push_back(t->LocalPosition().y);
+    ASSERT_EQ(ys.size(), 6u);
+    for (std::size_t i = 0; i < ys.size(); ++i) EXPECT_FLOAT_EQ(ys[i], 50 + 100.0f * i - 950) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PosToTargetTest,
+                         ::testing::Values(TargetCase{"ItemTwelve", 12, 150},
+                                           // 100 div 3 = 33: the division comes first.
+                                           TargetCase{"ItemOne", 1, 33 - 250},
+                                           TargetCase{"PastTheEndStopsAtTheEnd", 90, 750},
+                                           TargetCase{"BottomIsTheDataSize", 30, 750}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- refreshes --------------------------------------------------------------------------------
 
 TEST(WrapScrollViewRefresh, FalseRebindsInPlaceWithoutRebuilding) {

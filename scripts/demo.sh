@@ -193,3 +193,7 @@ else
         "Main.lua version 2 played its game session and quit"
     say "run make demo again to see the resources found current and the download skipped"
 fi
+
+# The battle test's UI screen, run on its own (no server needed); its picture goes beside the
+# demo's other pictures in the home's files.
+"$(dirname "$0")/demo-lists.sh" "$build" "$home/files"

@@ -27,6 +27,12 @@
 #include "resources/resource_manager_lua.h"
 #include "scripting/scripting_components.h"
 #include "sound/sound_manager_lua.h"
+#include "ui/follow/follow_components.h"
+#include "ui/inspector/inspector_components.h"
+#include "ui/lists/list_components.h"
+#include "ui/procedural/procedural_components.h"
+#include "ui/touch/touch_components.h"
+#include "ui/tweens/tween_components.h"
 #include "ui/widgets/ui_widget_components.h"
 #include "update/loading_ui_lua.h"
 #include "update/version_manager_lua.h"
@@ -57,6 +63,12 @@ ClassTable Build() {
     t.Script(&RegisterNetworkManagerLua).Script(&RegisterHttpManagerLua);
     t.Script(&RegisterSoundManagerLua);
     UIWidgetComponents::AddTo(t);
+    ListComponents::AddTo(t);
+    TouchComponents::AddTo(t);
+    ProceduralComponents::AddTo(t);
+    TweenComponents::AddTo(t);
+    InspectorComponents::AddTo(t);
+    FollowComponents::AddTo(t);
     // platform services
     PlatformClasses::AddTo(t);
     // render effects

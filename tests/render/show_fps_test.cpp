@@ -31,6 +31,9 @@ TEST(ShowFPSTest, DrawsThePublishedMedianInGreenAtItsPlace) {
     EXPECT_EQ(label.text, "平均帧率:60");
     EXPECT_EQ(label.rect, engine::Rect(10, 120, 1000, 40));
     EXPECT_EQ(label.color, engine::Color::Green());
+    // Drawn with its own style, so at its font size.
+    ASSERT_TRUE(label.style.has_value());
+    EXPECT_EQ(label.style->fontSize, 40);
     // The overlay leaves the GUI colour as it found it.
     EXPECT_EQ(runtime.Gui().CurrentColor(), engine::Color::White());
 }

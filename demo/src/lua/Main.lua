@@ -15,5 +15,11 @@ end
 MainBattleTest = function()
     Showcase.log("battle test: IsTest = " .. tostring(IsTest) .. ", scripts running without a server")
     require("Demo.PlatformShowcase").Run()
-    require("Demo.MapShowcase").Run()
+    -- One screen a run, as each draws the whole picture: the map screen unless
+    -- --pref demo_screen=lists asks for the UI screen.
+    if PlayerPrefs.GetString("demo_screen", "map") == "lists" then
+        require("Demo.ListShowcase").Run()
+    else
+        require("Demo.MapShowcase").Run()
+    end
 end

@@ -45,5 +45,9 @@ end
 MainBattleTest = function()
     log("battle test: IsTest = " .. tostring(IsTest) .. ", scripts running without a server")
     require("Demo.PlatformShowcase").Run()
-    require("Demo.MapShowcase").Run()
+    if PlayerPrefs.GetString("demo_screen", "map") == "lists" then
+        require("Demo.ListShowcase").Run()
+    else
+        require("Demo.MapShowcase").Run()
+    end
 end

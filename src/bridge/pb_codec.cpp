@@ -178,7 +178,8 @@ bool PbCodec::EncodeMessage(const PbMessage& m, int index, int depth) {
     // The values of a message's fields stay on the stack until its end, which saves a pop per
     // field; messages with very many fields pop each one, to bound the stack.
     const bool keep = m.fields.size() <= kKeptFields;
-    const int base = lua_gettop(L_);
+    // A nested message's table is always the value just pushed, on top of the stack.
+    const int base = depth == 0 ? lua_gettop(L_) : index;
     if (!Room(base, (keep ? static_cast<int>(m.fields.size()) : 1) + 8)) {
         return Fail("Lua stack exhausted");
     }
@@ -350,6 +351,15 @@ bool PbCodec::ToInteger(const PbField& f, int index, int type, int64_t lo, uint6
 bool PbCodec::ToEnum(const PbField& f, int index, int type, uint64_t* out) {
     if (type == LUA_TNUMBER) return ToInteger(f, index, type, INT32_MIN, INT32_MAX, false, out);
     if (type != LUA_TSTRING) return TypeError(f, type, "name or number");
+    if (!f.enumType->namePointers.empty()) {
+        const char* s = lua_tolstring(L_, index, nullptr);
+        for (const auto& [name, number] : f.enumType->namePointers) {
+            if (name == s) {
+                *out = static_cast<uint64_t>(static_cast<int64_t>(number));
+                return true;
+            }
+        }
+    }
     lua_rawgeti(L_, intern_, f.enumType->byNameSlot);
     lua_pushvalue(L_, index);
     lua_rawget(L_, -2);

@@ -45,6 +45,8 @@ namespace {
 
 void LuaFunction::CallErased(const detail::ErasedArg* args, int nargs,
                              const detail::ErasedResult* results, int nresults) const {
+    if (!life_ || !life_->alive || ref_ == detail::kNilRef || ref_ == detail::kNoRef) [[unlikely]]
+        return;
     detail::VmLife& life = *life_;
     if (life.callerDepth > 0) [[unlikely]] {
         CallNested(life, ref_, args, nargs, results, nresults);

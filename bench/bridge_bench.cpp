@@ -302,7 +302,7 @@ const Pair kPairs[] = {
      0},
     {"method (userdata handle) / luaL_checkudata", "bound_handle_method", "raw_method_checked",
      false, 0},
-    {"property get+set (cdata handle) / hand-written", "bound_property", "raw_property", true, 2.0},
+    {"property get+set (cdata handle) / hand-written", "bound_property", "raw_property", true, 1.5},
     {"property get+set (userdata handle) / hand-written", "bound_property", "raw_property", false,
      2.0},
     {"LuaFunction::Call / raw lua_pcall", "", "", true, 1.10},

@@ -129,6 +129,14 @@ struct Convert<LuaTable> {
 
 namespace detail {
 
+// The number argument at idx (a numeric string converts), else an argument error. lua_tonumber
+// gives 0 for anything that is not a number, so only a zero needs a second look.
+inline lua_Number CheckNumber(lua_State* L, int idx) {
+    const lua_Number n = lua_tonumber(L, idx);
+    if (n == 0 && !lua_isnumber(L, idx)) ArgError(L, idx, "number");
+    return n;
+}
+
 template <class T>
 concept BoundObject = std::is_class_v<T> && requires {
     Convert<T>::kObject;
@@ -339,9 +347,7 @@ struct Convert<
     T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && (sizeof(T) < 8)>> {
     static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
     static T Check(lua_State* L, int idx) {
-        int isnum = 0;
-        lua_Number n = lua_tonumberx(L, idx, &isnum);
-        if (!isnum) detail::ArgError(L, idx, "number");
+        const lua_Number n = detail::CheckNumber(L, idx);
         if (!(n > static_cast<lua_Number>(std::numeric_limits<T>::min()) - 1.0 &&
               n < static_cast<lua_Number>(std::numeric_limits<T>::max()) + 1.0))
             detail::ArgErrorDetail(L, idx, "number out of range");
@@ -403,12 +409,7 @@ struct Convert<T, std::enable_if_t<std::is_integral_v<T> && (sizeof(T) == 8)>> {
 template <class T>
 struct Convert<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
-    static T Check(lua_State* L, int idx) {
-        int isnum = 0;
-        lua_Number n = lua_tonumberx(L, idx, &isnum);
-        if (!isnum) detail::ArgError(L, idx, "number");
-        return static_cast<T>(n);
-    }
+    static T Check(lua_State* L, int idx) { return static_cast<T>(detail::CheckNumber(L, idx)); }
     static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
     static std::optional<T> Read(lua_State* L, int idx) {
         int isnum = 0;

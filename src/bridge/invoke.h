@@ -234,6 +234,10 @@ struct FreeBinding : BoundFunction {
     }
 
     static constexpr bool kStateless = detail::kStateless<F, Defs>;
+    // A free function with a run-time pointer and no defaults reads its arguments before its
+    // data, so the thunk passes no data and the pointer is fetched only when it is called.
+    static constexpr bool kLateData =
+        !kStateless && SelfArgs == 0 && std::is_same_v<Defs, NoDefaults>;
 
     static int Invoke(lua_State* L, BoundFunction* d) {
         return Protect(
@@ -241,6 +245,11 @@ struct FreeBinding : BoundFunction {
                 if constexpr (kStateless) {
                     F fn{};
                     return Run(L, d, fn, Defs{});
+                } else if constexpr (kLateData) {
+                    auto h = GetArgs<Args>(L, 1, Defs{}, std::make_index_sequence<N>{});
+                    auto* b = static_cast<FreeBinding*>(
+                        d != nullptr ? d : lua_touserdata(L, lua_upvalueindex(1)));
+                    return Apply(L, b->fn, h, std::make_index_sequence<N>{});
                 } else {
                     auto* b = static_cast<FreeBinding*>(d);
                     return Run(L, d, b->fn, b->defs);
@@ -407,6 +416,9 @@ template <class B>
 int Thunk(lua_State* L) {
     if constexpr (requires { B::kStateless; }) {
         if constexpr (B::kStateless) return B::Invoke(L, nullptr);
+    }
+    if constexpr (requires { B::kLateData; }) {
+        if constexpr (B::kLateData) return B::Invoke(L, nullptr);
     }
     auto* d = static_cast<B*>(lua_touserdata(L, lua_upvalueindex(1)));
     return B::Invoke(L, d);

@@ -14,35 +14,62 @@ LuaFunction LuaFunction::FromStack(lua_State* L, int idx) {
     return f;
 }
 
-void LuaFunction::CallErased(const detail::ErasedArg* args, int nargs,
-                             const detail::ErasedResult* results, int nresults) const {
-    detail::VmLife& life = *life_;
-    if (life.callerDepth > 0) {
-        // Another call is running on the caller thread; the general path copes with that.
-        const int ref = ref_;
-        detail::CallOnCaller(
-            life,
-            [](lua_State* T, const void* r) {
-                lua_rawgeti(T, LUA_REGISTRYINDEX, *static_cast<const int*>(r));
-            },
-            &ref, args, nargs, results, nresults);
-        return;
-    }
-    // The hot path of every callback: the idle caller thread holds just the message handler,
-    // in slot 1, so the call needs no handler push and no height bookkeeping.
-    lua_State* T = life.caller;
-    lua_rawgeti(T, LUA_REGISTRYINDEX, ref_);
+namespace {
+
+// A call made while another runs on the caller thread: the general path copes with that.
+[[gnu::noinline]] void CallNested(detail::VmLife& life, int ref, const detail::ErasedArg* args,
+                                  int nargs, const detail::ErasedResult* results, int nresults) {
+    detail::CallOnCaller(
+        life,
+        [](lua_State* T, const void* r) {
+            lua_rawgeti(T, LUA_REGISTRYINDEX, *static_cast<const int*>(r));
+        },
+        &ref, args, nargs, results, nresults);
+}
+
+[[gnu::noinline]] void PushArgs(lua_State* T, const detail::ErasedArg* args, int nargs) {
     detail::PushErasedArgs(T, args, nargs, 1);
-    ++life.callerDepth;
-    const int status = lua_pcall(T, nargs, nresults, 1);
-    --life.callerDepth;
-    if (status != 0) detail::ThrowCallError(T, status, 1);
+}
+
+[[gnu::noinline]] void ReadResults(lua_State* T, const detail::ErasedResult* results,
+                                   int nresults) {
     try {
         detail::ReadErasedResults(T, 2, results, nresults);
     } catch (...) {
         lua_settop(T, 1);
         throw;
     }
+}
+
+}  // namespace
+
+void LuaFunction::CallErased(const detail::ErasedArg* args, int nargs,
+                             const detail::ErasedResult* results, int nresults) const {
+    if (!life_ || !life_->alive || ref_ == detail::kNilRef || ref_ == detail::kNoRef) [[unlikely]]
+        return;
+    detail::VmLife& life = *life_;
+    if (life.callerDepth > 0) [[unlikely]] {
+        CallNested(life, ref_, args, nargs, results, nresults);
+        return;
+    }
+    // The hot path of every callback: the idle caller thread holds just the message handler,
+    // in slot 1, so the call needs no handler push and no height bookkeeping. One number in
+    // and one number out, the commonest shapes, skip the loops.
+    lua_State* T = life.caller;
+    lua_rawgeti(T, LUA_REGISTRYINDEX, ref_);
+    if (nargs == 1 && args->push == nullptr)
+        lua_pushnumber(T, args->number);
+    else if (nargs > 0)
+        PushArgs(T, args, nargs);
+    ++life.callerDepth;
+    const int status = lua_pcall(T, nargs, nresults, 1);
+    --life.callerDepth;
+    if (status != 0) [[unlikely]]
+        detail::ThrowCallError(T, status, 1);
+    if (nresults == 1 && results->read == nullptr)
+        *static_cast<double*>(results->out) = lua_tonumber(T, 2);
+    else if (nresults > 0)
+        ReadResults(T, results, nresults);
     lua_settop(T, 1);
 }
 

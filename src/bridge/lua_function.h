@@ -37,14 +37,15 @@ class LuaFunction : public LuaRef {
     template <class Sig>
     struct DelegateMaker;
 
-    // The hot path of every callback, on the VM's caller thread.
+    // The hot path of every callback, on the VM's caller thread; does nothing unless IsValid().
     void CallErased(const detail::ErasedArg* args, int nargs, const detail::ErasedResult* results,
                     int nresults) const;
 };
 
 template <class R, class... A>
 R LuaFunction::Call(A&&... args) const {
-    if (!IsValid()) return detail::EmptyResult<R>();
+    // CallErased checks that the function is there: if not, nothing is called and the result
+    // keeps its type's empty value.
     const detail::ErasedArgs<A...> in(args...);
     if constexpr (std::is_void_v<R>) {
         CallErased(in.Data(), in.Count(), nullptr, 0);

@@ -160,6 +160,15 @@ void PbCodec::AddPathKey(int keyIndex) {
 
 // ---- encoding ----
 
+bool PbCodec::Room(int top, int n) {
+    // Slots granted by lua_checkstack stay granted while this C function runs, so a list of
+    // small messages asks once instead of once per element.
+    if (top + n <= room_) return true;
+    if (!lua_checkstack(L_, top + n - lua_gettop(L_))) return false;
+    room_ = top + n;
+    return true;
+}
+
 bool PbCodec::Encode(const PbMessage& m, int tableIndex) {
     return EncodeMessage(m, tableIndex, 0);
 }
@@ -169,10 +178,11 @@ bool PbCodec::EncodeMessage(const PbMessage& m, int index, int depth) {
     // The values of a message's fields stay on the stack until its end, which saves a pop per
     // field; messages with very many fields pop each one, to bound the stack.
     const bool keep = m.fields.size() <= kKeptFields;
-    if (!lua_checkstack(L_, (keep ? static_cast<int>(m.fields.size()) : 1) + 8)) {
+    // A nested message's table is always the value just pushed, on top of the stack.
+    const int base = depth == 0 ? lua_gettop(L_) : index;
+    if (!Room(base, (keep ? static_cast<int>(m.fields.size()) : 1) + 8)) {
         return Fail("Lua stack exhausted");
     }
-    const int base = lua_gettop(L_);
     int slot = base;
     for (const PbField& f : m.fields) {
         lua_rawgeti(L_, intern_, f.nameSlot);
@@ -214,7 +224,7 @@ bool PbCodec::EncodeList(const PbField& f, int index, int depth) {
     if (n == 0) return true;
     // Elements are fetched in batches and popped once per batch.
     constexpr size_t kBatch = 32;
-    if (!lua_checkstack(L_, static_cast<int>(kBatch) + 8)) return Fail("Lua stack exhausted");
+    if (!Room(index, static_cast<int>(kBatch) + 8)) return Fail("Lua stack exhausted");
     size_t start = 0;
     if (f.packed) {
         uint8_t* p = out_->Reserve(f.lenTagSize + kMaxVarintBytes);
@@ -341,6 +351,15 @@ bool PbCodec::ToInteger(const PbField& f, int index, int type, int64_t lo, uint6
 bool PbCodec::ToEnum(const PbField& f, int index, int type, uint64_t* out) {
     if (type == LUA_TNUMBER) return ToInteger(f, index, type, INT32_MIN, INT32_MAX, false, out);
     if (type != LUA_TSTRING) return TypeError(f, type, "name or number");
+    if (!f.enumType->namePointers.empty()) {
+        const char* s = lua_tolstring(L_, index, nullptr);
+        for (const auto& [name, number] : f.enumType->namePointers) {
+            if (name == s) {
+                *out = static_cast<uint64_t>(static_cast<int64_t>(number));
+                return true;
+            }
+        }
+    }
     lua_rawgeti(L_, intern_, f.enumType->byNameSlot);
     lua_pushvalue(L_, index);
     lua_rawget(L_, -2);

@@ -59,6 +59,8 @@ class PbCodec {
     bool ToEnum(const PbField& f, int index, int type, uint64_t* out);
     void WriteScalar(uint8_t wireType, const Scalar& s);
     size_t OpenLength();
+    // Makes sure the n slots above absolute slot `top` exist.
+    bool Room(int top, int n);
     void CloseLength(size_t start);
 
     struct DecodeFrame;
@@ -103,6 +105,7 @@ class PbCodec {
     lua_State* L_;
     int intern_;
     PbBuffer* out_;
+    int room_ = 0;  // slots up to this one are known to exist
     std::string error_;
     std::vector<std::string> path_;  // innermost first, filled while a failure unwinds
 };

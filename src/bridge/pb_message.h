@@ -42,6 +42,11 @@ struct PbEnum {
     int32_t denseMin = 0;
     std::vector<int> denseNameSlots;
     std::vector<std::pair<int32_t, int>> sparseNameSlots;
+    // For enums of up to kPointerNames names: each name's string data in the VM (held by the
+    // intern table) and its number. Lua strings are interned, so a string is one of these names
+    // exactly when its data pointer is, which spares the encoder a table lookup per value.
+    static constexpr size_t kPointerNames = 16;
+    std::vector<std::pair<const char*, int32_t>> namePointers;
 
     // Intern slot of the value's name, or 0 for a number the enum does not declare.
     int NameSlot(int32_t number) const;

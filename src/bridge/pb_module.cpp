@@ -46,6 +46,13 @@ class BufferClaim {
 constexpr int kIntern = lua_upvalueindex(2);  // the intern table
 constexpr size_t kKeepBuffer = 1 << 20;       // larger encode buffers are released after use
 
+// Puts the intern table in a stack slot for the codec: the codec reads it a few hundred times
+// per message, and a plain slot resolves faster than an upvalue.
+int PushIntern(lua_State* L) {
+    lua_pushvalue(L, kIntern);
+    return lua_gettop(L);
+}
+
 PbState* State(lua_State* L) {
     return static_cast<PbState*>(lua_touserdata(L, lua_upvalueindex(1)));
 }
@@ -125,7 +132,7 @@ int PbModule::Encode(lua_State* L) {
                 BufferClaim claim(st);
                 PbBuffer* out = claim.Buffer();
                 out->Clear();
-                PbCodec codec(L, kIntern, out);
+                PbCodec codec(L, PushIntern(L), out);
                 if (codec.Encode(*m, 2)) {
                     const char* data =
                         out->Size() ? reinterpret_cast<const char*>(out->Data()) : "";
@@ -153,7 +160,7 @@ int PbModule::Decode(lua_State* L) {
             } else {
                 size_t len = 0;
                 const char* bytes = lua_tolstring(L, 2, &len);
-                PbCodec codec(L, kIntern, nullptr);
+                PbCodec codec(L, PushIntern(L), nullptr);
                 if (codec.Decode(*m, reinterpret_cast<const uint8_t*>(bytes), len)) return 1;
                 error = "pb.decode: " + m->fullName + ": " + codec.Error();
             }

@@ -244,6 +244,8 @@ const PbEnum* PbSchema::CompileEnum(lua_State* L, int internIndex, const gp::Enu
         lua_pushnumber(L, v->number());
         lua_rawset(L, -3);
         lua_pushlstring(L, v->name().data(), v->name().size());
+        if (e->value_count() <= static_cast<int>(PbEnum::kPointerNames))
+            en->namePointers.emplace_back(lua_tostring(L, -1), v->number());
         names.emplace_back(v->number(), Intern(L, internIndex));
     }
     en->byNameSlot = Intern(L, internIndex);

@@ -127,20 +127,65 @@ bool TcpStreamCoDec::Decode(const std::uint8_t* recvBuffer, int recvLen) {
     if (failed_) return false;
     if (recvLen == 0) return true;
 
-    const std::int64_t needed = std::int64_t{_curSplitPos} + recvLen;
+    const std::uint8_t* p = recvBuffer;
+    int left = recvLen;
+    if (_curSplitPos > 0) {
+        // A frame is in progress: complete it from the front of the new bytes. Only what stays
+        // incomplete is held, so the bytes of a frame are copied into the split buffer at most
+        // once and the frames after it are cut straight from the read.
+        if (_curSplitPos < msgLengthSize) {
+            const int take = std::min(msgLengthSize - _curSplitPos, left);
+            std::memcpy(_splitBuff.get() + _curSplitPos, p, static_cast<std::size_t>(take));
+            _curSplitPos += take;
+            p += take;
+            left -= take;
+            if (_curSplitPos < msgLengthSize) return true;
+        }
+        const std::int32_t n = ReadBigEndian32(_splitBuff.get());
+        if (n < 0 || n > maxFrameSize_) return Fail(n);
+        const int want = msgLengthSize + n - _curSplitPos;
+        if (left < want) return Hold(p, left);
+        const std::uint8_t* held = _splitBuff.get() + msgLengthSize;
+        std::vector<std::uint8_t> payload;
+        payload.reserve(static_cast<std::size_t>(n));
+        payload.insert(payload.end(), held, held + (_curSplitPos - msgLengthSize));
+        payload.insert(payload.end(), p, p + want);
+        _recvMsg.push_back(std::move(payload));
+        _curSplitPos = 0;
+        p += want;
+        left -= want;
+    }
+    while (left >= msgLengthSize) {
+        const std::int32_t n = ReadBigEndian32(p);
+        if (n < 0 || n > maxFrameSize_) return Fail(n);
+        if (left - msgLengthSize < n) break;
+        const std::uint8_t* payload = p + msgLengthSize;
+        _recvMsg.emplace_back(payload, payload + n);
+        p += msgLengthSize + n;
+        left -= msgLengthSize + n;
+    }
+    return left > 0 ? Hold(p, left) : true;
+}
+
+bool TcpStreamCoDec::Fail(std::int64_t frameLength) {
+    failed_ = true;
+    invalidFrameLength_ = frameLength;
+    _curSplitPos = 0;
+    return false;
+}
+
+bool TcpStreamCoDec::Hold(const std::uint8_t* bytes, int len) {
+    const std::int64_t needed = std::int64_t{_curSplitPos} + len;
     if (needed > std::numeric_limits<int>::max()) {
         // Only reachable with a maximum frame size near 2 GiB; refuse rather than overflow.
-        failed_ = true;
-        invalidFrameLength_ = needed - msgLengthSize;
-        _curSplitPos = 0;
-        return false;
+        return Fail(needed - msgLengthSize);
     }
     if (needed > _splitBuffSize) {
         std::int64_t newSize = needed;
         // Growing to exactly what is held would copy a large frame read in small pieces over
         // and over (quadratic in its size). Doubling, but never past the end of the frame in
         // progress, keeps that linear and still ends at the frame's exact size.
-        const std::int64_t frameEnd = PendingFrameEnd(recvBuffer, recvLen);
+        const std::int64_t frameEnd = PendingFrameEnd(bytes, len);
         if (frameEnd > needed)
             newSize = std::max(needed,
                                std::min<std::int64_t>(std::int64_t{_splitBuffSize} * 2, frameEnd));
@@ -151,30 +196,8 @@ bool TcpStreamCoDec::Decode(const std::uint8_t* recvBuffer, int recvLen) {
         _splitBuff = std::move(grown);
         _splitBuffSize = static_cast<int>(newSize);
     }
-    std::memcpy(_splitBuff.get() + _curSplitPos, recvBuffer, static_cast<std::size_t>(recvLen));
-    _curSplitPos += recvLen;
-
-    // Frames are cut from a moving read position and the rest is moved to the front once at
-    // the end, so many small frames in one read cost one move instead of one each.
-    const std::uint8_t* buf = _splitBuff.get();
-    int pos = 0;
-    while (_curSplitPos - pos >= msgLengthSize) {
-        const std::int32_t n = ReadBigEndian32(buf + pos);
-        if (n < 0 || n > maxFrameSize_) {
-            failed_ = true;
-            invalidFrameLength_ = n;
-            _curSplitPos = 0;
-            return false;
-        }
-        if (_curSplitPos - pos - msgLengthSize < n) break;
-        const std::uint8_t* payload = buf + pos + msgLengthSize;
-        _recvMsg.emplace_back(payload, payload + n);
-        pos += msgLengthSize + n;
-    }
-    if (pos > 0) {
-        _curSplitPos -= pos;
-        if (_curSplitPos > 0) MemMove(_splitBuff.get(), pos, 0, _curSplitPos);
-    }
+    std::memcpy(_splitBuff.get() + _curSplitPos, bytes, static_cast<std::size_t>(len));
+    _curSplitPos += len;
     return true;
 }
 

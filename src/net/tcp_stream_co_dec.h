@@ -75,6 +75,10 @@ class TcpStreamCoDec {
     // Size of the frame at the front of the held bytes once its length is known and valid
     // (the length may straddle the held bytes and the new ones), else -1.
     std::int64_t PendingFrameEnd(const std::uint8_t* recvBuffer, int recvLen) const;
+    // Marks the stream as failed on a bad frame length; returns false.
+    bool Fail(std::int64_t frameLength);
+    // Appends the incomplete rest of a read to the held bytes, growing the split buffer.
+    bool Hold(const std::uint8_t* bytes, int len);
 
     int maxFrameSize_;
     // Raw arrays so that growing to an exact size never over-allocates or zero-fills.

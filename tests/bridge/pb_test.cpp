@@ -716,6 +716,61 @@ TEST_F(PbTest, MessagesWithHundredsOfFieldsRoundTrip) {
     EXPECT_EQ(GetBytes("OUT"), parsed->SerializeAsString());
 }
 
+TEST_F(PbTest, EnumNamesEncodeAsTheirNumbersInSmallAndLargeEnums) {
+    // Small enums find a name by its string's identity, large ones through a table: both must
+    // agree with the numbers, for literal names and for names built at run time.
+    gp::FileDescriptorSet set;
+    gp::FileDescriptorProto* file = set.add_file();
+    file->set_name("enums.proto");
+    file->set_package("brakmor.enums");
+    file->set_syntax("proto3");
+    for (int count : {4, 40}) {
+        gp::EnumDescriptorProto* e = file->add_enum_type();
+        e->set_name("E" + std::to_string(count));
+        e->mutable_options()->set_allow_alias(true);
+        for (int i = 0; i < count; ++i) {
+            gp::EnumValueDescriptorProto* v = e->add_value();
+            v->set_name("E" + std::to_string(count) + "_V" + std::to_string(i));
+            v->set_number(i == 0 ? 0 : 10 * i - 25);
+        }
+        gp::EnumValueDescriptorProto* alias = e->add_value();
+        alias->set_name("E" + std::to_string(count) + "_ALIAS");
+        alias->set_number(10 * 2 - 25);
+    }
+    gp::DescriptorProto* msg = file->add_message_type();
+    msg->set_name("Holder");
+    for (int count : {4, 40}) {
+        gp::FieldDescriptorProto* f = msg->add_field();
+        f->set_name("e" + std::to_string(count));
+        f->set_number(count);
+        f->set_label(gp::FieldDescriptorProto::LABEL_REPEATED);
+        f->set_type(gp::FieldDescriptorProto::TYPE_ENUM);
+        f->set_type_name(".brakmor.enums.E" + std::to_string(count));
+    }
+    SetBytes("ENUMS", set.SerializeAsString());
+    EXPECT_EQ(Run(R"lua(
+    assert(pb.load(ENUMS))
+    for _, count in ipairs({ 4, 40 }) do
+      local field, byName, byNumber = "e" .. count, {}, {}
+      for i = 0, count - 1 do
+        -- Every other name is put together at run time, not taken from a literal.
+        byName[#byName + 1] = i % 2 == 0 and ("E" .. count .. "_V" .. i) or table.concat({ "E", count, "_V", i })
+        byNumber[#byNumber + 1] = i == 0 and 0 or 10 * i - 25
+      end
+      byName[#byName + 1] = "E" .. count .. "_ALIAS"
+      byNumber[#byNumber + 1] = -5
+      local a = assert(pb.encode("brakmor.enums.Holder", { [field] = byName }))
+      local b = assert(pb.encode("brakmor.enums.Holder", { [field] = byNumber }))
+      assert(a == b, "names and numbers encode differently in E" .. count)
+      for _, bad in ipairs({ "E" .. count .. "_V", "e" .. count .. "_V1", "" }) do
+        local r, e = pb.encode("brakmor.enums.Holder", { [field] = { bad } })
+        assert(r == nil and e:find("is not a value of enum brakmor.enums.E" .. count, 1, true), e)
+      end
+    end
+  )lua"),
+              "");
+}
+
 TEST_F(PbTest, EncodingFromFinalizersDoesNotDisturbAnEncodeInProgress) {
     // The collector may run finalizers while pb.encode pushes its result; those that encode too
     // must not write into the buffer the outer call is about to copy.

@@ -267,7 +267,7 @@ TEST(TcpStreamCoDecReceive, SplitInsideTheLengthIsHeldSilently) {
     }
 }
 
-TEST(TcpStreamCoDecReceive, LargePayloadGrowsTheSplitBufferExactlyAndComesThroughIntact) {
+TEST(TcpStreamCoDecReceive, LargePayloadGrowsTheSplitBufferOnlyForWhatIsHeld) {
     TcpStreamCoDec codec;
     EXPECT_EQ(codec.SplitBufferSize(), 1024);
     const Bytes payload = Pattern(3000, 11);
@@ -278,16 +278,17 @@ TEST(TcpStreamCoDecReceive, LargePayloadGrowsTheSplitBufferExactlyAndComesThroug
         ASSERT_TRUE(codec.Decode(wire.data() + off, n));
         sizes.push_back(codec.SplitBufferSize());
     }
-    EXPECT_EQ(sizes, (std::vector<int>{1024, 2048, 3004}));
+    // The third read completes the frame from the read itself, so it is never held whole.
+    EXPECT_EQ(sizes, (std::vector<int>{1024, 2048, 2048}));
     EXPECT_EQ(DrainReceived(codec), (std::vector<Bytes>{payload}));
 
     // Kept for the connection's lifetime: small frames afterwards do not shrink it.
     const Bytes small = Frame(Pattern(2));
     ASSERT_TRUE(codec.Decode(small, static_cast<int>(small.size())));
-    EXPECT_EQ(codec.SplitBufferSize(), 3004);
+    EXPECT_EQ(codec.SplitBufferSize(), 2048);
 }
 
-TEST(TcpStreamCoDecReceive, HugeFrameInSmallReadsGrowsInFewStepsToExactlyItsSize) {
+TEST(TcpStreamCoDecReceive, HugeFrameInSmallReadsGrowsInFewStepsAndNeverPastItsSize) {
     TcpStreamCoDec codec;
     const Bytes payload = Pattern(64 * 1024, 3);
     const Bytes wire = Concat({Frame(payload), Frame(Pattern(10))});
@@ -297,9 +298,11 @@ TEST(TcpStreamCoDecReceive, HugeFrameInSmallReadsGrowsInFewStepsToExactlyItsSize
         ASSERT_TRUE(codec.Decode(wire.data() + off, n));
         if (codec.SplitBufferSize() != sizes.back()) sizes.push_back(codec.SplitBufferSize());
     }
-    // Doubling up to the frame's end: a handful of copies instead of one per read. The last
-    // read also holds the small frame, so it needs exactly everything held: 65536 + 18.
-    EXPECT_EQ(sizes, (std::vector<int>{1024, 2048, 4096, 8192, 16384, 32768, 65536, 65554}));
+    // Doubling, but never past the frame's end (65540): a handful of copies instead of one per
+    // read. The last read completes the frame and carries the small one, both cut from the
+    // read itself.
+    EXPECT_EQ(sizes, (std::vector<int>{1024, 2048, 4096, 8192, 16384, 32768, 65536}));
+    EXPECT_EQ(codec.CurSplitPos(), 0);
     auto got = DrainReceived(codec);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_TRUE(got[0] == payload);

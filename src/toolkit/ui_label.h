@@ -110,7 +110,10 @@ class UILabel : public UIWidget {
         d.Name("UILabel").Base(engine::kClass<UIWidget>);
         d.Property(
             "text", [](const UILabel& l) { return l.text; }, &UILabel::SetText);
-        d.Property("font", &UILabel::font, &UILabel::SetFont, engine::kScriptOnly);
+        // By handle, so a template names the font as an asset and a copy keeps it.
+        d.Property(
+            "font", [](const UILabel& l) { return engine::Handle<engine::Font>(l.font()); },
+            [](UILabel& l, engine::Handle<engine::Font> f) { l.SetFont(f.Get()); });
         d.Property("fontSize", &UILabel::fontSize, &UILabel::SetFontSize);
         d.Property("fontStyle", &UILabel::fontStyle, &UILabel::SetFontStyle);
         d.Property("alignment", &UILabel::alignment, &UILabel::SetAlignment);

@@ -10,6 +10,7 @@
 
 #include "engine/camera.h"
 #include "engine/engine_test_util.h"
+#include "engine/raster_test_util.h"
 #include "engine/rect_transform.h"
 #include "engine/scene_object.h"
 #include "engine/ui/canvas.h"
@@ -17,7 +18,6 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic_raycaster.h"
 #include "engine/ui/image.h"
-#include "engine/ui/mono_text_layout.h"
 #include "engine/ui/polygon_collider_2d.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_components.h"
@@ -165,16 +165,18 @@ TEST(Polygon, TakesThePointerOnlyInsideItsPolygonAndDrawsNothing) {
 // --- TextSpacing ------------------------------------------------------------------------------
 
 TEST(TextSpacing, MovesTheKthCharacterOfEachLineKTimesTheSpacing) {
+    auto mono = rastertest::LoadFont(rastertest::kDejaVuSansMono, "mono");
+    ASSERT_NE(mono, nullptr) << "fonts-dejavu-core is missing (scripts/install-deps.sh)";
     uitest::UiWorld world(64, 32);
     engine::UIComponents::Register();
     shell::FollowComponents::Register();
-    engine::UITextLayout::Install(std::make_shared<uitest::MonoTextLayout>());
     SceneObject* canvas = SceneObject::Create("Canvas", engine::TransformKind::Rect);
     canvas->AddComponent<engine::Canvas>();
     SceneObject* o = SceneObject::Create("Text", engine::TransformKind::Rect);
     o->GetTransform().SetParent(&canvas->GetTransform(), false);
     static_cast<engine::RectTransform&>(o->GetTransform()).SetSizeDelta({60, 20});
     auto* text = o->AddComponent<engine::Text>();
+    text->SetFont(mono.get());
     text->SetFontSize(4);
     text->SetText("abc\nde");
     world.Frames();
@@ -196,7 +198,6 @@ TEST(TextSpacing, MovesTheKthCharacterOfEachLineKTimesTheSpacing) {
             EXPECT_FLOAT_EQ(r->Vertices()[i].position.x - before[i], want[ch]) << ch << "/" << k;
         }
     }
-    engine::UITextLayout::Install(nullptr);
 }
 
 TEST(TextSpacing, WithoutATextItLogsMissingText) {

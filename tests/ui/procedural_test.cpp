@@ -13,6 +13,7 @@
 #include "engine/material.h"
 #include "engine/mesh.h"
 #include "engine/mesh_filter.h"
+#include "engine/raster_test_util.h"
 #include "engine/rect_transform.h"
 #include "engine/scene_object.h"
 #include "engine/ui/canvas.h"
@@ -21,7 +22,6 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic_raycaster.h"
 #include "engine/ui/image.h"
-#include "engine/ui/mono_text_layout.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_components.h"
 #include "engine/ui/ui_test_world.h"
@@ -276,18 +276,20 @@ void PrintTo(const LineCase& c, std::ostream* os) {
 
 class UnderlineTest : public ::testing::TestWithParam<LineCase> {};
 
-// Every character is half the font size wide (the stand-in layout): "_" is 10 at size 20.
+// In a monospace font "_" is as wide as any other character.
 TEST_P(UnderlineTest, CopiesTheTextAsUnderscoresAsWideAsIt) {
     const LineCase& c = GetParam();
+    auto mono = rastertest::LoadFont(rastertest::kDejaVuSansMono, "mono");
+    ASSERT_NE(mono, nullptr) << "fonts-dejavu-core is missing (scripts/install-deps.sh)";
     uitest::UiWorld world(200, 100);
     engine::UIComponents::Register();
     shell::ProceduralComponents::Register();
-    engine::UITextLayout::Install(std::make_shared<uitest::MonoTextLayout>());
     SceneObject* canvas = SceneObject::Create("Canvas", engine::TransformKind::Rect);
     canvas->AddComponent<engine::Canvas>();
     SceneObject* label = SceneObject::Create("Name", engine::TransformKind::Rect);
     label->GetTransform().SetParent(&canvas->GetTransform(), false);
     auto* text = label->AddComponent<engine::Text>();
+    text->SetFont(mono.get());
     text->SetFontSize(20);
     text->SetText(c.text);
     auto* line = canvas->AddComponent<shell::UILine>();
@@ -297,12 +299,13 @@ TEST_P(UnderlineTest, CopiesTheTextAsUnderscoresAsWideAsIt) {
     world.Frames();
     engine::Transform* under = label->GetTransform().Find("Underline");
     ASSERT_NE(under, nullptr);
+    // The copy keeps the source's font, so the underscores measure in it.
+    EXPECT_EQ(under->Owner().GetComponent<engine::Text>()->font(), mono.get());
     EXPECT_EQ(under->Owner().GetComponent<engine::Text>()->text(), c.underline);
     EXPECT_EQ(under->LocalPosition().y, c.placedY);
     EXPECT_EQ(under->LocalScale().y, c.scaleY);
     // The source keeps its own text.
     EXPECT_EQ(text->text(), c.text);
-    engine::UITextLayout::Install(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnderlineTest,

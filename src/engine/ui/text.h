@@ -75,7 +75,10 @@ class Text : public Graphic {
         d.Name("Text").Base(kClass<Graphic>);
         d.Property(
             "text", [](const Text& t) { return t.text(); }, &Text::SetText);
-        d.Property("font", &Text::font, &Text::SetFont, kScriptOnly);
+        // By handle, so a template names the font as an asset and a copy keeps it.
+        d.Property(
+            "font", [](const Text& t) { return Handle<Font>(t.font()); },
+            [](Text& t, Handle<Font> f) { t.SetFont(f.Get()); });
         d.Property("fontSize", &Text::fontSize, &Text::SetFontSize);
         d.Property("fontStyle", FieldGetter(&Text::fontStyle), DirtyingSetter(&Text::fontStyle));
         d.Property("lineSpacing", FieldGetter(&Text::lineSpacing),

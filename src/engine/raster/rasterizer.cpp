@@ -9,114 +9,18 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/raster/texel_sampler.h"
 #include "engine/texture2d.h"
 
 namespace engine {
 
 namespace {
 
-struct ByteToFloat {
-    std::array<float, 256> v{};
-    constexpr ByteToFloat() {
-        for (int i = 0; i < 256; ++i) v[i] = static_cast<float>(i) / 255.0f;
-    }
-};
-constexpr ByteToFloat kUnit;
-
-inline std::uint8_t ToByte(float f) {
-    return static_cast<std::uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f);
-}
-
-// floor and ceil without a library call (callers clamp what they feed in far inside the int
-// range).
-inline int FloorInt(float v) {
-    const int i = static_cast<int>(v);
-    return i - (v < static_cast<float>(i));
-}
-inline int CeilInt(float v) {
-    const int i = static_cast<int>(v);
-    return i + (v > static_cast<float>(i));
-}
-
-inline int WrapIndex(int i, int n, TextureWrapMode mode) {
-    switch (mode) {
-        case TextureWrapMode::Clamp:
-            return i < 0 ? 0 : (i >= n ? n - 1 : i);
-        case TextureWrapMode::Mirror: {
-            const int period = 2 * n;
-            int m = i % period;
-            if (m < 0) m += period;
-            return m < n ? m : period - 1 - m;
-        }
-        case TextureWrapMode::Repeat:
-        default: {
-            int m = i % n;
-            return m < 0 ? m + n : m;
-        }
-    }
-}
-
-struct Sampler {
-    const std::uint8_t* data = nullptr;
-    int width = 1;
-    int height = 1;
-    TextureWrapMode wrap = TextureWrapMode::Repeat;
-    bool bilinear = false;
-
-    // u, v with (0,0) at the bottom-left of the texture.
-    inline void Sample(float u, float v, float out[4]) const {
-        const float fx = u * static_cast<float>(width);
-        const float fy = (1.0f - v) * static_cast<float>(height);
-        if (!bilinear) {
-            const int x = WrapIndex(FloorInt(std::clamp(fx, -1.0e7f, 1.0e7f)), width, wrap);
-            const int y = WrapIndex(FloorInt(std::clamp(fy, -1.0e7f, 1.0e7f)), height, wrap);
-            const std::uint8_t* p = data + (static_cast<std::size_t>(y) * width + x) * 4;
-            out[0] = kUnit.v[p[0]];
-            out[1] = kUnit.v[p[1]];
-            out[2] = kUnit.v[p[2]];
-            out[3] = kUnit.v[p[3]];
-            return;
-        }
-        const float sx = std::clamp(fx - 0.5f, -1.0e7f, 1.0e7f);
-        const float sy = std::clamp(fy - 0.5f, -1.0e7f, 1.0e7f);
-        const float flx = static_cast<float>(FloorInt(sx));
-        const float fly = static_cast<float>(FloorInt(sy));
-        const float tx = sx - flx;
-        const float ty = sy - fly;
-        const int ix = static_cast<int>(flx);
-        const int iy = static_cast<int>(fly);
-        int x0, x1, y0, y1;
-        if (ix >= 0 && ix + 1 < width) {
-            x0 = ix;
-            x1 = ix + 1;
-        } else {
-            x0 = WrapIndex(ix, width, wrap);
-            x1 = WrapIndex(ix + 1, width, wrap);
-        }
-        if (iy >= 0 && iy + 1 < height) {
-            y0 = iy;
-            y1 = iy + 1;
-        } else {
-            y0 = WrapIndex(iy, height, wrap);
-            y1 = WrapIndex(iy + 1, height, wrap);
-        }
-        const std::size_t w = static_cast<std::size_t>(width);
-        const std::uint8_t* p00 = data + (y0 * w + x0) * 4;
-        const std::uint8_t* p10 = data + (y0 * w + x1) * 4;
-        const std::uint8_t* p01 = data + (y1 * w + x0) * 4;
-        const std::uint8_t* p11 = data + (y1 * w + x1) * 4;
-        const float w00 = (1 - tx) * (1 - ty), w10 = tx * (1 - ty);
-        const float w01 = (1 - tx) * ty, w11 = tx * ty;
-        for (int c = 0; c < 4; ++c)
-            out[c] = kUnit.v[p00[c]] * w00 + kUnit.v[p10[c]] * w10 + kUnit.v[p01[c]] * w01 +
-                     kUnit.v[p11[c]] * w11;
-    }
-};
-
-// Pixel ranges (half-open) whose centres lie inside [lo, hi).
-inline int FirstCenter(float lo) {
-    return CeilInt(std::clamp(lo, -1.0e7f, 1.0e7f) - 0.5f);
-}
+using raster::FirstCenter;
+using raster::FloorInt;
+using raster::kUnit;
+using raster::Sampler;
+using raster::ToByte;
 
 struct Attr {
     float u, v, r, g, b, a;
@@ -668,15 +572,7 @@ Rasterizer::Stats Rasterizer::Draw(const DrawCall& call, Texture2D& target) {
         s.softness = call.clip.softness;
         if (s.col0 >= s.col1 || s.row0 >= s.row1) return stats;
     }
-    Sampler sampler;
-    const Texture2D* tex = call.texture;
-    if (tex && !tex->Pixels().empty()) {
-        sampler.data = tex->Pixels().data();
-        sampler.width = tex->Width();
-        sampler.height = tex->Height();
-        sampler.wrap = tex->wrapMode;
-        sampler.bilinear = tex->filterMode != FilterMode::Point;
-    }
+    const Sampler sampler = Sampler::Of(call.texture);
     s.sampler = &sampler;
     FastTexture fast;
     if (sampler.data) {

@@ -22,8 +22,13 @@ class UITexture : public UIBasicSprite {
     template <class D>
     static void Describe(D& d) {
         d.Name("UITexture").Base(engine::kClass<UIBasicSprite>);
-        d.Property("mainTexture", &UITexture::mainTexture, &UITexture::SetMainTexture,
-                   engine::kScriptOnly);
+        // By handle, so a template names the texture as an asset and a copy keeps it.
+        d.Property(
+            "mainTexture",
+            [](const UITexture& t) { return engine::Handle<engine::Texture2D>(t.mainTexture()); },
+            [](UITexture& t, engine::Handle<engine::Texture2D> tex) {
+                t.SetMainTexture(tex.Get());
+            });
         d.Property("uvRect", &UITexture::uvRect, &UITexture::SetUVRect);
         d.Property("border", &UITexture::border, &UITexture::SetBorder);
     }

@@ -1,6 +1,6 @@
-// Sprites and labels: their fields come from templates (alpha kept within 0..1, also through
-// the colour), survive copies, reject values of the wrong type, and are what the scripts read
-// and write (the progress bar too).
+// Sprites, labels and textures: their fields come from templates (alpha kept within 0..1, also
+// through the colour), survive copies, reject values of the wrong type, and are what the scripts
+// read and write (the progress bar too).
 
 #include "toolkit/ui_widget.h"
 
@@ -9,11 +9,13 @@
 #include "engine/log.h"
 #include "engine/object_template.h"
 #include "engine/scene_object.h"
+#include "engine/texture2d.h"
 #include "scripting/scripting_fixture.h"
 #include "toolkit/toolkit_components.h"
 #include "toolkit/ui_label.h"
 #include "toolkit/ui_progress_bar.h"
 #include "toolkit/ui_sprite.h"
+#include "toolkit/ui_texture.h"
 
 namespace {
 
@@ -53,8 +55,12 @@ TEST_F(UIWidgetTest, TemplatesCarrySpritesAndLabelsAndCopiesKeepThem) {
         {"name": "Logo", "components": [{"type": "UISprite",
             "fields": {"spriteName": "en_cover_cover_logo", "color": [1, 0, 0], "alpha": 0.25}}]},
         {"name": "Tip", "components": [{"type": "UILabel",
-            "fields": {"text": "Checking", "color": [0, 1, 0, 2]}}]}]})");
+            "fields": {"text": "Checking", "color": [0, 1, 0, 2]}}]},
+        {"name": "Back", "components": [{"type": "UITexture"}]}]})");
     ASSERT_NE(go, nullptr);
+    // A texture made at run time, as scripts make theirs.
+    engine::Texture2D white("white", 2, 2);
+    go->GetComponentInChildren<toolkit::UITexture>()->SetMainTexture(&white);
     auto* sprite = go->GetComponentInChildren<toolkit::UISprite>();
     auto* label = go->GetComponentInChildren<toolkit::UILabel>();
     ASSERT_TRUE(sprite && label);
@@ -68,6 +74,7 @@ TEST_F(UIWidgetTest, TemplatesCarrySpritesAndLabelsAndCopiesKeepThem) {
     EXPECT_EQ(copy->GetComponentInChildren<toolkit::UISprite>()->spriteName, "en_cover_cover_logo");
     EXPECT_EQ(copy->GetComponentInChildren<toolkit::UISprite>()->alpha(), 0.25f);
     EXPECT_EQ(copy->GetComponentInChildren<toolkit::UILabel>()->text, "Checking");
+    EXPECT_EQ(copy->GetComponentInChildren<toolkit::UITexture>()->mainTexture(), &white);
 }
 
 TEST_F(UIWidgetTest, AFieldOfTheWrongTypeFailsTheWholeTemplate) {

@@ -6,12 +6,11 @@
 
 #include "engine/class_description.h"
 #include "engine/handle.h"
+#include "engine/sprite.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/sprite_geometry.h"
 
 namespace engine {
-
-class Sprite;
 
 class Image : public Graphic, public CanvasRaycastFilter {
   public:
@@ -46,7 +45,11 @@ class Image : public Graphic, public CanvasRaycastFilter {
     template <class D>
     static void Describe(D& d) {
         d.Name("Image").Base(kClass<Graphic>);
-        d.Property("sprite", &Image::sprite, &Image::SetSprite, kScriptOnly);
+        // By handle, so a template names the sprite as an asset and a copy keeps it; the
+        // override is run-time state (an animation's) and stays with the original.
+        d.Property(
+            "sprite", [](const Image& i) { return Handle<Sprite>(i.sprite()); },
+            [](Image& i, Handle<Sprite> s) { i.SetSprite(s.Get()); });
         d.Property("overrideSprite", &Image::overrideSprite, &Image::SetOverrideSprite,
                    kScriptOnly);
         d.Property("type", &Image::type, &Image::SetType);

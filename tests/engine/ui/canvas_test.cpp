@@ -516,6 +516,14 @@ TEST(CanvasTemplateTest, TemplatesCarryCanvasesGraphicsAndScrollRects) {
     EXPECT_EQ(text->alignment, engine::TextAnchor::MiddleCenter);
     EXPECT_EQ(text->horizontalOverflow, engine::HorizontalWrapMode::Overflow);
     EXPECT_EQ(text->lineSpacing, 1.5f);
+    // A copy keeps the sprite given to the image.
+    engine::Texture2D sheet("sheet", 4, 4);
+    engine::Sprite frame("frame", engine::Rect{0, 0, 4, 4});
+    frame.SetTexture(&sheet);
+    img->SetSprite(&frame);
+    SceneObject* copy = engine::Object::Instantiate(*go);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetComponentInChildren<Image>()->sprite(), &frame);
 }
 
 }  // namespace

@@ -347,4 +347,16 @@ TEST(ComponentSingleton, OneNamedObjectKeptAcrossScenesAndNoneOnceQuitting) {
     EXPECT_NE(shell::IAPManagerAndroid::GetInstance(), nullptr);
 }
 
+TEST(ComponentSingleton, AnApplicationThatQuitDoesNotStopTheNextInTheSameProcess) {
+    {
+        ShellWorld env;
+        ASSERT_NE(shell::IAPManagerAndroid::GetInstance(), nullptr);
+        // The world's end quits its application and destroys the instance.
+    }
+    ShellWorld next;
+    auto* again = shell::IAPManagerAndroid::GetInstance();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Owner().Name(), "Singleton-IAPManagerAndroid");
+}
+
 }  // namespace

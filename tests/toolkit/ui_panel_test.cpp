@@ -11,11 +11,13 @@
 
 #include "engine/bundle_test_util.h"
 #include "engine/draw_list.h"
+#include "engine/raster_test_util.h"
 #include "engine/object_template.h"
 #include "toolkit/toolkit_test_world.h"
 #include "toolkit/ui_basic_sprite.h"
 #include "toolkit/ui_camera.h"
 #include "toolkit/ui_grid.h"
+#include "toolkit/ui_label.h"
 #include "toolkit/ui_panel.h"
 #include "toolkit/ui_root.h"
 #include "toolkit/ui_scroll_view.h"
@@ -337,6 +339,29 @@ TEST(UIRootTest, FitsTheDesignSizeByHeightOrByWidth) {
         world.Frames();
         EXPECT_FLOAT_EQ(root->GetTransform().LocalScale().x, 2.0f / c.activeHeight);
     }
+}
+
+// The root scales itself as soon as it is made, so a label measured in the same frame (a
+// script laying out a screen before its first frame) gets its size at the screen's scale.
+TEST(UIRootTest, ALabelUnderANewRootMeasuresInTheSameFrame) {
+    auto font = rastertest::LoadFont(rastertest::kDejaVuSansMono, "mono");
+    ASSERT_NE(font, nullptr) << "fonts-dejavu-core is missing (scripts/install-deps.sh)";
+    uitest::UiWorld world(1920, 1080);
+    auto* root = engine::SceneObject::Create("Root")->AddComponent<toolkit::UIRoot>();
+    EXPECT_FLOAT_EQ(root->GetTransform().LocalScale().x, 2.0f / 720);
+    engine::SceneObject* o = engine::SceneObject::Create("Label");
+    o->GetTransform().SetParent(&root->GetTransform(), false);
+    auto* label = o->AddComponent<toolkit::UILabel>();
+    label->SetFont(font.get());
+    label->SetFontSize(40);
+    label->SetDimensions(300, 100);
+    label->SetText("a text that wraps into two lines");
+    const engine::Vector2 now = label->printedSize();
+    world.Frames();
+    const engine::Vector2 later = label->printedSize();
+    EXPECT_GT(later.x, 200.0f);
+    EXPECT_NEAR(now.x, later.x, 0.5f);
+    EXPECT_NEAR(now.y, later.y, 0.5f);
 }
 
 }  // namespace

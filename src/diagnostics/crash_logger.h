@@ -140,7 +140,7 @@ class CrashLogger : public engine::Behaviour {
     static std::string FormatRecord(const std::string& message, const std::string& stackTrace,
                                     engine::LogType type);
     // Cuts a text to at most `limit` bytes (on a character boundary), ending it with
-    // "\n[cut: N more bytes]".
+    // "\n[cut: N bytes in all]" (N: the whole text's size).
     static std::string Cut(std::string text, std::size_t limit);
 
   private:

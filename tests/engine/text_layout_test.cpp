@@ -298,8 +298,8 @@ TEST_F(TextLayoutTest, ATextShownLargerThanTheLargestPixelSizeKeepsItsSize) {
     EXPECT_NEAR(h27, h1, h1 * 0.03f);
     const TextLayout big = TextGenerator::Layout(text, s);
     ASSERT_FALSE(big.quads.empty());
-    EXPECT_NEAR(big.quads[0].rect.height, TextGenerator::Layout(text, Box(1000, 200, 40)).quads[0].rect.height,
-                2.0f);
+    EXPECT_NEAR(big.quads[0].rect.height,
+                TextGenerator::Layout(text, Box(1000, 200, 40)).quads[0].rect.height, 2.0f);
 }
 
 TEST_F(TextLayoutTest, VertexStreamHasSixVerticesPerCharacterInQuadOrder) {

@@ -11,8 +11,8 @@
 
 #include "engine/bundle_test_util.h"
 #include "engine/draw_list.h"
-#include "engine/raster_test_util.h"
 #include "engine/object_template.h"
+#include "engine/raster_test_util.h"
 #include "toolkit/toolkit_test_world.h"
 #include "toolkit/ui_basic_sprite.h"
 #include "toolkit/ui_camera.h"
@@ -405,6 +405,8 @@ TEST(ToolkitTemplateTest, TemplatesCarryPanelsSpritesScrollViewsAndCameras) {
     EXPECT_EQ(s->flip(), UIBasicSprite::Flip::Vertically);
     EXPECT_EQ(s->width(), 40);
     EXPECT_EQ(s->pivot(), toolkit::Pivot::TopLeft);
+    // The file's pivot goes with the file's position: nothing moves.
+    EXPECT_EQ(s->GetTransform().LocalPosition(), engine::Vector3(0, 0, 0));
     EXPECT_EQ(s->depth(), 7);
     EXPECT_EQ(go->GetComponentInChildren<toolkit::UIGrid>()->maxPerLine, 3);
     EXPECT_EQ(go->GetComponentInChildren<toolkit::UICamera>()->dragThreshold, 25);
@@ -413,6 +415,11 @@ TEST(ToolkitTemplateTest, TemplatesCarryPanelsSpritesScrollViewsAndCameras) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetComponent<UIPanel>()->baseClipRegion(), engine::Vector4(0, 0, 200, 100));
     EXPECT_EQ(copy->GetComponentInChildren<toolkit::UISprite>()->width(), 40);
+    s->GetTransform().SetLocalPosition({15, -5, 0});
+    engine::SceneObject* second = engine::Object::Instantiate(*go);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetComponentInChildren<toolkit::UISprite>()->GetTransform().LocalPosition(),
+              engine::Vector3(15, -5, 0));
 }
 
 class ToolkitTemplateAssetTest : public bundletest::BundleFixture {};

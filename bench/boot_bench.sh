@@ -49,6 +49,10 @@ done
 # A returning player's start: the first run makes the home (settings, the language choice), the
 # measured ones find it, as every start after the first does.
 home=$work/home
+# A test device (the package's marker file in the home's files/), so the log keeps the scripts'
+# lines the measurement reads; a player's device logs errors only.
+marker=$(grep -o '"markerFileName": *"[^"]*"' "$work/package/config/shell.json" | sed 's/.*"\([^"]*\)"$/\1/')
+mkdir -p "$home/files" && : >"$home/files/$marker"
 run_once() {
   local start line main
   start=$(date +%s%3N)

@@ -36,6 +36,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/files.h"
@@ -231,11 +232,14 @@ class Bench {
         : work_(std::move(work)), url_(std::move(url)), source_(std::move(archive)), size_(size) {
         // The job's hash lines are the way to read its digest from outside.
         engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
-        logId_ = engine::Log::AddListener(
-            [this](const std::string& m, const std::string&, engine::LogType) {
-                if (m.size() == 32 && m.find_first_not_of("0123456789abcdef") == std::string::npos)
-                    lastHash_ = m;
-            });
+        logId_ = engine::Log::AddListener([this](const std::string& m, const std::string&,
+                                                 engine::LogType) {
+            const std::string_view prefix = "MD5 of the archive on disk: ";
+            if (m.rfind(prefix, 0) != 0) return;
+            const std::string hex = m.substr(prefix.size());
+            if (hex.size() == 32 && hex.find_first_not_of("0123456789abcdef") == std::string::npos)
+                lastHash_ = hex;
+        });
         auto digest = base::Md5::ComputeFile(source_);
         if (!digest) Fail(digest.Error());
         expectedMd5_ = base::Md5::HexLower(digest.Value());

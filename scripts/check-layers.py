@@ -96,8 +96,8 @@ def main():
                     flag(path, n, f'#include "{inc}": not a header of src/')
                 continue
             if target != layer and target not in reach[layer]:
-                above = order.index(target) > order.index(layer)
-                where = "above" if above else "beside"
+                # Above: the target builds on this layer; else the two stand side by side.
+                where = "above" if layer in reach[target] else "beside"
                 flag(path, n, f'#include "{inc}": {target} is {where} {layer} in src/layers.txt')
 
     tests_dir = os.path.join(ROOT, "tests")

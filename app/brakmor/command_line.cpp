@@ -111,15 +111,15 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
                    "string by its look); repeatable");
     app.add_option("--screenshot", cl.screenshot,
                    "write a PNG picture of the screen (the device profile's size) to this file")
-        ->type_name("PATH");
+        ->check(NonEmptyPath());
     app.add_option("--screenshot-frame", cl.screenshotFrame,
                    "the frame the --screenshot picture shows, counted from 1 (default: the last)")
-        ->type_name("N")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1));
     app.add_option("--input", cl.input,
                    "replay pointer and key input from a JSON list of events "
                    "({\"frame\" or \"time\", \"type\": down/move/up/tap/scroll/key/back, \"x\", "
-                   "\"y\"}; see docs/input-script.md)");
+                   "\"y\"}; see docs/input-script.md)")
+        ->check(NonEmptyPath());
     app.add_flag("--report-leaks", cl.reportLeaks,
                  "at quit, print on stdout what holds memory (bundles and who holds them, assets, "
                  "engine objects held by scripts, routines, timers), then what is still held "

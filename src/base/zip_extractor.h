@@ -36,7 +36,7 @@ struct ZipLimits {
 
     // Generous defaults: a whole game's resources fit; a zip bomb does not.
     static constexpr std::uint64_t kDefaultMaxBytes = 4ull << 30;  // 4 GiB
-    static constexpr std::uint64_t kDefaultMaxEntries = 65536;
+    static constexpr std::uint64_t kDefaultMaxEntries = 262144;
     static constexpr std::uint64_t kDefaultMaxRatio = 200;
     // Entries declaring less than this are never refused for their ratio: small files of
     // repeated text compress very well and can do no harm.

@@ -128,6 +128,12 @@ void CrashLogger::OnLogMessage(const std::string& message, const std::string& st
     if (type != engine::LogType::Error && type != engine::LogType::Exception) return;
     const std::uint64_t key = KeyOf(message, stackTrace, type);
     if (cache_.count(key)) return;
+    // Only what goes into the queue counts as reported: an error dropped from a full queue is
+    // sent when it comes again and there is room.
+    if (queue_.size() >= maxQueued_) {
+        ++droppedRecords_;
+        return;
+    }
     Remember(key);
     if (intakeCrashFile_.empty()) {
         AddLog(FormatRecord(message, stackTrace, type));
@@ -139,10 +145,20 @@ void CrashLogger::OnLogMessage(const std::string& message, const std::string& st
     Queue(poster);
 }
 
+void CrashLogger::SetBounds(std::size_t maxQueued, std::size_t maxCachedTraces) {
+    maxQueued_ = std::max<std::size_t>(1, maxQueued);
+    maxCachedTraces_ = std::max<std::size_t>(1, maxCachedTraces);
+    while (cacheOrder_.size() > maxCachedTraces_) {
+        cache_.erase(cacheOrder_.front());
+        cacheOrder_.pop_front();
+        ++forgottenTraces_;
+    }
+}
+
 void CrashLogger::Remember(std::uint64_t key) {
     if (!cache_.insert(key).second) return;
     cacheOrder_.push_back(key);
-    if (cacheOrder_.size() > kMaxCachedTraces) {
+    if (cacheOrder_.size() > maxCachedTraces_) {
         cache_.erase(cacheOrder_.front());
         cacheOrder_.pop_front();
         ++forgottenTraces_;
@@ -178,7 +194,7 @@ void CrashLogger::AddLog(const std::string& log) {
 }
 
 std::uint64_t CrashLogger::Queue(std::shared_ptr<CrashLogPoster> poster) {
-    if (queue_.size() >= kMaxQueued) {
+    if (queue_.size() >= maxQueued_) {
         ++droppedRecords_;
         return 0;
     }
@@ -229,9 +245,9 @@ void CrashLogger::NoteDrops() {
     if (now - lastNote_ < kNoteInterval) return;
     engine::Log::Warning(
         "CrashLogger: since the last note " + std::to_string(droppedRecords_ - notedDropped_) +
-        " error records dropped (the upload queue holds " + std::to_string(kMaxQueued) + ") and " +
+        " error records dropped (the upload queue holds " + std::to_string(maxQueued_) + ") and " +
         std::to_string(forgottenTraces_ - notedForgotten_) +
-        " reported traces forgotten (the repeat cache holds " + std::to_string(kMaxCachedTraces) +
+        " reported traces forgotten (the repeat cache holds " + std::to_string(maxCachedTraces_) +
         ")");
     notedDropped_ = droppedRecords_;
     notedForgotten_ = forgottenTraces_;

@@ -9,7 +9,8 @@
 // is a repeat when its type and message were reported before.
 //
 // Everything is bounded, so an error whose trace differs every frame cannot grow memory: the
-// upload queue holds kMaxQueued records (later ones are dropped), the repeat cache remembers
+// upload queue holds kMaxQueued records (later ones are dropped, and not counted as reported,
+// so one that comes again when there is room is sent), the repeat cache remembers
 // kMaxCachedTraces traces (the oldest is forgotten), and a record longer than kMaxRecordBytes
 // is cut with a marker. What was dropped or forgotten is counted and said in one warning line
 // a minute at most.
@@ -123,6 +124,9 @@ class CrashLogger : public engine::Behaviour {
     }
     const std::optional<CrashStore>& Store() const { return store_; }
 
+    // Other bounds than kMaxQueued and kMaxCachedTraces (at least 1 each); a smaller cache
+    // forgets its oldest traces at once.
+    void SetBounds(std::size_t maxQueued, std::size_t maxCachedTraces);
     std::size_t QueuedCount() const { return queue_.size(); }
     bool Uploading() const { return inProgress_ && !inProgress_->isDone; }
     std::size_t KeptCount() const { return kept_.size(); }
@@ -136,7 +140,7 @@ class CrashLogger : public engine::Behaviour {
     static std::string FormatRecord(const std::string& message, const std::string& stackTrace,
                                     engine::LogType type);
     // Cuts a text to at most `limit` bytes (on a character boundary), ending it with
-    // "\n[cut: N more bytes]".
+    // "\n[cut: N bytes in all]" (N: the whole text's size).
     static std::string Cut(std::string text, std::size_t limit);
 
   private:
@@ -178,6 +182,8 @@ class CrashLogger : public engine::Behaviour {
 
     std::size_t droppedRecords_ = 0;
     std::size_t forgottenTraces_ = 0;
+    std::size_t maxQueued_ = kMaxQueued;
+    std::size_t maxCachedTraces_ = kMaxCachedTraces;
     std::size_t notedDropped_ = 0;
     std::size_t notedForgotten_ = 0;
     double lastNote_ = -1e18;

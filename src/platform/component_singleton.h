@@ -35,9 +35,16 @@ class ComponentSingleton : public engine::Behaviour {
     static T* Existing() { return _instance.Get(); }
 
     void OnApplicationQuit() override { _isShuttingDown = true; }
+    // The quit is over for this class once its instance is gone: a later application in the
+    // same process (the next start of a test, say) may create it again. While the quit lasts,
+    // AppFacade::isShuttingDown still refuses.
+    void OnDestroy() override {
+        T* live = _instance.Get();
+        if (!live || live == static_cast<T*>(this)) _isShuttingDown = false;
+    }
 
     static inline engine::Handle<T> _instance;
-    // Set when the application quits.
+    // Set when the application quits; cleared when the instance is destroyed.
     static inline bool _isShuttingDown = false;
 };
 

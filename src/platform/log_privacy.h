@@ -1,8 +1,8 @@
 #pragma once
 // What the platform services may write to the log: tokens, purchase tokens, receipts,
 // authorization codes, identity tokens and signatures never in the clear (the gateway
-// client's SecretMask hides them: the line stays, the value reads "***"), e-mail addresses and
-// names only in the test mode.
+// client's SecretMask hides them: the line stays, the value reads "***"), e-mail addresses,
+// phone numbers and names only in the test mode.
 
 #include <string>
 #include <string_view>
@@ -17,7 +17,8 @@ class LogPrivacy {
     static std::string Masked(std::string_view text);
     // `name: value` with the value hidden when the name is a secret one ("sign", "token" ...).
     static std::string Pair(std::string_view name, std::string_view value);
-    // An e-mail address or a person's name: itself in the test mode, else "(hidden)".
+    // An e-mail address, a phone number or a person's name: itself in the test mode, else
+    // "(hidden)".
     static std::string Personal(std::string_view value);
 
     // The test mode of the start-up component (on: personal data may be logged).

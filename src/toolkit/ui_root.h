@@ -44,6 +44,10 @@ class UIRoot : public engine::Behaviour {
     // Applies the scale now (it is applied every frame as well).
     void UpdateScale();
 
+    // From the moment it is made, so what is laid out under it before the first frame measures
+    // at the screen's scale.
+    void Awake() override { UpdateScale(); }
+    void OnEnable() override { UpdateScale(); }
     void Start() override { UpdateScale(); }
     void Update() override { UpdateScale(); }
 

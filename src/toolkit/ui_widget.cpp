@@ -130,6 +130,13 @@ void UIWidget::SetPivot(Pivot p) {
     MarkAsChanged();
 }
 
+void UIWidget::SetRawPivot(Pivot p) {
+    if (p == pivot_) return;
+    pivot_ = p;
+    if (autoResize_) ResizeCollider();
+    MarkAsChanged();
+}
+
 void UIWidget::SetDepth(int d) {
     if (d == depth_) return;
     depth_ = d;

@@ -79,6 +79,8 @@ class UIWidget : public engine::Behaviour {
     Pivot pivot() const { return pivot_; }
     // Keeps the rectangle where it is on the screen, moving the transform.
     void SetPivot(Pivot p);
+    // The pivot alone: the transform stays, so the rectangle moves.
+    void SetRawPivot(Pivot p);
     engine::Vector2 pivotOffset() const { return GetPivotOffset(pivot_); }
 
     int depth() const { return depth_; }
@@ -136,7 +138,10 @@ class UIWidget : public engine::Behaviour {
         d.Property("alpha", &UIWidget::alpha, &UIWidget::SetAlpha);
         d.Property("width", &UIWidget::width, &UIWidget::SetWidth);
         d.Property("height", &UIWidget::height, &UIWidget::SetHeight);
-        d.Property("pivot", &UIWidget::pivot, &UIWidget::SetPivot);
+        // A script's new pivot moves the widget so its rectangle stays where it is; a file or a
+        // copy gives the position that goes with its pivot, so it sets the pivot alone.
+        d.Property("pivot", &UIWidget::pivot, &UIWidget::SetPivot, engine::kScriptOnly);
+        d.Property("pivot", &UIWidget::pivot, &UIWidget::SetRawPivot, engine::kSerializedOnly);
         d.Property("depth", &UIWidget::depth, &UIWidget::SetDepth);
         d.Property("autoResizeBoxCollider", &UIWidget::autoResizeBoxCollider,
                    &UIWidget::SetAutoResizeBoxCollider);

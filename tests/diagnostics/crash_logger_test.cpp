@@ -218,7 +218,10 @@ TEST_F(CrashLoggerTest, ASecondLoggerStaysIdleSoAnErrorGoesUpOnce) {
 
 // ---- the bounds ----
 
+// Small bounds keep the uploads few; the defaults are the same code.
 TEST_F(CrashLoggerTest, AFloodOfDistinctErrorsIsBoundedCountedAndNotedOnceAMinute) {
+    constexpr std::size_t kQueue = 8, kCache = 20;
+    logger_->SetBounds(kQueue, kCache);
     endpoint_.Hold();
     std::vector<std::string> warnings;
     auto id = engine::Log::AddListener([&](const std::string& m, const std::string&, LogType t) {
@@ -228,16 +231,15 @@ TEST_F(CrashLoggerTest, AFloodOfDistinctErrorsIsBoundedCountedAndNotedOnceAMinut
         for (int i = from; i < from + n; ++i)
             engine::Log::Exception("changing", "at frame " + std::to_string(i));
     };
-    flood(0, 1100);
+    flood(0, 100);
     runtime_->Step();  // the first goes up and waits; the rest waits in the queue
     EXPECT_TRUE(logger_->Uploading());
-    EXPECT_EQ(logger_->QueuedCount(), CrashLogger::kMaxQueued - 1);
-    EXPECT_EQ(logger_->CachedTraceCount(), CrashLogger::kMaxCachedTraces);
-    EXPECT_EQ(logger_->ForgottenTraces(), 1100u - CrashLogger::kMaxCachedTraces);
-    EXPECT_EQ(logger_->DroppedRecords(), 1100u - CrashLogger::kMaxQueued);
+    EXPECT_EQ(logger_->QueuedCount(), kQueue - 1);
+    // Only what was queued counts as reported.
+    EXPECT_EQ(logger_->CachedTraceCount(), kQueue);
+    EXPECT_EQ(logger_->DroppedRecords(), 100u - kQueue);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find(std::to_string(1100u - CrashLogger::kMaxQueued) +
-                               " error records dropped"),
+    EXPECT_NE(warnings[0].find(std::to_string(100u - kQueue) + " error records dropped"),
               std::string::npos)
         << warnings[0];
 
@@ -248,9 +250,32 @@ TEST_F(CrashLoggerTest, AFloodOfDistinctErrorsIsBoundedCountedAndNotedOnceAMinut
     for (int i = 0; i < 50 * 2; ++i) runtime_->Step();
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_NE(warnings[1].find(" 9 error records dropped"), std::string::npos) << warnings[1];
-    EXPECT_NE(warnings[1].find(" 10 reported traces forgotten"), std::string::npos) << warnings[1];
-    engine::Log::RemoveListener(id);
     endpoint_.Release();
+    ASSERT_TRUE(FramesUntil([&] { return Idle(); }));
+
+    // An error that was dropped is sent when it comes again and there is room.
+    const std::size_t sent = endpoint_.Count();
+    flood(50, 1);
+    ASSERT_TRUE(FramesUntil([&] { return Idle() && endpoint_.Count() == sent + 1; }));
+    EXPECT_NE(endpoint_.Uploads().back().body.find("at frame 50"), std::string::npos);
+
+    // The repeat cache keeps the latest reported traces and forgets the oldest.
+    std::size_t reported = kQueue + 1 + 1;
+    for (int from = 3000; from < 3000 + 3 * static_cast<int>(kQueue); from += kQueue) {
+        flood(from, kQueue);
+        reported += kQueue;
+        ASSERT_TRUE(FramesUntil([&] { return Idle(); }));
+    }
+    EXPECT_EQ(logger_->CachedTraceCount(), kCache);
+    EXPECT_EQ(logger_->ForgottenTraces(), reported - kCache);
+    // A forgotten trace is reported again; a remembered one is not.
+    const std::size_t before = endpoint_.Count();
+    flood(0, 1);
+    flood(3000 + 3 * static_cast<int>(kQueue) - 1, 1);
+    ASSERT_TRUE(FramesUntil([&] { return Idle() && endpoint_.Count() == before + 1; }));
+    EXPECT_NE(endpoint_.Uploads().back().body.find("at frame 0\""), std::string::npos)
+        << endpoint_.Uploads().back().body;
+    engine::Log::RemoveListener(id);
 }
 
 TEST(CrashLoggerCutTest, ALongRecordIsCutOnACharacterBoundaryWithAMarker) {

@@ -60,7 +60,9 @@ TEST(BrakmorTest, UsageErrorsExitWithStatusTwoAndOneLine) {
                                                {"--log-level", "loud"},
                                                {"--pref", "novalue"},
                                                {"--home", ""},
-                                               {"--package", ""}}) {
+                                               {"--package", ""},
+                                               {"--screenshot", ""},
+                                               {"--input", ""}}) {
         auto r = Brakmor(args);
         EXPECT_TRUE(r.Exited(2)) << args[0] << ": " << r.err;
         EXPECT_EQ(LineCount(r.err), 1u) << r.err;
@@ -74,7 +76,9 @@ TEST(BrakmorTest, EveryNumericOptionSaysWhatItWantsInOneStyle) {
                                                {"--fps", "abc"},
                                                {"--fps", "20000"},
                                                {"--fixed-dt", "abc"},
-                                               {"--fixed-dt", "0"}}) {
+                                               {"--fixed-dt", "0"},
+                                               {"--screenshot-frame", "abc"},
+                                               {"--screenshot-frame", "0"}}) {
         auto r = Brakmor(args);
         EXPECT_TRUE(r.Exited(2)) << args[0] << " " << args[1];
         EXPECT_TRUE(std::regex_match(r.err, style)) << r.err;

@@ -82,7 +82,7 @@ TEST_F(ScreenshotTest, AChosenFrameIsWrittenAtThatFrame) {
 TEST_F(ScreenshotTest, HelpNamesBothOptions) {
     auto r = testsupport::RunProcess({e2e::kBrakmor, "--help"});
     ASSERT_TRUE(r.Exited(0)) << r.err;
-    EXPECT_NE(r.out.find("--screenshot PATH"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--screenshot TEXT:PATH"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("--screenshot-frame"), std::string::npos) << r.out;
 }
 

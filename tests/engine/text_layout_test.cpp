@@ -284,6 +284,24 @@ TEST_F(TextLayoutTest, PreferredSizesMeasureWithoutAndWithWrapping) {
     EXPECT_EQ(TextGenerator::PreferredHeight("", s), 0.0f);
 }
 
+// Past the font's largest pixel size the glyphs are drawn from smaller pixels, scaled up: the
+// text keeps its size in layout units.
+TEST_F(TextLayoutTest, ATextShownLargerThanTheLargestPixelSizeKeepsItsSize) {
+    const std::string text = "Wrap this text";
+    TextSettings s = Box(1000, 200, 40);
+    const float w1 = TextGenerator::PreferredWidth(text, s);
+    const float h1 = TextGenerator::PreferredHeight(text, s);
+    s.scaleFactor = 27;  // 1080 pixels an em, more than Font::kMaxPixelSize
+    const float w27 = TextGenerator::PreferredWidth(text, s);
+    const float h27 = TextGenerator::PreferredHeight(text, s);
+    EXPECT_NEAR(w27, w1, w1 * 0.03f);
+    EXPECT_NEAR(h27, h1, h1 * 0.03f);
+    const TextLayout big = TextGenerator::Layout(text, s);
+    ASSERT_FALSE(big.quads.empty());
+    EXPECT_NEAR(big.quads[0].rect.height,
+                TextGenerator::Layout(text, Box(1000, 200, 40)).quads[0].rect.height, 2.0f);
+}
+
 TEST_F(TextLayoutTest, VertexStreamHasSixVerticesPerCharacterInQuadOrder) {
     TextSettings s = Box(300, 100);
     s.richText = true;

@@ -18,12 +18,14 @@
 #include "engine/scene.h"
 #include "engine/scene_manager.h"
 #include "platform/ads/sharp_adv_manager.h"
+#include "platform/log_privacy.h"
 #include "platform/platform_utils_sharp.h"
 #include "platform/purchase/iap_helper.h"
 #include "platform/purchase/iap_manager_alipay.h"
 #include "platform/purchase/iap_manager_android.h"
 #include "platform/purchase/iap_manager_wxpay.h"
 #include "platform/signin/google_sign_in_manager.h"
+#include "platform/signin/login_manager.h"
 #include "scripting/scripting_fixture.h"
 #include "support/shell/shell_world.h"
 #include "support/test_support.h"
@@ -327,6 +329,26 @@ TEST(RewardedAds, TheImpressionReportNamesMissingCreativeAndPlacement) {
     EXPECT_EQ(shell::SharpAdvManager::RevenueText(2), "2");
 }
 
+// --- what reaches the log ---------------------------------------------------------------
+
+TEST(LogPrivacyTest, PersonalDataOnlyInTheTestModeAndSecretsNever) {
+    ShellWorld env;
+    auto* login = shell::LoginManager::GetInstance();
+    ASSERT_NE(login, nullptr);
+    for (bool testMode : {false, true}) {
+        shell::LogPrivacy::SetTestMode(testMode);
+        LogLines log;
+        login->SendVerifyCode("13800000000", {});
+        const std::string shown = testMode ? "13800000000" : "(hidden)";
+        EXPECT_TRUE(log.Has(engine::LogType::Log, "LoginManager SendVerifyCode : " + shown))
+            << testMode;
+        EXPECT_EQ(shell::LogPrivacy::Personal("a@b.example"),
+                  testMode ? "a@b.example" : "(hidden)");
+        EXPECT_EQ(shell::LogPrivacy::Secret("tok-123"), "***");
+    }
+    shell::LogPrivacy::SetTestMode(false);
+}
+
 // --- the component singleton -------------------------------------------------------------
 
 TEST(ComponentSingleton, OneNamedObjectKeptAcrossScenesAndNoneOnceQuitting) {
@@ -345,6 +367,18 @@ TEST(ComponentSingleton, OneNamedObjectKeptAcrossScenesAndNoneOnceQuitting) {
     EXPECT_EQ(engine::SceneObject::Find("Singleton-IAPManagerAndroid"), nullptr);
     shell::AppFacade::isShuttingDown = false;
     EXPECT_NE(shell::IAPManagerAndroid::GetInstance(), nullptr);
+}
+
+TEST(ComponentSingleton, AnApplicationThatQuitDoesNotStopTheNextInTheSameProcess) {
+    {
+        ShellWorld env;
+        ASSERT_NE(shell::IAPManagerAndroid::GetInstance(), nullptr);
+        // The world's end quits its application and destroys the instance.
+    }
+    ShellWorld next;
+    auto* again = shell::IAPManagerAndroid::GetInstance();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Owner().Name(), "Singleton-IAPManagerAndroid");
 }
 
 }  // namespace

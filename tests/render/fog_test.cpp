@@ -252,20 +252,33 @@ TEST_F(FogRenderTest, APassRampsTheBlendFactorOverFourFramesThenSwapsTheTextures
     fog->Init({128, 128});
     fog->SetFogData(Encode(Bytes(255)));
     const int before = fog->currentFogTexIndex;
+    auto cleared = [](const engine::Texture2D* t) {
+        int n = 0;
+        for (int y = 0; y < t->Height(); ++y)
+            for (int x = 0; x < t->Width(); ++x) n += t->GetPixel(x, y).a == 0;
+        return n;
+    };
     fog->SetProxyPosition({64, 0, 64});  // 64 × 64 cells, all inside
     std::vector<float> blends;
-    std::vector<int> index;
+    std::vector<int> index, shownCleared, fadingInCleared;
     for (int f = 0; f < 7; ++f) {
         Frames(1);
         blends.push_back(Blend(*fog));
         index.push_back(fog->currentFogTexIndex);
+        engine::Material* m = fog->fogRenderMaterial.Get();
+        shownCleared.push_back(cleared(m->GetTexture("FogTex0")));
+        fadingInCleared.push_back(cleared(m->GetTexture("FogTex1")));
     }
     EXPECT_EQ(blends, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f, 1.0f, 0, 0}));
     EXPECT_EQ(index,
               (std::vector<int>{before, before, before, before, before, 1 - before, 1 - before}));
     EXPECT_EQ(Pairs(fog->GetFogData()).size(), 4096u);
-    // Only the pass's end touches the textures.
-    EXPECT_EQ(fog->currentFogTex()->GetPixel(64, 127 - 64).a, 0);
+    // While the ramp runs, the texture it fades in (FogTex1) takes what the pass has cleared
+    // so far and the shown one (FogTex0) stays; at the end the faded-in one is shown, whole, so
+    // the picture never steps back.
+    EXPECT_EQ(shownCleared, (std::vector<int>{0, 0, 0, 0, 0, 4096, 4096}));
+    EXPECT_EQ(std::vector<int>(fadingInCleared.begin(), fadingInCleared.begin() + 5),
+              (std::vector<int>{1, 1025, 2049, 3073, 4096}));
     EXPECT_EQ(fog->fogRenderMaterial->GetTexture("FogTex0"), fog->currentFogTex());
 }
 

@@ -12,10 +12,12 @@
 #include "engine/bundle_test_util.h"
 #include "engine/draw_list.h"
 #include "engine/object_template.h"
+#include "engine/raster_test_util.h"
 #include "toolkit/toolkit_test_world.h"
 #include "toolkit/ui_basic_sprite.h"
 #include "toolkit/ui_camera.h"
 #include "toolkit/ui_grid.h"
+#include "toolkit/ui_label.h"
 #include "toolkit/ui_panel.h"
 #include "toolkit/ui_root.h"
 #include "toolkit/ui_scroll_view.h"
@@ -339,6 +341,29 @@ TEST(UIRootTest, FitsTheDesignSizeByHeightOrByWidth) {
     }
 }
 
+// The root scales itself as soon as it is made, so a label measured in the same frame (a
+// script laying out a screen before its first frame) gets its size at the screen's scale.
+TEST(UIRootTest, ALabelUnderANewRootMeasuresInTheSameFrame) {
+    auto font = rastertest::LoadFont(rastertest::kDejaVuSansMono, "mono");
+    ASSERT_NE(font, nullptr) << "fonts-dejavu-core is missing (scripts/install-deps.sh)";
+    uitest::UiWorld world(1920, 1080);
+    auto* root = engine::SceneObject::Create("Root")->AddComponent<toolkit::UIRoot>();
+    EXPECT_FLOAT_EQ(root->GetTransform().LocalScale().x, 2.0f / 720);
+    engine::SceneObject* o = engine::SceneObject::Create("Label");
+    o->GetTransform().SetParent(&root->GetTransform(), false);
+    auto* label = o->AddComponent<toolkit::UILabel>();
+    label->SetFont(font.get());
+    label->SetFontSize(40);
+    label->SetDimensions(300, 100);
+    label->SetText("a text that wraps into two lines");
+    const engine::Vector2 now = label->printedSize();
+    world.Frames();
+    const engine::Vector2 later = label->printedSize();
+    EXPECT_GT(later.x, 200.0f);
+    EXPECT_NEAR(now.x, later.x, 0.5f);
+    EXPECT_NEAR(now.y, later.y, 0.5f);
+}
+
 }  // namespace
 
 namespace {
@@ -380,6 +405,8 @@ TEST(ToolkitTemplateTest, TemplatesCarryPanelsSpritesScrollViewsAndCameras) {
     EXPECT_EQ(s->flip(), UIBasicSprite::Flip::Vertically);
     EXPECT_EQ(s->width(), 40);
     EXPECT_EQ(s->pivot(), toolkit::Pivot::TopLeft);
+    // The file's pivot goes with the file's position: nothing moves.
+    EXPECT_EQ(s->GetTransform().LocalPosition(), engine::Vector3(0, 0, 0));
     EXPECT_EQ(s->depth(), 7);
     EXPECT_EQ(go->GetComponentInChildren<toolkit::UIGrid>()->maxPerLine, 3);
     EXPECT_EQ(go->GetComponentInChildren<toolkit::UICamera>()->dragThreshold, 25);
@@ -388,6 +415,11 @@ TEST(ToolkitTemplateTest, TemplatesCarryPanelsSpritesScrollViewsAndCameras) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetComponent<UIPanel>()->baseClipRegion(), engine::Vector4(0, 0, 200, 100));
     EXPECT_EQ(copy->GetComponentInChildren<toolkit::UISprite>()->width(), 40);
+    s->GetTransform().SetLocalPosition({15, -5, 0});
+    engine::SceneObject* second = engine::Object::Instantiate(*go);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetComponentInChildren<toolkit::UISprite>()->GetTransform().LocalPosition(),
+              engine::Vector3(15, -5, 0));
 }
 
 class ToolkitTemplateAssetTest : public bundletest::BundleFixture {};

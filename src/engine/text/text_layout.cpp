@@ -220,6 +220,7 @@ struct Shaped {
     float lineHeight = 0;  // units
     float ascender = 0;
     int px = 0;
+    float unit = 1;  // pixels of the glyph per layout unit
     bool newline = false;
     bool space = false;
     bool breakBefore = false;  // a line may start here (CJK)
@@ -267,9 +268,10 @@ class Pass {
             const float size = size_ * m.sizeScale;
             sh.px = std::clamp(static_cast<int>(std::lround(size * scale_)), Font::kMinPixelSize,
                                Font::kMaxPixelSize);
+            sh.unit = PixelsPerUnit(sh.px, size);
             const FontMetrics fm = Metrics(font, sh.px);
-            sh.lineHeight = fm.lineHeight / scale_;
-            sh.ascender = fm.ascender / scale_;
+            sh.lineHeight = fm.lineHeight / sh.unit;
+            sh.ascender = fm.ascender / sh.unit;
             if (m.tag || c == U'\r') continue;
             if (c == U'\n') {
                 sh.newline = true;
@@ -278,7 +280,7 @@ class Pass {
             }
             if (c == U'\t') {
                 const GlyphInfo* space = font.Glyph(U' ', sh.px, FontStyle::Normal);
-                sh.advance = (space ? space->advance : sh.px / 3.0f) * 4 / scale_;
+                sh.advance = (space ? space->advance : sh.px / 3.0f) * 4 / sh.unit;
                 sh.space = sh.breakAfter = true;
                 prev = nullptr;
                 continue;
@@ -288,8 +290,8 @@ class Pass {
             if (!g) continue;
             sh.glyph = g;
             sh.copy = *g;
-            sh.advance = g->advance / scale_ + s_.spacingX;
-            if (prev && prevPx == sh.px) sh.kern = font.Kerning(*prev, *g, sh.px) / scale_;
+            sh.advance = g->advance / sh.unit + s_.spacingX;
+            if (prev && prevPx == sh.px) sh.kern = font.Kerning(*prev, *g, sh.px) / sh.unit;
             sh.space = IsSpace(c);
             sh.breakAfter = sh.space || IsCjk(c);
             sh.breakBefore = IsCjk(c);
@@ -354,6 +356,14 @@ class Pass {
         }
     }
 
+    // Glyph pixels per layout unit for a glyph of `px` pixels standing for `size` units: the
+    // scale factor, unless the pixel size was held inside the font's range, when the glyphs
+    // are drawn larger or smaller than their pixels so the text keeps its size.
+    float PixelsPerUnit(int px, float size) const {
+        if (size <= 0 || std::lround(size * scale_) == px) return scale_;
+        return static_cast<float>(px) / size;
+    }
+
     bool HasDrawn(std::size_t from, std::size_t to) const {
         for (std::size_t k = from; k < to; ++k)
             if (shaped_[k].advance > 0 || shaped_[k].glyph) return true;
@@ -364,12 +374,11 @@ class Pass {
         const int total = static_cast<int>(t_.size());
         out.characters.assign(t_.size(), TextCharacter{});
         for (int i = 0; i < total; ++i) out.characters[i].tag = marks_[i].tag;
-        const float baseLine =
-            Metrics(*s_.font, std::clamp(static_cast<int>(std::lround(size_ * scale_)),
-                                         Font::kMinPixelSize, Font::kMaxPixelSize))
-                .lineHeight /
-            scale_;
-        const float baseAscender = metrics_.ascender / scale_;
+        const int basePx = std::clamp(static_cast<int>(std::lround(size_ * scale_)),
+                                      Font::kMinPixelSize, Font::kMaxPixelSize);
+        const float baseUnit = PixelsPerUnit(basePx, size_);
+        const float baseLine = Metrics(*s_.font, basePx).lineHeight / baseUnit;
+        const float baseAscender = metrics_.ascender / baseUnit;
 
         // Line boxes first (widths and heights), then what fits, then positions.
         struct Box {
@@ -453,11 +462,11 @@ class Pass {
                 ch.advance = sh.advance;
                 if (sh.glyph && sh.copy.width > 0 && sh.copy.height > 0 && !sh.space) {
                     TextQuad q;
-                    const float x0 = snap(pen + sh.copy.left / scale_, box.x);
-                    const float y1 = line.baseline + sh.copy.top / scale_;
-                    q.rect = Rect(x0, y1 - static_cast<float>(sh.copy.height) / scale_,
-                                  static_cast<float>(sh.copy.width) / scale_,
-                                  static_cast<float>(sh.copy.height) / scale_);
+                    const float x0 = snap(pen + sh.copy.left / sh.unit, box.x);
+                    const float y1 = line.baseline + sh.copy.top / sh.unit;
+                    q.rect = Rect(x0, y1 - static_cast<float>(sh.copy.height) / sh.unit,
+                                  static_cast<float>(sh.copy.width) / sh.unit,
+                                  static_cast<float>(sh.copy.height) / sh.unit);
                     q.color = marks_[i].color;
                     q.character = static_cast<int>(i);
                     ch.quad = static_cast<int>(out.quads.size());

@@ -7,8 +7,6 @@ namespace shell {
 void BindSharpAdvManagerMembers(bridge::Class<SharpAdvManager>& c) {
     c.StaticProperty("ins", [] { return SharpAdvManager::ins.Get(); })
         .Static("GetInstance", &SharpAdvManager::GetInstance)
-        .Field("SDKKey", &SharpAdvManager::SDKKey)
-        .Field("ADUnitId", &SharpAdvManager::ADUnitId)
         .Method("Init", &SharpAdvManager::Init)
         .Method("IsVideoAdReady", &SharpAdvManager::IsVideoAdReady)
         .Method("Play", &SharpAdvManager::Play)

@@ -29,6 +29,8 @@ class SharpAdvManager : public engine::Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.Name("SharpAdvManager").Base(engine::kClass<engine::Behaviour>);
+        d.Field("SDKKey", &SharpAdvManager::SDKKey);
+        d.Field("ADUnitId", &SharpAdvManager::ADUnitId);
         d.Field("isInit", &SharpAdvManager::isInit, engine::kScriptOnly);
         d.Field("retryAttempt", &SharpAdvManager::retryAttempt, engine::kScriptOnlyReadOnly);
     }

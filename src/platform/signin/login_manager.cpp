@@ -3,6 +3,7 @@
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/scene_object.h"
+#include "platform/log_privacy.h"
 
 namespace shell {
 
@@ -19,7 +20,7 @@ void LoginManager::OneKeyLogin(bridge::LuaFunction luaFunction) {
 }
 
 void LoginManager::SendVerifyCode(const std::string& number, bridge::LuaFunction luaFunction) {
-    engine::Log::Info("LoginManager SendVerifyCode : " + number);
+    engine::Log::Info("LoginManager SendVerifyCode : " + LogPrivacy::Personal(number));
     if (auto* ui = _loginUI.Get()) ui->GetSMSVerifyCode(number, std::move(luaFunction));
 }
 

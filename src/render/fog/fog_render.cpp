@@ -156,10 +156,14 @@ engine::Routine FogRender::BrushPass() {
     }
     for (int k = 0; stamp.Next(grid_); ++k) {
         if (k % kCellsPerFrame == 0) {
+            // The other texture takes what is cleared so far, and the ramp fades it in over
+            // the current one; at the end of the pass it becomes the current one.
+            WriteTexture(1 - currentFogTexIndex);
             SetBlend(static_cast<float>(k / kCellsPerFrame + 1) * 0.25f);
             co_await engine::NextFrame{};
         }
     }
+    WriteTexture(1 - currentFogTexIndex);
     co_await engine::NextFrame{};
     WriteTexture(1 - currentFogTexIndex);
     currentFogTexIndex = 1 - currentFogTexIndex;

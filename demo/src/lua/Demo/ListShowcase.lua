@@ -53,7 +53,7 @@ end
 
 -- A one-line label whose text starts at (x, y) (`align` Left, the default), is centred on it
 -- or ends at it (Center, Right). A text longer than the box is drawn smaller. Its pivot stays
--- at the centre: a copy of a widget with another pivot is moved by it, and cells are copies.
+-- at the centre and the alignment places the text in its box.
 local function label(parent, name, text, size, w, h, x, y, colour, depth, align)
     align = align or UILabel.Alignment.Left
     local cx = align == UILabel.Alignment.Left and x + w / 2

@@ -66,6 +66,28 @@ void BM_FogBrushStepPerFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FogBrushStepPerFrame)->Unit(benchmark::kMicrosecond);
 
+// A frame of a pass as the fog plane runs it: the brush step, then the texture that fades in
+// takes the grid.
+void BM_FogBrushStepAndTextureWrite(benchmark::State& state) {
+    FogGrid grid;
+    engine::Texture2D texture("fog", FogGrid::kSide, FogGrid::kSide);
+    const auto brush = Brush(FogGrid::kSide);
+    std::unique_ptr<BrushStamp> stamp;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!stamp || stamp->Done()) {
+            grid.Reset();
+            stamp = std::make_unique<BrushStamp>(brush, engine::Vector2{0.5f, 0.5f});
+        }
+        state.ResumeTiming();
+        for (int k = 0; k < 1024 && stamp->Next(grid); ++k) {
+        }
+        grid.WriteTo(texture);
+        benchmark::DoNotOptimize(texture.Pixels().data());
+    }
+}
+BENCHMARK(BM_FogBrushStepAndTextureWrite)->Unit(benchmark::kMicrosecond);
+
 // GetFogData when every cell differs from the data last given.
 void BM_FogGetFogDataAllCells(benchmark::State& state) {
     FogGrid grid;

@@ -82,7 +82,8 @@ void FogGrid::WriteTo(engine::Texture2D& texture) const {
         std::uint8_t* row = &px[static_cast<std::size_t>(kSide - 1 - y) * kSide * 4];
         for (int x = 0; x < kSide; ++x) {
             const float a = std::clamp(alpha_[static_cast<std::size_t>(x + kSide * y)], 0.0f, 1.0f);
-            row[x * 4 + 3] = static_cast<std::uint8_t>(std::lround(a * 255.0f));
+            // Rounds to the nearest, as lround does for these non-negative values.
+            row[x * 4 + 3] = static_cast<std::uint8_t>(a * 255.0f + 0.5f);
         }
     }
     texture.SetPixels32(std::move(px));

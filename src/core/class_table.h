@@ -59,6 +59,13 @@ class ClassTable {
         for (const auto& e : entries_)
             if (e.component) e.component();
     }
+    // The component classes a folder's `addTo` puts in a table, into the engine's field table:
+    // what a folder's Register() does for tests and tools that do not start the whole shell.
+    static void RegisterComponentsOf(void (*addTo)(ClassTable&)) {
+        ClassTable t;
+        addTo(t);
+        t.RegisterComponents();
+    }
     // Every class into a new VM.
     void Bind(bridge::LuaState& lua) const {
         for (const auto& e : entries_)

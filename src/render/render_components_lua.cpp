@@ -92,9 +92,7 @@ void RenderComponents::AddTo(ClassTable& t) {
 }
 
 void RenderComponents::Register() {
-    ClassTable t;
-    AddTo(t);
-    t.RegisterComponents();
+    ClassTable::RegisterComponentsOf(&AddTo);
 }
 
 }  // namespace shell

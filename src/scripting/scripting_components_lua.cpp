@@ -34,9 +34,7 @@ void ScriptingComponents::AddTo(ClassTable& t) {
 }
 
 void ScriptingComponents::Register() {
-    ClassTable t;
-    AddTo(t);
-    t.RegisterComponents();
+    ClassTable::RegisterComponentsOf(&AddTo);
 }
 
 }  // namespace shell

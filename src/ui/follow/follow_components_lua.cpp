@@ -35,9 +35,7 @@ void FollowComponents::AddTo(ClassTable& t) {
 void FollowComponents::Register() {
     engine::UIComponents::Register();
     toolkit::ToolkitComponents::Register();
-    ClassTable t;
-    AddTo(t);
-    t.RegisterComponents();
+    ClassTable::RegisterComponentsOf(&AddTo);
 }
 
 }  // namespace shell

@@ -17,9 +17,7 @@ void InspectorComponents::AddTo(ClassTable& t) {
 }
 
 void InspectorComponents::Register() {
-    ClassTable t;
-    AddTo(t);
-    t.RegisterComponents();
+    ClassTable::RegisterComponentsOf(&AddTo);
 }
 
 }  // namespace shell

@@ -95,9 +95,7 @@ void ListComponents::AddTo(ClassTable& t) {
 
 void ListComponents::Register() {
     UIWidgetComponents::Register();
-    ClassTable t;
-    AddTo(t);
-    t.RegisterComponents();
+    ClassTable::RegisterComponentsOf(&AddTo);
 }
 
 }  // namespace shell

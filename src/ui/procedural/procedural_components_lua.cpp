@@ -43,9 +43,7 @@ void ProceduralComponents::AddTo(ClassTable& t) {
 void ProceduralComponents::Register() {
     engine::UIComponents::Register();
     toolkit::ToolkitComponents::Register();
-    ClassTable t;
-    AddTo(t);
-    t.RegisterComponents();
+    ClassTable::RegisterComponentsOf(&AddTo);
 }
 
 }  // namespace shell

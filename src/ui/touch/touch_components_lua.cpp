@@ -68,9 +68,7 @@ void TouchComponents::AddTo(ClassTable& t) {
 
 void TouchComponents::Register() {
     engine::UIComponents::Register();
-    ClassTable t;
-    AddTo(t);
-    t.RegisterComponents();
+    ClassTable::RegisterComponentsOf(&AddTo);
 }
 
 }  // namespace shell

@@ -70,9 +70,7 @@ void TweenComponents::AddTo(ClassTable& t) {
 void TweenComponents::Register() {
     engine::UIComponents::Register();
     toolkit::ToolkitComponents::Register();
-    ClassTable t;
-    AddTo(t);
-    t.RegisterComponents();
+    ClassTable::RegisterComponentsOf(&AddTo);
 }
 
 }  // namespace shell

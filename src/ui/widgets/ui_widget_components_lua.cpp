@@ -32,9 +32,7 @@ void UIWidgetComponents::AddTo(ClassTable& t) {
 void UIWidgetComponents::Register() {
     // The widgets' templates hold toolkit widgets too.
     toolkit::ToolkitComponents::Register();
-    ClassTable t;
-    AddTo(t);
-    t.RegisterComponents();
+    ClassTable::RegisterComponentsOf(&AddTo);
 }
 
 }  // namespace shell

@@ -443,26 +443,30 @@ TEST(WrapScrollViewRefresh, ShrinkingUnderAPendingRefreshHidesWhatIsGone) {
 }
 
 TEST(WrapScrollViewRefresh, AFullRebuildKeepsTheScrolledPositionAndShowsTheItemsThere) {
-    ListWorld<> l;
-    l.list->SetDataSize(300);
-    l.list->RefreshList();
-    l.w.ui().Frames();
-    l.DragIntoTheData(3);
-    const float y = l.ViewY();
-    const engine::Vector2 clip = l.panel->clipOffset();
-    ASSERT_GT(y, 600);
-    l.ExpectCellsMatchTheirLines();
-    auto lines = l.list->GetGridList();
-    // Data items replaced, same count: the second refresh of a non-empty list rebuilds.
-    l.list->RefreshList(true);
-    EXPECT_FLOAT_EQ(l.ViewY(), y);
-    EXPECT_EQ(l.panel->clipOffset(), clip);
-    EXPECT_EQ(l.list->GetGridList().size(), lines.size());
-    l.ExpectCellsMatchTheirLines();
-    // The lines keep wrapping from there.
-    l.DragIntoTheData(1);
-    EXPECT_GT(l.ViewY(), y);
-    l.ExpectCellsMatchTheirLines();
+    // Three drags leave the lines one wrap from where a rebuild lays them out, eight several.
+    for (int drags : {3, 8}) {
+        SCOPED_TRACE(::testing::Message() << drags << " drags");
+        ListWorld<> l;
+        l.list->SetDataSize(300);
+        l.list->RefreshList();
+        l.w.ui().Frames();
+        l.DragIntoTheData(drags);
+        const float y = l.ViewY();
+        const engine::Vector2 clip = l.panel->clipOffset();
+        ASSERT_GT(y, 200.0f * drags);
+        l.ExpectCellsMatchTheirLines();
+        auto lines = l.list->GetGridList();
+        // Data items replaced, same count: the second refresh of a non-empty list rebuilds.
+        l.list->RefreshList(true);
+        EXPECT_FLOAT_EQ(l.ViewY(), y);
+        EXPECT_EQ(l.panel->clipOffset(), clip);
+        EXPECT_EQ(l.list->GetGridList().size(), lines.size());
+        l.ExpectCellsMatchTheirLines();
+        // The lines keep wrapping from there.
+        l.DragIntoTheData(1);
+        EXPECT_GT(l.ViewY(), y);
+        l.ExpectCellsMatchTheirLines();
+    }
 }
 
 TEST(WrapScrollViewRefresh, UpdateAllItemRebindsEveryLineWhereItIs) {

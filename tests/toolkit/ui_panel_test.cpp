@@ -1,7 +1,8 @@
 // What the toolkit's panels hand to the rasterizer: sprites (sliced, tiled, filled, flipped)
-// from a 4 × 4 atlas in screen pixels, soft-clipped panels' clip regions and culling, batches in
-// render-queue order across panels; and how little a static screen costs: geometry is refilled
-// only for the widgets that changed.
+// from a 4 × 4 atlas in screen pixels, textures, widgets' post-fill hooks, soft-clipped panels'
+// clip regions and culling, batches in render-queue order across panels; how little a static
+// screen costs: geometry is refilled only for the widgets that changed; and moving a target
+// back within a panel.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "engine/draw_list.h"
 #include "engine/object_template.h"
 #include "engine/raster_test_util.h"
+#include "toolkit/spring_position.h"
 #include "toolkit/toolkit_test_world.h"
 #include "toolkit/ui_basic_sprite.h"
 #include "toolkit/ui_camera.h"
@@ -22,6 +24,7 @@
 #include "toolkit/ui_root.h"
 #include "toolkit/ui_scroll_view.h"
 #include "toolkit/ui_sprite.h"
+#include "toolkit/ui_texture.h"
 
 namespace {
 
@@ -313,6 +316,91 @@ TEST_F(UIPanelTest, ConstrainOffsetsCoverOrContainTheRegion) {
     for (const auto& c : cases)
         EXPECT_EQ(p->CalculateConstrainOffset(c.min, c.max), c.offset)
             << c.min.x << "," << c.min.y << " " << c.max.x << "," << c.max.y;
+}
+
+TEST_F(UIPanelTest, ConstrainTargetToBoundsMovesTheTargetsWidgetsInsideAtOnceOrBySpring) {
+    UIPanel* p = w.Panel("Panel");
+    p->SetClipping(UIDrawCall::Clipping::ConstrainButDontClip);
+    p->SetBaseClipRegion({0, 0, 20, 20});
+    // A 10 × 10 box at x 15: 10 … 20 against the region's -10 … 10.
+    SceneObject* target = ToolkitWorld::Under("Target", &p->Owner(), {15, 0, 0});
+    w.Sprite("Box", target, "plain", 10, 10);
+    engine::Transform& t = target->GetTransform();
+    EXPECT_TRUE(p->ConstrainTargetToBounds(t, true));
+    EXPECT_EQ(t.LocalPosition(), engine::Vector3(5, 0, 0));
+    EXPECT_FALSE(p->ConstrainTargetToBounds(t, true));
+    // 15 below: a spring of strength 13 takes it up to y -5.
+    t.SetLocalPosition({0, -20, 0});
+    EXPECT_TRUE(p->ConstrainTargetToBounds(t, false));
+    EXPECT_EQ(t.LocalPosition(), engine::Vector3(0, -20, 0));
+    auto* spring = target->GetComponent<toolkit::SpringPosition>();
+    ASSERT_NE(spring, nullptr);
+    EXPECT_EQ(spring->target, engine::Vector3(0, -5, 0));
+    EXPECT_EQ(spring->strength, 13.0f);
+    w.ui().Frames(20);
+    EXPECT_EQ(t.LocalPosition(), engine::Vector3(0, -5, 0));
+    // Without widgets there are no bounds to keep inside.
+    SceneObject* empty = ToolkitWorld::Under("Empty", &p->Owner(), {50, 0, 0});
+    EXPECT_FALSE(p->ConstrainTargetToBounds(empty->GetTransform(), true));
+    EXPECT_EQ(empty->GetTransform().LocalPosition(), engine::Vector3(50, 0, 0));
+}
+
+TEST_F(UIPanelTest, ATextureDrawsItsUVRectAndSlicesByItsBorderInTexels) {
+    UIPanel* p = w.Panel("Panel");
+    auto* tex = ToolkitWorld::Under("Photo", &p->Owner())->AddComponent<toolkit::UITexture>();
+    tex->SetMainTexture(w.texture());
+    tex->SetUVRect({0.25f, 0.5f, 0.5f, 0.5f});
+    tex->SetDimensions(8, 6);
+    DrawList list = w.Draw();
+    ASSERT_EQ(list.Calls().size(), 1u);
+    EXPECT_EQ(list.Calls()[0].texture, w.texture());
+    // Centred: 28 … 36 × 13 … 19.
+    ASSERT_EQ(list.Calls()[0].vertices.size(), 4u);
+    ExpectQuad(
+        list.Calls()[0], 0,
+        {{28, 13, 0.25f, 0.5f}, {28, 19, 0.25f, 1}, {36, 19, 0.75f, 1}, {36, 13, 0.75f, 0.5f}});
+    // A border of one texel is a quarter of the 4 × 4 texture and one unit on the screen.
+    tex->SetType(UIBasicSprite::Type::Sliced);
+    tex->SetBorder({1, 1, 1, 1});
+    list = w.Draw();
+    ASSERT_EQ(list.Calls().size(), 1u);
+    ASSERT_EQ(list.Calls()[0].vertices.size(), 36u);
+    ExpectQuad(list.Calls()[0], 0,
+               {{28, 13, 0.25f, 0.5f},
+                {28, 14, 0.25f, 0.75f},
+                {29, 14, 0.5f, 0.75f},
+                {29, 13, 0.5f, 0.5f}});
+    // Without a texture nothing is drawn.
+    tex->SetMainTexture(nullptr);
+    EXPECT_TRUE(w.Draw().Empty());
+}
+
+TEST_F(UIPanelTest, APostFillHookChangesTheFilledGeometryOnlyWhenTheWidgetRefills) {
+    UIPanel* p = w.Panel("Panel");
+    auto* s = w.Sprite("Tinted", &p->Owner(), "plain", 4, 4);
+    int calls = 0;
+    s->onPostFill = [&](toolkit::UIWidget* widget, int offset, std::vector<engine::Vector3>& verts,
+                        std::vector<Vector2>&, std::vector<engine::Color>& cols) {
+        ++calls;
+        EXPECT_EQ(widget, s);
+        EXPECT_EQ(offset, 0);
+        EXPECT_EQ(verts.size(), 4u);
+        for (auto& v : verts) v.x += 2;
+        for (auto& c : cols) c = engine::Color(1, 0, 0, 1);
+    };
+    DrawList list = w.Draw();
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(list.Calls().size(), 1u);
+    // 30 … 34 moved 2 right.
+    ExpectQuad(list.Calls()[0], 0,
+               {{32, 14, 0, 0}, {32, 18, 0, 1}, {36, 18, 1, 1}, {36, 14, 1, 0}});
+    EXPECT_EQ(list.Calls()[0].vertices[0].color, engine::Color(1, 0, 0, 1));
+    w.Draw();
+    EXPECT_EQ(calls, 1);
+    s->SetDimensions(6, 4);
+    list = w.Draw();
+    EXPECT_EQ(calls, 2);
+    EXPECT_NEAR(list.Calls()[0].vertices[0].position.x, 31, 1e-3);
 }
 
 struct RootCase {

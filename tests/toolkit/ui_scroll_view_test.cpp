@@ -1,7 +1,7 @@
 // Toolkit scroll views on the virtual clock (0.1 s frames): a pointer drag through the UI
 // camera and a drag forwarder, momentum decaying at dampenStrength, the spring that brings
 // content back within the panel, resetting and setting the position, the wheel, and the
-// started / finished / momentum / stopped notifications.
+// started / finished / momentum / stopped notifications, and the custom movement.
 
 #include <gtest/gtest.h>
 
@@ -139,6 +139,31 @@ TEST_F(UIScrollViewTest, ResetAndDragAmountsPlaceTheContent) {
     EXPECT_FLOAT_EQ(ClipY(), -40);
     sv->SetDragAmount(0.5f, 0.5f, false);
     EXPECT_FLOAT_EQ(Y(), 20);
+}
+
+TEST_F(UIScrollViewTest, ACustomMovementScalesTheDragOnEachAxis) {
+    const struct {
+        Vector2 custom;
+        float y;  // after the 8 pixels up that follow the threshold
+    } cases[] = {{{0, 1}, 8}, {{0, 0.5f}, 4}, {{0, -1}, -8}, {{1, 0}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.custom.x << "," << c.custom.y);
+        sv->movement = UIScrollView::Movement::Custom;
+        sv->customMovement = c.custom;
+        sv->restrictWithinPanel = false;
+        EXPECT_EQ(sv->canMoveVertically(), c.custom.y != 0);
+        EXPECT_EQ(sv->canMoveHorizontally(), c.custom.x != 0);
+        const float start = Y();
+        w.ui().Down(32, 16);
+        w.ui().Move(32, 28);
+        w.ui().Move(32, 36);
+        EXPECT_FLOAT_EQ(Y() - start, c.y);
+        EXPECT_FLOAT_EQ(view->GetTransform().LocalPosition().x, 0);
+        EXPECT_FLOAT_EQ(ClipY(), -Y());
+        w.ui().Up(32, 36);
+        sv->SetCurrentMomentum({0, 0, 0});
+        w.ui().Frames(3);
+    }
 }
 
 TEST_F(UIScrollViewTest, TheWheelRollsTheContentAlongTheMovement) {

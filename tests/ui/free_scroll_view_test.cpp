@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/engine_test_util.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "toolkit/toolkit_test_world.h"
@@ -152,6 +154,44 @@ TEST_F(FreeScrollViewTest, AppendingAtTheBottomRecyclesTheOldestAndResetRefillsF
     w.ui().Frames();
     EXPECT_EQ(Items(), 0);
     EXPECT_EQ(list->totalCount, 0);
+}
+
+TEST_F(FreeScrollViewTest, WithoutATemplateLinesAreOnlyCountedWithOneLogLineUntilItIsSet) {
+    engine::Handle<engine::Object> tmpl = list->itemTemplate;
+    list->itemTemplate = {};
+    enginetest::LogCapture log;
+    list->Init(5);
+    list->AddNewLine();
+    DragDown(200);
+    EXPECT_EQ(Items(), 0);
+    EXPECT_EQ(list->totalCount, 6);
+    EXPECT_TRUE(list->msgList.empty());
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("itemTemplate"), std::string::npos);
+    list->itemTemplate = tmpl;
+    list->AddNewLine();
+    EXPECT_EQ(Items(), 1);
+    EXPECT_EQ(list->msgIndexList, std::vector<int>{6});
+    EXPECT_EQ(requested, std::vector<int>{6});
+}
+
+TEST_F(FreeScrollViewTest, ARaisingFillIsLoggedAndTheOtherItemsStillFill) {
+    list->onSetData = [this](SceneObject*, int index) {
+        if (index == 2) throw std::runtime_error("bad message");
+        requested.push_back(index);
+    };
+    enginetest::LogCapture log;
+    list->Init(5);
+    EXPECT_EQ(requested, (std::vector<int>{0, 1, 3, 4}));
+    EXPECT_EQ(Items(), 5);
+    EXPECT_EQ(list->msgIndexList, (std::vector<int>{4, 3, 2, 1, 0}));
+    EXPECT_EQ(log.Errors(),
+              std::vector<std::string>{"FreeScrollView 'Chat': onSetData failed for data index 2: "
+                                       "bad message"});
+    requested.clear();
+    list->AddNewLine();
+    EXPECT_EQ(requested, std::vector<int>{5});
+    EXPECT_EQ(Items(), 6);
 }
 
 TEST(ScrollViewContent, StacksItsItemsDownwardsAndGrows) {

@@ -1,6 +1,6 @@
 // Widgets that build their own geometry or adapt the layout: the cut-corner sprite's vertices
-// and texture coordinates, the radar chart's fan, the stretch to the device's screen, and the
-// tilt towards a dragged pointer.
+// and texture coordinates, the radar chart's fan (also from too few vertices), the stretch to
+// the device's screen (and sizes it cannot fit), and the tilt towards a dragged pointer.
 
 #include <gtest/gtest.h>
 
@@ -132,6 +132,50 @@ TEST(Radar, AFanOfFifteenIndicesScaledByEachPointsValueAndOneFinish) {
     EXPECT_EQ(finished, 1);
 }
 
+struct ShortRadarCase {
+    const char* name;
+    std::size_t given;
+};
+void PrintTo(const ShortRadarCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ShortRadarTest : public ::testing::TestWithParam<ShortRadarCase> {};
+
+TEST_P(ShortRadarTest, IsGrownToSixVerticesWithAWarningAndDrawsTheWholeFan) {
+    uitest::UiWorld world;
+    shell::ProceduralComponents::Register();
+    SceneObject* o = SceneObject::Create("Radar");
+    o->AddComponent<engine::MeshFilter>();
+    auto* r = o->AddComponent<shell::Radar>();
+    r->vertices.resize(GetParam().given);
+    r->qianzhi = {0, 1, 1};
+    int finished = 0;
+    r->OnFinish = [&] { ++finished; };
+    enginetest::LogCapture log;
+    world.Frames(2);
+    EXPECT_EQ(log.Messages(engine::LogType::Warning),
+              std::vector<std::string>{"Radar 'Radar': " + std::to_string(GetParam().given) +
+                                       " vertices given, 6 needed; using 6"});
+    EXPECT_EQ(r->VERTICES_COUNT, 6);
+    EXPECT_EQ(r->triangles.size(), 15u);
+    engine::Mesh* m = o->GetComponent<engine::MeshFilter>()->sharedMesh.Get();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->vertices.size(), 6u);
+    EXPECT_EQ(m->vertices[5], Vector3(0, 1, 1));
+    EXPECT_EQ(finished, 1);
+    // Points set later are drawn.
+    r->qianzhi = {0, 2, 1};
+    r->SetVertices();
+    world.Frames();
+    EXPECT_EQ(m->vertices[5], Vector3(0, 2, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShortRadarTest,
+                         ::testing::Values(ShortRadarCase{"None", 0}, ShortRadarCase{"Three", 3},
+                                           ShortRadarCase{"Five", 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- UIStretch --------------------------------------------------------------------------------
 
 struct StretchCase {
@@ -189,6 +233,64 @@ TEST(Stretch, WithoutAScalerItRetriesEachFrameUntilOneExists) {
     EXPECT_FALSE(st->isError);
     EXPECT_EQ(scaler->matchWidthOrHeight, 1);
 }
+
+struct BadStretchCase {
+    const char* name;
+    float deviceWidth, deviceHeight, standardWidth, standardHeight;
+    const char* logged;
+};
+void PrintTo(const BadStretchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadStretchTest : public ::testing::TestWithParam<BadStretchCase> {};
+
+// A size of 0 would divide by zero: a log line, nothing changed, and once the sizes are right
+// the next focus fits the screen.
+TEST_P(BadStretchTest, LogsAndLeavesTheLayoutUntilTheSizesAreRight) {
+    const BadStretchCase& c = GetParam();
+    uitest::UiWorld world(2340, 1080);
+    engine::UIComponents::Register();
+    shell::ProceduralComponents::Register();
+    SceneObject* o = SceneObject::Create("Stretch", engine::TransformKind::Rect);
+    auto* scaler = o->AddComponent<engine::CanvasScaler>();
+    scaler->matchWidthOrHeight = 0.5f;
+    SceneObject* cam = SceneObject::Create("GuiCamera");
+    cam->GetTransform().SetParent(&o->GetTransform(), false);
+    auto* st = o->AddComponent<shell::UIStretch>();
+    st->device_width = c.deviceWidth;
+    st->device_height = c.deviceHeight;
+    st->standard_width = c.standardWidth;
+    st->standard_height = c.standardHeight;
+    enginetest::LogCapture log;
+    world.Frames(3);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{c.logged});
+    EXPECT_EQ(scaler->matchWidthOrHeight, 0.5f);
+    EXPECT_EQ(cam->GetTransform().LocalScale(), Vector3(1, 1, 1));
+    st->device_width = 2340;
+    st->device_height = 1080;
+    st->standard_width = 1280;
+    st->standard_height = 720;
+    st->OnApplicationFocus(true);
+    world.Frames();
+    EXPECT_EQ(scaler->matchWidthOrHeight, 1);
+    EXPECT_NEAR(cam->GetTransform().LocalScale().x, 1.21875f, 1e-5);
+    EXPECT_EQ(log.Errors().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadStretchTest,
+    ::testing::Values(
+        BadStretchCase{"DeviceHeightZero", 800, 0, 1280, 720,
+                       "UIStretch 'Stretch': cannot fit a 800 x 0 screen to a 1280 x 720 layout"},
+        // Taken landscape first: the 0 becomes the height.
+        BadStretchCase{"DeviceWidthZero", 0, 600, 1280, 720,
+                       "UIStretch 'Stretch': cannot fit a 600 x 0 screen to a 1280 x 720 layout"},
+        BadStretchCase{"StandardWidthZero", 800, 600, 0, 720,
+                       "UIStretch 'Stretch': cannot fit a 800 x 600 screen to a 0 x 720 layout"},
+        BadStretchCase{"StandardHeightNegative", 800, 600, 1280, -1,
+                       "UIStretch 'Stretch': cannot fit a 800 x 600 screen to a 1280 x -1 layout"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- UIRotation -------------------------------------------------------------------------------
 

@@ -158,6 +158,37 @@ TEST(UIScrollRect, TellsTheScriptsAfterItsOwnHandling) {
     EXPECT_EQ(t.journal, (Journal{"begin:View@0", "end:View@8"}));
 }
 
+TEST(UIScrollRect, ARaisingHandlerIsLoggedAndTheOthersAndTheScrollingGoOn) {
+    TouchWorld t;
+    SceneObject* view = t.Image("View", t.canvas, {0, 0});
+    SceneObject* c = SceneObject::Create("Content", engine::TransformKind::Rect);
+    c->GetTransform().SetParent(&view->GetTransform(), false);
+    auto* content = static_cast<RectTransform*>(&c->GetTransform());
+    content->SetAnchorMin({0.5f, 1});
+    content->SetAnchorMax({0.5f, 1});
+    content->SetPivot({0.5f, 1});
+    content->SetSizeDelta({32, 96});
+    auto* scroll = view->AddComponent<shell::UIScrollRect>();
+    scroll->content = engine::Handle<RectTransform>(content);
+    scroll->horizontal = false;
+    scroll->inertia = false;
+    scroll->AddListener(3, [](SceneObject*) { throw std::runtime_error("begin boom"); });
+    scroll->AddListener(3, [&](SceneObject*) { t.journal.push_back("begin"); });
+    scroll->AddListener(4, [](SceneObject*) { throw std::runtime_error("end boom"); });
+    scroll->AddListener(4, [&](SceneObject*) { t.journal.push_back("end"); });
+    t.world.Frames();
+    enginetest::LogCapture log;
+    t.Drag({{48, 4}, {48, 16}, {48, 24}});
+    EXPECT_EQ(t.journal, (Journal{"begin", "end"}));
+    EXPECT_EQ(log.Errors(), (Journal{"UIScrollRect 'View': a begin-drag handler failed: begin boom",
+                                     "UIScrollRect 'View': an end-drag handler failed: end boom"}));
+    EXPECT_FLOAT_EQ(content->AnchoredPosition().y, 8);
+    // The next drag scrolls on from there.
+    t.Drag({{48, 4}, {48, 16}, {48, 24}});
+    EXPECT_FLOAT_EQ(content->AnchoredPosition().y, 16);
+    EXPECT_EQ(t.journal.size(), 4u);
+}
+
 // --- UICanDrag / UICanDrop --------------------------------------------------------------------
 
 class DragDropTest : public ::testing::Test {

@@ -1,14 +1,18 @@
-// Stepped counts on a toolkit label, the frame animation, and the float tween, on the virtual
-// clock (0.01 s frames unless a case says otherwise).
+// Stepped counts on a toolkit label, the frame animation, the float tween, the spin and the
+// pinned child, on the virtual clock (0.01 s frames unless a case says otherwise), and the
+// label that cuts its text to its size.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/engine_test_util.h"
+#include "engine/raster_test_util.h"
 #include "engine/rect_transform.h"
 #include "engine/scene_object.h"
 #include "engine/sprite.h"
@@ -18,9 +22,13 @@
 #include "engine/ui/ui_components.h"
 #include "engine/ui/ui_test_world.h"
 #include "toolkit/toolkit_components.h"
+#include "toolkit/toolkit_test_world.h"
 #include "toolkit/ui_label.h"
+#include "ui/tweens/move_x.h"
+#include "ui/tweens/rotate.h"
 #include "ui/tweens/sh_tween.h"
 #include "ui/tweens/tween_components.h"
+#include "ui/tweens/ui_limit_label.h"
 #include "ui/tweens/ui_movie.h"
 #include "ui/tweens/ui_tween.h"
 
@@ -129,6 +137,27 @@ TEST(Count, AnInactiveObjectGetsNoCount) {
     EXPECT_EQ(go->GetComponent<shell::SHTween>(), nullptr);
 }
 
+TEST(Count, ARaisingActionIsLoggedAtEachStepAndTheCountStillEnds) {
+    uitest::UiWorld world(64, 32, 0.01);
+    toolkit::ToolkitComponents::Register();
+    SceneObject* go = SceneObject::Create("Gold");
+    auto* label = go->AddComponent<toolkit::UILabel>();
+    label->SetText("0");
+    world.Frames();
+    enginetest::LogCapture log;
+    shell::SHTween::ScrollNumberTo(go, 30, 0.3f, 0.1f, [] { throw std::runtime_error("no gold"); });
+    world.Frames(60);
+    EXPECT_EQ(label->text, "30");
+    EXPECT_EQ(go->GetComponent<shell::SHTween>(), nullptr);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>(3, "SHTween 'Gold': action failed: no gold"));
+    // The label counts again.
+    int actions = 0;
+    ASSERT_NE(shell::SHTween::ScrollNumberTo(go, 0, 0.1f, 0.05f, [&] { ++actions; }), nullptr);
+    world.Frames(30);
+    EXPECT_EQ(label->text, "0");
+    EXPECT_EQ(actions, 2);
+}
+
 // --- UIMovie ----------------------------------------------------------------------------------
 
 class MovieTest : public ::testing::Test {
@@ -209,6 +238,23 @@ TEST_F(MovieTest, LoopingWrapsAtBothEnds) {
     EXPECT_TRUE(actions.empty());
 }
 
+TEST_F(MovieTest, ARaisingActionIsLoggedAndTheMovieStillStopsAndPlaysAgain) {
+    movie->action = [] { throw std::runtime_error("no sound"); };
+    world.Frames();
+    enginetest::LogCapture log;
+    movie->Play();
+    world.Frames(100);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"UIMovie 'Movie': action failed: no sound"});
+    EXPECT_FALSE(movie->IsPlaying);
+    EXPECT_EQ(Shown(), "f2");
+    movie->action = [this] { actions.push_back(engine::Time::CurrentTime()); };
+    movie->Rewind();
+    EXPECT_EQ(Shown(), "f0");
+    world.Frames(100);
+    EXPECT_EQ(actions.size(), 1u);
+    EXPECT_EQ(Shown(), "f2");
+}
+
 // --- UITween ----------------------------------------------------------------------------------
 
 TEST(UITweenTest, ASecondToLeavesOnlyTheSecondRunningAndDestroyingKillsIt) {
@@ -235,6 +281,127 @@ TEST(UITweenTest, ASecondToLeavesOnlyTheSecondRunningAndDestroyingKillsIt) {
     world.Frames(3);
     EXPECT_EQ(second.size(), secondCount);
     EXPECT_FALSE(b->IsActive());
+}
+
+// --- UILimitLabel -----------------------------------------------------------------------------
+
+// In DejaVu Sans Mono every character is one advance wide: the label takes three characters a
+// line and one or two lines.
+TEST(LimitLabel, CutsWhatDoesNotFitToTheLinesThatDoLessOneCharacterAndAnEllipsis) {
+    auto mono = rastertest::LoadFont(rastertest::kDejaVuSansMono, "mono");
+    ASSERT_NE(mono, nullptr) << "fonts-dejavu-core is missing (scripts/install-deps.sh)";
+    toolkittest::ToolkitWorld w;
+    shell::TweenComponents::Register();
+    toolkit::UIPanel* panel = w.Panel("Panel");
+    auto* label = toolkittest::ToolkitWorld::Under("Name", &panel->Owner())
+                      ->AddComponent<shell::UILimitLabel>();
+    label->SetFont(mono.get());
+    label->SetFontSize(20);
+    const float advance = mono->Glyph(U'a', 20)->advance;
+    const float line = mono->Metrics(20).lineHeight;
+    const struct {
+        const char* text;
+        int lines;
+        const char* shown;
+    } cases[] = {
+        {"abc", 1, "abc"},
+        {"abcdefgh", 1, "ab..."},
+        {"abcdefgh", 2, "abc\nde..."},
+        // The last character goes whole, however many bytes it has.
+        {"ab\xc3\xa9"
+         "d",
+         1, "ab..."},
+        {"ab\xe2\x82\xac"
+         "d",
+         1, "ab..."},
+        {"a\xc3\xa9"
+         "b",
+         1,
+         "a\xc3\xa9"
+         "b"},
+        {"\xd0\xb0\xd0\xb1\xd0\xb2\xd0\xb3", 1, "\xd0\xb0\xd0\xb1..."},
+    };
+    for (const auto& c : cases) {
+        label->SetDimensions(static_cast<int>(3 * advance) + 1,
+                             static_cast<int>(c.lines * line) + 1);
+        label->SetText(c.text);
+        label->limit();
+        EXPECT_EQ(label->text, c.shown) << c.text << " in " << c.lines;
+    }
+}
+
+// --- Rotate and MoveX -------------------------------------------------------------------------
+
+struct SpinCase {
+    const char* name;
+    int frames;
+    double timeScale;
+    float yaw;  // world y angle afterwards, degrees
+};
+void PrintTo(const SpinCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RotateTest : public ::testing::TestWithParam<SpinCase> {};
+
+// 0.1 s frames: 10 degrees a frame at a time scale of 1, from where the object stood.
+TEST_P(RotateTest, SpinsAboutTheWorldYAxisFromItsFirstAngle) {
+    const SpinCase& c = GetParam();
+    uitest::UiWorld world(64, 32, 0.1);
+    shell::TweenComponents::Register();
+    SceneObject* go = SceneObject::Create("Coin");
+    go->GetTransform().SetEulerAngles({20, 30, 0});
+    auto* rotate = go->AddComponent<shell::Rotate>();
+    engine::Time::SetTimeScale(c.timeScale);
+    world.Frames(c.frames);
+    engine::Time::SetTimeScale(1);
+    EXPECT_NEAR(rotate->angle.y, c.yaw, 1e-3);
+    EXPECT_NEAR(rotate->angle.x, 20, 1e-3);
+    const engine::Vector3 e = go->GetTransform().EulerAngles();
+    EXPECT_NEAR(std::fmod(e.y - c.yaw + 720, 360), 0, 1e-2) << e.y;
+    EXPECT_NEAR(e.x, 20, 1e-2);
+    EXPECT_NEAR(e.z, 0, 1e-2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RotateTest,
+                         ::testing::Values(SpinCase{"OneFrame", 1, 1, 40},
+                                           SpinCase{"FiveFrames", 5, 1, 80},
+                                           SpinCase{"PastAFullTurn", 40, 1, 430},
+                                           SpinCase{"HalfTimeHalfTheTurn", 6, 0.5, 60},
+                                           SpinCase{"PausedStaysPut", 6, 0, 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MoveX, PinsTheImageChildAtXMinusOneAndAHalfLevelWithItsObject) {
+    uitest::UiWorld world;
+    shell::TweenComponents::Register();
+    SceneObject* go = SceneObject::Create("Marker");
+    go->GetTransform().SetPosition({3, 2, 5});
+    go->GetTransform().SetLocalScale({2, 2, 2});
+    SceneObject* image = SceneObject::Create("Image");
+    image->GetTransform().SetParent(&go->GetTransform(), false);
+    image->GetTransform().SetLocalPosition({1, 1, 1});
+    SceneObject* other = SceneObject::Create("Other");
+    other->GetTransform().SetParent(&go->GetTransform(), false);
+    other->GetTransform().SetLocalPosition({1, 1, 1});
+    go->AddComponent<shell::MoveX>();
+    auto expectAt = [&](engine::Vector3 want) {
+        const engine::Vector3 at = image->GetTransform().Position();
+        EXPECT_NEAR(at.x, want.x, 1e-4);
+        EXPECT_NEAR(at.y, want.y, 1e-4);
+        EXPECT_NEAR(at.z, want.z, 1e-4);
+    };
+    world.Frames();
+    expectAt({-1.5f, 2, 0});
+    EXPECT_EQ(other->GetTransform().LocalPosition(), engine::Vector3(1, 1, 1));
+    // Every frame: it follows its object's height and stays pinned when the image is moved.
+    go->GetTransform().SetPosition({-7, -4, 9});
+    image->GetTransform().SetLocalPosition({5, 5, 5});
+    world.Frames();
+    expectAt({-1.5f, -4, 0});
+    // Without an image child it does nothing.
+    engine::Object::Destroy(image);
+    world.Frames(2);
+    EXPECT_EQ(other->GetTransform().LocalPosition(), engine::Vector3(1, 1, 1));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The recycling list on a toolkit screen of 300 × 400 (one UI unit per pixel) on the virtual
 // clock: line and cache counts, where LoadData puts its lines and what it binds, refreshes
-// while inactive, bad settings, pointer drags that wrap lines, and pull-to-refresh.
+// (in place, keeping the position, while inactive), resetting the view, the cells' link to
+// their list, bad settings, pointer drags that wrap lines, and pull-to-refresh.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <stdexcept>
@@ -16,6 +19,7 @@
 #include "engine/transform.h"
 #include "toolkit/toolkit_test_world.h"
 #include "toolkit/ui_panel.h"
+#include "ui/lists/base_scroll_view_item.h"
 #include "ui/lists/common_wrap_content.h"
 #include "ui/lists/list_components.h"
 #include "ui/lists/pull_refresh_wrap_scroll_view.h"
@@ -52,8 +56,9 @@ class ListWorld {
         cell->GetTransform().SetParent(nullptr, false);
         cell->SetActive(false);
         list->ItemRenderer = engine::Handle<engine::Object>(cell);
-        list->onInitializeItem = [this](SceneObject*, int dataIndex, int realIndex) {
+        list->onInitializeItem = [this](SceneObject* c, int dataIndex, int realIndex) {
             binds.push_back({dataIndex, realIndex});
+            shown[c] = dataIndex;
         };
         w.ui().Frames();
     }
@@ -75,12 +80,44 @@ class ListWorld {
         return n;
     }
 
+    // A vertical list, three to a line: every active cell shows the item of its line's place
+    // (line r, counted 0, -1, … downwards, holds items -3r … -3r + 2), and the lines cover the
+    // view (four lines of 100 within the clip region of 400).
+    void ExpectCellsMatchTheirLines() {
+        shell::CommonWrapContent* wc = list->GetWrapContent();
+        ASSERT_NE(wc, nullptr);
+        const float viewCentre = panel->clipOffset().y;
+        int inView = 0;
+        for (engine::Transform* line : list->GetGridList()) {
+            const int real = wc->RealIndexOf(*line);
+            const float y = line->LocalPosition().y;
+            if (y >= viewCentre - 200 && y <= viewCentre + 200) ++inView;
+            for (std::size_t i = 0; i < line->ChildCount(); ++i) {
+                SceneObject* c = &line->GetChild(i)->Owner();
+                if (!c->ActiveSelf()) continue;
+                EXPECT_EQ(shown[c], -real * 3 + static_cast<int>(i)) << "line " << real;
+            }
+        }
+        EXPECT_GE(inView, 4) << "view centre " << viewCentre;
+    }
+    // Pointer drags of 250 units upwards, further into the data, each left to settle.
+    void DragIntoTheData(int times) {
+        for (int k = 0; k < times; ++k) {
+            w.ui().Down(150, 100);
+            for (int y = 100; y <= 350; y += 25) w.ui().Move(150, static_cast<float>(y));
+            w.ui().Up(150, 350);
+            w.ui().Frames(20);
+        }
+    }
+    float ViewY() const { return view->GetTransform().LocalPosition().y; }
+
     ToolkitWorld w;
     SceneObject* view = nullptr;
     toolkit::UIPanel* panel = nullptr;
     List* list = nullptr;
     SceneObject* cell = nullptr;
     std::vector<Bind> binds;
+    std::map<SceneObject*, int> shown;  // the last data index each cell was bound to
 };
 
 // --- line and cache counts -------------------------------------------------------------------
@@ -232,6 +269,56 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct ShowCase {
+    const char* name;
+    int offset;
+    bool scrolledFirst;
+    int topItem;  // the first item of the top line in view
+};
+void PrintTo(const ShowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LoadDataShowsTest : public ::testing::TestWithParam<ShowCase> {};
+
+// What the view shows after a load does not depend on where an earlier scroll left it: four
+// whole lines, the offset's at the top (or the last at the bottom when pinned to the end).
+TEST_P(LoadDataShowsTest, FourLinesFromTheOffsetWhereverTheViewWas) {
+    const ShowCase& c = GetParam();
+    ListWorld<> l;
+    l.list->calcCellByPanelSize = false;
+    l.list->SetDataSize(30);
+    l.list->RefreshList();
+    l.w.ui().Frames();
+    if (c.scrolledFirst) {
+        l.DragIntoTheData(1);
+        ASSERT_GT(l.ViewY(), 350);
+    }
+    l.list->LoadData(c.offset);
+    l.w.ui().Frames(2);
+    const float centre = l.panel->clipOffset().y;
+    std::map<float, int, std::greater<>> firstItemByY;
+    for (engine::Transform* line : l.list->GetGridList()) {
+        const float y = line->LocalPosition().y;
+        SceneObject* first = &line->GetChild(0)->Owner();
+        // Whole lines within the clip region (give or take float rounding).
+        if (std::abs(y - centre) <= 150.5f && first->ActiveSelf()) firstItemByY[y] = l.shown[first];
+    }
+    std::vector<int> shown;
+    for (auto& [y, item] : firstItemByY) shown.push_back(item);
+    EXPECT_EQ(shown, (std::vector<int>{c.topItem, c.topItem + 3, c.topItem + 6, c.topItem + 9}))
+        << "view at " << l.ViewY();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LoadDataShowsTest,
+                         ::testing::Values(ShowCase{"FromTheStart", 0, false, 0},
+                                           ShowCase{"FromTheStartAfterAScroll", 0, true, 0},
+                                           ShowCase{"FromItemTwelve", 12, false, 12},
+                                           ShowCase{"FromItemTwelveAfterAScroll", 12, true, 12},
+                                           ShowCase{"PinnedToTheEnd", 27, false, 18},
+                                           ShowCase{"PinnedToTheEndAfterAScroll", 27, true, 18}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(WrapScrollViewLayout, AHorizontalListLaysItsLinesOutToTheRight) {
     ListWorld<> l(UIScrollView::Movement::Horizontal);
     l.list->calcCellByPanelSize = false;
@@ -353,6 +440,122 @@ TEST(WrapScrollViewRefresh, ShrinkingUnderAPendingRefreshHidesWhatIsGone) {
     EXPECT_EQ(l.ActiveCells(), 4);
     for (auto& [real, items] : l.TakeBinds())
         for (int i : items) EXPECT_LT(i, 4) << "line " << real;
+}
+
+TEST(WrapScrollViewRefresh, AFullRebuildKeepsTheScrolledPositionAndShowsTheItemsThere) {
+    // Three drags leave the lines one wrap from where a rebuild lays them out, eight several.
+    for (int drags : {3, 8}) {
+        SCOPED_TRACE(::testing::Message() << drags << " drags");
+        ListWorld<> l;
+        l.list->SetDataSize(300);
+        l.list->RefreshList();
+        l.w.ui().Frames();
+        l.DragIntoTheData(drags);
+        const float y = l.ViewY();
+        const engine::Vector2 clip = l.panel->clipOffset();
+        ASSERT_GT(y, 200.0f * drags);
+        l.ExpectCellsMatchTheirLines();
+        auto lines = l.list->GetGridList();
+        // Data items replaced, same count: the second refresh of a non-empty list rebuilds.
+        l.list->RefreshList(true);
+        EXPECT_FLOAT_EQ(l.ViewY(), y);
+        EXPECT_EQ(l.panel->clipOffset(), clip);
+        EXPECT_EQ(l.list->GetGridList().size(), lines.size());
+        l.ExpectCellsMatchTheirLines();
+        // The lines keep wrapping from there.
+        l.DragIntoTheData(1);
+        EXPECT_GT(l.ViewY(), y);
+        l.ExpectCellsMatchTheirLines();
+    }
+}
+
+TEST(WrapScrollViewRefresh, UpdateAllItemRebindsEveryLineWhereItIs) {
+    ListWorld<> l;
+    l.list->SetDataSize(300);
+    l.list->RefreshList();
+    l.w.ui().Frames();
+    l.DragIntoTheData(2);
+    const float y = l.ViewY();
+    auto lines = l.list->GetGridList();
+    l.TakeBinds();
+    l.shown.clear();
+    l.list->UpdateAllItem();
+    EXPECT_FLOAT_EQ(l.ViewY(), y);
+    EXPECT_EQ(l.list->GetGridList(), lines);
+    // Each of the six lines once, three cells each.
+    auto b = l.TakeBinds();
+    EXPECT_EQ(b.size(), 6u);
+    for (auto& [real, items] : b) EXPECT_EQ(items.size(), 3u) << real;
+    l.ExpectCellsMatchTheirLines();
+}
+
+TEST(WrapScrollViewReset, ResetViewPositionGoesBackToTheFirstItemsAtOnceOrWhenShownAgain) {
+    for (bool inactive : {false, true}) {
+        SCOPED_TRACE(inactive ? "while inactive" : "while shown");
+        ListWorld<> l;
+        l.list->SetDataSize(300);
+        l.list->RefreshList();
+        l.w.ui().Frames();
+        const float home = l.ViewY();
+        l.DragIntoTheData(2);
+        const float scrolled = l.ViewY();
+        ASSERT_GT(scrolled, home + 400);
+        if (inactive) l.view->SetActive(false);
+        l.list->ResetViewPosition();
+        EXPECT_EQ(l.list->_delayResetPositionFlag, inactive);
+        EXPECT_FLOAT_EQ(l.ViewY(), inactive ? scrolled : home);
+        if (inactive) {
+            l.w.ui().Frames(2);
+            EXPECT_FLOAT_EQ(l.ViewY(), scrolled);
+            // On the first frame it is shown again.
+            l.view->SetActive(true);
+            l.w.ui().Frames();
+            EXPECT_FALSE(l.list->_delayResetPositionFlag);
+            EXPECT_FLOAT_EQ(l.ViewY(), home);
+        }
+        EXPECT_FLOAT_EQ(l.panel->clipOffset().y, -home);
+        l.w.ui().Frames();
+        l.ExpectCellsMatchTheirLines();
+        // The first line is in view again.
+        bool first = false;
+        for (engine::Transform* line : l.list->GetGridList())
+            first = first || l.list->GetWrapContent()->RealIndexOf(*line) == 0;
+        EXPECT_TRUE(first);
+    }
+}
+
+TEST(WrapScrollViewReset, ResetViewPositionBeforeTheFirstFrameWaitsForStart) {
+    ToolkitWorld w(300, 400);
+    shell::ListComponents::Register();
+    SceneObject* view = ToolkitWorld::Under("List", w.root());
+    view->AddComponent<toolkit::UIPanel>()->SetClipping(toolkit::UIDrawCall::Clipping::SoftClip);
+    auto* list = view->AddComponent<WrapScrollView>();
+    list->ResetViewPosition();
+    EXPECT_TRUE(list->_delayResetPositionFlag);
+    w.ui().Frames();
+    EXPECT_TRUE(list->_isStarted);
+    EXPECT_FALSE(list->_delayResetPositionFlag);
+}
+
+TEST(WrapScrollViewCells, EachCellsItemKnowsItsListAndTheTemplateKnowsNone) {
+    ListWorld<> l;
+    auto* tmplItem = l.cell->AddComponent<shell::BaseScrollViewItem>();
+    l.list->SetDataSize(10);
+    l.list->RefreshList();
+    ASSERT_EQ(l.list->CacheItemList().size(), 12u);
+    for (SceneObject* c : l.list->CacheItemList()) {
+        auto* item = c->GetComponent<shell::BaseScrollViewItem>();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->list(), l.list);
+    }
+    EXPECT_EQ(tmplItem->list(), nullptr);
+    // A line gone with its cells: the survivors keep their list.
+    l.list->SetDataSize(4);
+    l.list->RefreshList();
+    l.w.ui().Frames();
+    ASSERT_EQ(l.list->CacheItemList().size(), 6u);
+    for (SceneObject* c : l.list->CacheItemList())
+        EXPECT_EQ(c->GetComponent<shell::BaseScrollViewItem>()->list(), l.list);
 }
 
 // --- bad input --------------------------------------------------------------------------------

@@ -115,18 +115,24 @@ void CommonWrapContent::WrapContent(bool updateItem) {
         engine::Transform* t = lines[i];
         if (!t->IsAlive()) continue;
         engine::Vector3 pos = t->LocalPosition();
-        float d = Along(pos, mHorizontal) - center;
-        if (d < -extents || d > extents) {
-            engine::Vector3 moved = pos;
-            SetAlong(moved, mHorizontal, Along(pos, mHorizontal) + (d < 0 ? 2 : -2) * extents);
-            int real = static_cast<int>(std::nearbyint(Along(moved, mHorizontal) / pitch));
-            if (minIndex == maxIndex || (minIndex <= real && real <= maxIndex)) {
-                t->SetLocalPosition(moved);
-                if (updateItem) UpdateItem(t, static_cast<int>(i));
-            } else {
+        const float start = Along(pos, mHorizontal);
+        // One jump per move while scrolling; a view put far away at once (a rebuild that keeps
+        // a deep scroll position) takes as many as bring the line back within range.
+        float at = start;
+        for (float d = at - center; d < -extents || d > extents; d = at - center) {
+            const float next = at + (d < 0 ? 2 : -2) * extents;
+            const int real = static_cast<int>(std::nearbyint(next / pitch));
+            if (minIndex != maxIndex && (real < minIndex || real > maxIndex)) {
                 allWithinRange = false;
+                break;
             }
-        } else if (updateItem && mFirstTime) {
+            at = next;
+        }
+        if (at != start) {
+            SetAlong(pos, mHorizontal, at);
+            t->SetLocalPosition(pos);
+            if (updateItem) UpdateItem(t, static_cast<int>(i));
+        } else if (updateItem && mFirstTime && std::abs(start - center) <= extents) {
             UpdateItem(t, static_cast<int>(i));
         }
         if (cullContent && t->IsAlive()) {

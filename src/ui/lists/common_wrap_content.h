@@ -2,8 +2,9 @@
 // The content node of a WrapScrollView: its children are the list's lines, laid out itemSize
 // apart along the scroll axis (towards negative coordinates with IsResetChildPositionsNegative),
 // and whenever the panel's clip moves (IsWrapContentWhenMove) a line that left the view by more
-// than the wrap distance jumps to the other end, within minIndex … maxIndex when those differ,
-// and is handed to onInitializeItem with its new real index.
+// than the wrap distance jumps to the other end (as often as it takes to come back within it),
+// within minIndex … maxIndex when those differ, and is handed to onInitializeItem with its new
+// real index.
 //
 // The wrap distance is the larger of half the lines' span and viewExtents. A line's real index
 // is the floor of its position along the axis over itemSize; a line that stays in range is bound

@@ -40,7 +40,8 @@ void WrapScrollView::OnEnable() {
         _delayUpdateFlag = false;
         RefreshList(true, 0);
     }
-    if (_delayResetPositionFlag) ResetViewPosition();
+    // A reset asked for while inactive waits for Update: the lines' widgets are enabled after
+    // this, so until then the view has no bounds to be placed by.
 }
 
 void WrapScrollView::Start() {
@@ -49,6 +50,7 @@ void WrapScrollView::Start() {
 }
 
 void WrapScrollView::Update() {
+    if (_delayResetPositionFlag && _isStarted) ResetViewPosition();
     if (_isDelayWrapContent) {
         _isDelayWrapContent = false;
         _ValidateDelayWrapContent();
@@ -286,6 +288,9 @@ void WrapScrollView::LoadData(int offsetIndex) {
     wc->minIndex = minIndex;
     wc->maxIndex = maxIndex;
 
+    // The view's leading edge goes to line 0's, as on the first load when every line is still
+    // at the origin: bounds of lines a scroll left deep in the data would place it there.
+    for (engine::Transform* line : LiveChildren(wc->GetTransform())) line->SetLocalPosition({});
     ResetPosition();
     wc->SortBasedOnScrollMovement(true);
     wc->WrapContent(true);
@@ -335,7 +340,12 @@ void WrapScrollView::UpdateAllItem() {
 void WrapScrollView::ResetViewPosition() {
     if (IsActiveAndEnabled() && _isStarted) {
         _delayResetPositionFlag = false;
-        ResetPosition();
+        // Back to the first items: the live lines may be anywhere in the data, so their bounds
+        // say nothing about where the list starts; a load from item 0 lays them out again.
+        if (_wrapContent.Get() && _dataSize > 0)
+            LoadData(0);
+        else
+            ResetPosition();
     } else {
         _delayResetPositionFlag = true;
     }

@@ -10,7 +10,9 @@
 // RefreshList; for each visible cell the list calls onInitializeItem(cell, dataIndex,
 // realIndex). A refresh asked for while the list is not active and enabled waits for the next
 // enable (and then loads from offset 0); the first refresh after a data size of 0 is a full
-// LoadData.
+// LoadData. ResetViewPosition shows the list from its first item again (a load from offset 0);
+// asked for before the first frame or while inactive, it happens on the next frame the list is
+// active.
 //
 // Settings that would divide by zero (cellCountPerGrid, cellWidth or cellHeight below 1) are
 // raised to 1 with an error line; a missing ItemRenderer leaves the lines empty (an error

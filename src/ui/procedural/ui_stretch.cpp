@@ -1,5 +1,6 @@
 #include "ui/procedural/ui_stretch.h"
 
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -10,6 +11,15 @@
 #include "engine/ui/canvas_scaler.h"
 
 namespace shell {
+
+namespace {
+// 800, 0.5: without std::to_string's six fixed decimals.
+std::string Number(float v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+}  // namespace
 
 void UIStretch::Update() {
     if (!isError) return;
@@ -32,9 +42,8 @@ void UIStretch::calculate() {
     // A size of 0 (no screen, or a field set so) or a standard of 0 would divide by zero.
     if (device_width <= 0 || device_height <= 0 || standard_width <= 0 || standard_height <= 0) {
         engine::Log::Error("UIStretch '" + Owner().Name() + "': cannot fit a " +
-                           std::to_string(device_width) + " x " + std::to_string(device_height) +
-                           " screen to a " + std::to_string(standard_width) + " x " +
-                           std::to_string(standard_height) + " layout");
+                           Number(device_width) + " x " + Number(device_height) + " screen to a " +
+                           Number(standard_width) + " x " + Number(standard_height) + " layout");
         return;
     }
     if (device_width / standard_width > standard_height / device_height) adjustor = 1;

@@ -24,7 +24,7 @@ void UIScrollRect::Call(const std::vector<Handler>& handlers, const char* what) 
         try {
             h(self.Get());
         } catch (const std::exception& e) {
-            engine::Log::Error("UIScrollRect '" + self.Get()->Name() + "': a " + what +
+            engine::Log::Error("UIScrollRect '" + self.Get()->Name() + "': " + what +
                                " handler failed: " + e.what());
         }
     }
@@ -32,12 +32,12 @@ void UIScrollRect::Call(const std::vector<Handler>& handlers, const char* what) 
 
 void UIScrollRect::OnBeginDrag(engine::PointerEventData& data) {
     ScrollRect::OnBeginDrag(data);
-    Call(OnBeginDragHandler, "begin-drag");
+    Call(OnBeginDragHandler, "a begin-drag");
 }
 
 void UIScrollRect::OnEndDrag(engine::PointerEventData& data) {
     ScrollRect::OnEndDrag(data);
-    Call(OnEndDragHandler, "end-drag");
+    Call(OnEndDragHandler, "an end-drag");
 }
 
 }  // namespace shell

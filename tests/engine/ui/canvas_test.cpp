@@ -138,6 +138,38 @@ TEST_F(CanvasTest, ASlicedImageKeepsItsBordersAndStretchesTheMiddle) {
                {{37, 19, 0.75f, 0.75f}, {37, 20, 0.75f, 1}, {38, 20, 1, 1}, {38, 19, 1, 0.75f}});
 }
 
+TEST_F(CanvasTest, SetNativeSizeTakesTheSpritesPixelsAtItsDensityAndUnstretchesTheRect) {
+    const struct {
+        float spritePixelsPerUnit;
+        float canvasPixelsPerUnit;
+        Vector2 size;
+    } cases[] = {
+        // One sprite pixel a unit when the densities match; a denser sprite is smaller.
+        {100, 100, {6, 2}},
+        {200, 100, {3, 1}},
+        {100, 200, {12, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.spritePixelsPerUnit << "/" << c.canvasPixelsPerUnit);
+        engine::Sprite wide("wide", engine::Rect{0, 0, 6, 2}, Vector2{0.5f, 0.5f}, {},
+                            c.spritePixelsPerUnit);
+        wide.SetTexture(texture.get());
+        canvas->referencePixelsPerUnit = c.canvasPixelsPerUnit;
+        Image* img = MakeImage({20, 20}, Image::Type::Simple, &wide);
+        RT(&img->Owner()).SetAnchorMin({0.25f, 0.5f});
+        RT(&img->Owner()).SetAnchorMax({0.75f, 1});
+        img->SetNativeSize();
+        EXPECT_EQ(RT(&img->Owner()).AnchorMax(), Vector2(0.25f, 0.5f));
+        EXPECT_EQ(RT(&img->Owner()).SizeDelta(), c.size);
+        engine::Object::Destroy(&img->Owner());
+        world.Frames();
+    }
+    // Without a sprite the rectangle stays as it is.
+    Image* bare = MakeImage({20, 10}, Image::Type::Simple, nullptr);
+    bare->SetNativeSize();
+    EXPECT_EQ(RT(&bare->Owner()).SizeDelta(), Vector2(20, 10));
+}
+
 TEST_F(CanvasTest, ATiledImageRepeatsTheSpriteAndCutsTheLastTile) {
     MakeImage({10, 4}, Image::Type::Tiled, plain.get());
     DrawList list = Draw();

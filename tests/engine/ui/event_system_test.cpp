@@ -2,7 +2,8 @@
 // 64 × 32 overlay canvas (A on the left half, B on the right), and the events each object got,
 // in order: clicks, the drag threshold, a drop on the object under the pointer, the event
 // system switched off mid-drag, the dragged object destroyed mid-drag, scrolling, objects that
-// take no raycasts.
+// take no raycasts; and the selection: set by code or by firstSelectedGameObject, lost to a
+// press elsewhere.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_test_util.h"
 #include "engine/rect_transform.h"
 #include "engine/scene_object.h"
 #include "engine/ui/canvas.h"
@@ -81,9 +83,9 @@ void PrintTo(const RoutingCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class EventRoutingTest : public ::testing::TestWithParam<RoutingCase> {
+class TwoImages {
   protected:
-    EventRoutingTest() {
+    TwoImages() {
         engine::UIComponents::Register();
         SceneObject* root = SceneObject::Create("Canvas", engine::TransformKind::Rect);
         root->AddComponent<engine::Canvas>();
@@ -105,13 +107,17 @@ class EventRoutingTest : public ::testing::TestWithParam<RoutingCase> {
         return o;
     }
 
-    // Before the world: its shutdown still sends the exits of the objects under the pointer.
+    // Before the world: its shutdown still sends the exits of the objects under the pointer
+    // (and a deselect).
     Journal journal;
+    Journal selections;
     uitest::UiWorld world;
     SceneObject* a = nullptr;
     SceneObject* b = nullptr;
     engine::EventSystem* system = nullptr;
 };
+
+class EventRoutingTest : public ::testing::TestWithParam<RoutingCase>, protected TwoImages {};
 
 TEST_P(EventRoutingTest, DeliversTheEventsInOrder) {
     for (const Step& s : GetParam().steps) {
@@ -216,5 +222,136 @@ TEST_F(EventRoutingTest, CurrentIsTheLatestEnabledSystemAndTheSwitchSuspendsInpu
     system->SetEnabled(true);
     EXPECT_EQ(engine::EventSystem::current(), system);
 }
+
+// --- selection ----------------------------------------------------------------------------------
+
+class Selectable : public engine::Behaviour,
+                   public engine::SelectHandler,
+                   public engine::DeselectHandler {
+  public:
+    Journal* journal = nullptr;
+    // Called from OnSelect, to select again while a selection is being made.
+    std::function<void()> onSelect;
+    void OnSelect(engine::BaseEventData& d) override {
+        Note("Select", d);
+        if (onSelect) onSelect();
+    }
+    void OnDeselect(engine::BaseEventData& d) override { Note("Deselect", d); }
+
+  private:
+    void Note(const std::string& what, engine::BaseEventData& d) {
+        SceneObject* sel = d.selectedObject.Get();
+        journal->push_back(Owner().Name() + "." + what + "(" + (sel ? sel->Name() : "-") + ")");
+    }
+};
+
+struct SelectStep {
+    enum Kind {
+        SelectA,
+        SelectB,
+        SelectNone,
+        PressA,
+        PressB,
+        SwitchOff,
+        NewSystemFirstA,
+        Nested
+    } kind;
+};
+
+struct SelectCase {
+    const char* name;
+    std::vector<SelectStep::Kind> steps;
+    Journal expected;
+    const char* selected;  // the selection afterwards, "-" for none
+    bool logsNestedSelection;
+};
+// The event data names the selection as it stands: the old one while it is deselected.
+void PrintTo(const SelectCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SelectionTest : public ::testing::TestWithParam<SelectCase>, protected TwoImages {};
+
+TEST_P(SelectionTest, DeselectsTheOldAndSelectsTheNew) {
+    const SelectCase& c = GetParam();
+    for (SceneObject* o : {a, b}) o->AddComponent<Selectable>()->journal = &selections;
+    enginetest::LogCapture log;
+    for (SelectStep::Kind k : c.steps) {
+        switch (k) {
+            case SelectStep::SelectA:
+                system->SetSelectedGameObject(a);
+                break;
+            case SelectStep::SelectB:
+                system->SetSelectedGameObject(b);
+                break;
+            case SelectStep::SelectNone:
+                system->SetSelectedGameObject(nullptr);
+                break;
+            case SelectStep::PressA:
+                world.Down(8, 16);
+                world.Up(8, 16);
+                break;
+            case SelectStep::PressB:
+                world.Down(40, 16);
+                world.Up(40, 16);
+                break;
+            case SelectStep::SwitchOff:
+                system->SetEnabled(false);
+                break;
+            case SelectStep::NewSystemFirstA: {
+                system->SetEnabled(false);
+                auto* next = SceneObject::Create("Next")->AddComponent<engine::EventSystem>();
+                next->firstSelectedGameObject = engine::Handle<SceneObject>(a);
+                EXPECT_EQ(next->currentSelectedGameObject(), nullptr);
+                world.Frames();
+                system = next;
+                break;
+            }
+            case SelectStep::Nested:
+                a->GetComponent<Selectable>()->onSelect = [this] {
+                    system->SetSelectedGameObject(b);
+                };
+                system->SetSelectedGameObject(a);
+                break;
+        }
+    }
+    EXPECT_EQ(selections, c.expected);
+    SceneObject* now = system->currentSelectedGameObject();
+    EXPECT_EQ(now ? now->Name() : "-", c.selected);
+    bool nested = false;
+    for (const auto& m : log.Errors())
+        nested = nested || m.find("SetSelectedGameObject") != std::string::npos;
+    EXPECT_EQ(nested, c.logsNestedSelection);
+}
+
+using S = SelectStep;
+INSTANTIATE_TEST_SUITE_P(
+    Table, SelectionTest,
+    ::testing::Values(
+        // Selecting what is selected sends nothing.
+        SelectCase{"ByCode",
+                   {S::SelectA, S::SelectB, S::SelectB, S::SelectNone},
+                   {"A.Select(A)", "A.Deselect(A)", "B.Select(B)", "B.Deselect(B)"},
+                   "-",
+                   false},
+        SelectCase{"FirstSelectedOnTheSystemsFirstFrame",
+                   {S::NewSystemFirstA},
+                   {"A.Select(A)"},
+                   "A",
+                   false},
+        // A press on the selection keeps it; a press on anything else drops it.
+        SelectCase{"APressElsewhereDeselects",
+                   {S::SelectA, S::PressA, S::PressB},
+                   {"A.Select(A)", "A.Deselect(A)"},
+                   "-",
+                   false},
+        SelectCase{"SwitchingTheSystemOffDeselects",
+                   {S::SelectB, S::SwitchOff},
+                   {"B.Select(B)", "B.Deselect(B)"},
+                   "-",
+                   false},
+        // A selection made from a select handler is refused with a log line.
+        SelectCase{"SelectingFromOnSelectIsRefused", {S::Nested}, {"A.Select(A)"}, "A", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -111,7 +111,8 @@ TEST_F(HttpManagerTest, SendQueuedNowSendsTheOldestOnlyWhenNothingIsOnTheWire) {
     EXPECT_FALSE(early->IsLoading());
     ASSERT_TRUE(Done(early));
 
-    HttpGet(server.Control() + "?delay_ms=200");
+    // Long enough that a busy machine does not finish the first request between two lines.
+    HttpGet(server.Control() + "?delay_ms=1000");
     auto a = env.http->Post(server.Gateway(), Envelope("A", "first"));
     auto b = env.http->Post(server.Gateway(), Envelope("B", "second"));
     env.http->SendQueuedNow();

@@ -136,6 +136,29 @@ std::optional<std::uint64_t> ParseU64(std::string_view s) {
 
 }  // namespace
 
+bool IsHttpUrl(const std::string& url) {
+    CURLU* parsed = curl_url();
+    if (!parsed) return false;
+    // Without CURLU_GUESS_SCHEME: "host/path" is not taken for http.
+    bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    char* part = nullptr;
+    if (ok && curl_url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
+        ok = EqualsNoCase(part, "http") || EqualsNoCase(part, "https");
+        curl_free(part);
+        part = nullptr;
+    } else {
+        ok = false;
+    }
+    if (ok && curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+        ok = part[0] != '\0';
+        curl_free(part);
+    } else {
+        ok = false;
+    }
+    curl_url_cleanup(parsed);
+    return ok;
+}
+
 std::string_view HttpRequestStateName(HttpRequestState state) {
     switch (state) {
         case HttpRequestState::Initial:

@@ -41,6 +41,10 @@ enum class HttpRequestState {
 // "Finished", "Error", "Aborted", "ConnectionTimedOut", "TimedOut", ...
 std::string_view HttpRequestStateName(HttpRequestState state);
 
+// Whether the client can send to `url`: a whole http:// or https:// URL (the scheme written
+// out, a host, nothing curl's parser refuses).
+bool IsHttpUrl(const std::string& url);
+
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // Value of the first header named `name` (case-insensitive), or none.

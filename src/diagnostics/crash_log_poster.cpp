@@ -63,6 +63,13 @@ engine::Routine CrashLogPoster::Run(std::shared_ptr<CrashLogPoster> self) {
         self->isDone = true;
         co_return;
     }
+    if (!base::IsHttpUrl(self->server)) {
+        // Said once at start (CrashLogger::LoadSettings); kept as for an endpoint that is down.
+        engine::Log::Info("crash log post error:not an http(s) URL: " + self->server);
+        self->outcome = Outcome::Failed;
+        self->isDone = true;
+        co_return;
+    }
     base::HttpRequest request;
     request.method = base::HttpMethod::Post;
     request.url = self->server;

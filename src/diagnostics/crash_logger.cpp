@@ -41,20 +41,44 @@ void CrashLogger::SetIsTest(bool isTest) {
     HttpManager::SetTestMode(isTest);
 }
 
-std::string CrashLogger::ServerOf(const engine::Package& package) {
+namespace {
+
+struct EndpointSetting {
+    std::string name;  // as the warning names it
+    std::string url;
+};
+
+EndpointSetting EndpointOf(const engine::Package& package) {
     const base::Json& config = package.Config();
     if (auto hosts = config.find("endpointHosts"); hosts != config.end() && hosts->is_object()) {
-        if (auto url = hosts->find(kEndpointSetting);
+        if (auto url = hosts->find(CrashLogger::kEndpointSetting);
             url != hosts->end() && url->is_string() && !url->get<std::string>().empty())
-            return url->get<std::string>();
+            return {std::string("endpointHosts.") + CrashLogger::kEndpointSetting,
+                    url->get<std::string>()};
     }
-    const std::string host = package.ConfigString(kHostSetting);
+    const std::string host = package.ConfigString(CrashLogger::kHostSetting);
     if (host.empty()) return {};
-    return "http://" + host + kEndpointPath;
+    return {CrashLogger::kHostSetting, "http://" + host + CrashLogger::kEndpointPath};
+}
+
+}  // namespace
+
+std::string CrashLogger::ServerOf(const engine::Package& package) {
+    return EndpointOf(package).url;
 }
 
 void CrashLogger::LoadSettings(const engine::Package& package) {
-    if (std::string url = ServerOf(package); !url.empty()) server = std::move(url);
+    EndpointSetting setting = EndpointOf(package);
+    if (setting.url.empty()) return;
+    // Taken all the same: falling back to the built-in endpoint would send a player's errors
+    // somewhere the deployment never named. The uploads do not go out, the records wait.
+    if (!base::IsHttpUrl(setting.url))
+        engine::Log::Warning(std::string(engine::Package::kConfigEntry) +
+                             ": the error endpoint \"" + setting.url + "\" (from \"" +
+                             setting.name +
+                             "\") is not an http:// or https:// URL; error records are kept "
+                             "on the device and not uploaded");
+    server = std::move(setting.url);
 }
 
 CrashLogger* CrashLogger::Ensure(engine::SceneObject& object) {

@@ -92,7 +92,8 @@ class CrashLogger : public engine::Behaviour {
 
     // The endpoint a package's settings name; empty when they name none.
     static std::string ServerOf(const engine::Package& package);
-    // Sets `server` from the package's settings when they name one.
+    // Sets `server` from the package's settings when they name one. One that is not an
+    // http(s) URL is said in a warning; records are then kept and not uploaded.
     static void LoadSettings(const engine::Package& package);
     // The logger on `object`, added when it has none.
     static CrashLogger* Ensure(engine::SceneObject& object);

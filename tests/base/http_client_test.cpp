@@ -247,6 +247,16 @@ TEST(HttpClient, EmptyUrlFailsOnTheNextPoll) {
     EXPECT_FALSE(r.socketError);
 }
 
+TEST(HttpClient, OnlyWholeHttpAndHttpsUrlsCountAsUrlsItCanSendTo) {
+    for (const char* url : {"http://127.0.0.1:10240/updaty2/qv/saverror2.php", "https://e.example",
+                            "HTTPS://e.example/a?b=c", "http://[::1]:8080/x"})
+        EXPECT_TRUE(base::IsHttpUrl(url)) << url;
+    for (const char* url :
+         {"", "e.example/save", "127.0.0.1:10240/x", "ftp://e.example/x", "file:///etc/passwd",
+          "http://", "http://e example/x", "http://e.example:99999/x"})
+        EXPECT_FALSE(base::IsHttpUrl(url)) << url;
+}
+
 TEST_F(HttpClientTest, SlowAnswerEndsAsRequestTimeout) {
     HttpClient client;
     HttpRequest req = Get(server.Url("/slow"));

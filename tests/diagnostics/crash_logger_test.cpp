@@ -17,12 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/lua_state.h"
 #include "diagnostics/crash_store.h"
 #include "engine/log.h"
+#include "engine/package.h"
 #include "engine/runtime.h"
 #include "engine/scene_object.h"
 #include "error_endpoint.h"
 #include "net/http/http_manager.h"
+#include "support/shell/shell_world.h"
 #include "support/test_support.h"
 
 namespace {
@@ -316,11 +319,151 @@ TEST_F(CrashLoggerTest, SettingTheTestFlagSwitchesTheLogAndTheGatewayClient) {
     EXPECT_TRUE(shell::HttpManager::IsTestMode());
 }
 
+// ---- the scripts' face of the fields ----
+
+// The fields a script sets, as the next upload carries them. The upload goes to `server` (the
+// other endpoint when the row sets it), the body differs from the defaults by `key` only, and
+// the test mode is what the row leaves.
+struct ScriptFieldCase {
+    const char* name;
+    const char* script;  // "OTHER" stands for the other endpoint's URL
+    const char* key;     // of the body; empty: the defaults
+    const char* value;
+    bool toOther = false;
+    bool testMode = true;
+};
+
+class ScriptFieldTest : public ::testing::TestWithParam<ScriptFieldCase> {
+  protected:
+    void TearDown() override {
+        CrashLogger::sBundleID = "com.game.brakmor_lua";
+        CrashLogger::sUserID = "-1";
+        CrashLogger::sServerID = "-1";
+        CrashLogger::sVersion.clear();
+        CrashLogger::server = std::string("http://127.0.0.1:10240") + CrashLogger::kEndpointPath;
+        CrashLogger::SetIsTest(true);
+    }
+};
+
+TEST_P(ScriptFieldTest, TheNextUploadCarriesWhatTheScriptSet) {
+    const ScriptFieldCase& c = GetParam();
+    diagtest::ErrorEndpoint endpoint, other;
+    CrashLogger::server = endpoint.Url();
+    testsupport::ShellWorld env;
+    CrashLogger* logger = env.host->AddComponent<CrashLogger>();
+    bridge::LuaState& lua = env.StartVm();
+    std::string script = c.script;
+    if (const auto at = script.find("OTHER"); at != std::string::npos)
+        script.replace(at, 5, "'" + other.Url() + "'");
+    lua.DoString(script);
+    engine::Log::Error("after the script");
+    diagtest::ErrorEndpoint& target = c.toOther ? other : endpoint;
+    for (int i = 0;
+         i < 10000 && !(target.Count() == 1 && logger->QueuedCount() == 0 && !logger->Uploading());
+         ++i) {
+        env.Frames();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(target.Count(), 1u);
+    EXPECT_EQ((c.toOther ? endpoint : other).Count(), 0u);
+
+    base::Json want = {{"game", "com.game.brakmor_lua"},
+                       {"version", ""},
+                       {"error", "Error: after the script\n"},
+                       {"server", "-1"},
+                       {"userid", "-1"}};
+    if (*c.key) want[c.key] = c.value;
+    EXPECT_EQ(target.Uploads()[0].json, want) << target.Uploads()[0].body;
+    EXPECT_EQ(lua.DoString<bool>("return CrashLogger.sIsTest"), c.testMode);
+    EXPECT_EQ(engine::Log::Enabled(), c.testMode);
+    EXPECT_EQ(shell::HttpManager::IsTestMode(), c.testMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ScriptFieldTest,
+    ::testing::Values(
+        ScriptFieldCase{"UserID", "CrashLogger.sUserID = 'u-9'", "userid", "u-9"},
+        ScriptFieldCase{"ServerID", "CrashLogger.sServerID = 's-3'", "server", "s-3"},
+        ScriptFieldCase{"Version", "CrashLogger.sVersion = '4.5.6'", "version", "4.5.6"},
+        ScriptFieldCase{"BundleID", "CrashLogger.sBundleID = 'com.test.other'", "game",
+                        "com.test.other"},
+        ScriptFieldCase{"Server", "CrashLogger.server = OTHER", "", "", true},
+        // Off on a player's device: the log keeps errors only, and they still go up.
+        ScriptFieldCase{"TestModeOff", "CrashLogger.sIsTest = false", "", "", false, false},
+        ScriptFieldCase{"TestModeOffAndOnAgain",
+                        "CrashLogger.sIsTest = false; CrashLogger.sIsTest = true", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the endpoint the package's settings name ----
+
+struct SettingsCase {
+    const char* name;
+    const char* shellJson;
+    std::string server;   // afterwards
+    const char* warning;  // part of the one warning; empty: none
+};
+
+class SettingsTest : public ::testing::TestWithParam<SettingsCase> {
+  protected:
+    void TearDown() override { CrashLogger::server = kBuiltIn; }
+    const std::string kBuiltIn = CrashLogger::server;
+};
+
+TEST_P(SettingsTest, TheSettingsNameTheEndpointAndABadOneIsSaidOnce) {
+    const SettingsCase& c = GetParam();
+    testsupport::TempDir dir{"brakmor-crash-settings"};
+    testsupport::WriteFile(dir / "config" / "shell.json", c.shellJson);
+    auto package = engine::Package::Open(dir.Path());
+    ASSERT_TRUE(package.IsOk()) << package.Error();
+    std::vector<std::string> warnings;
+    auto id = engine::Log::AddListener([&](const std::string& m, const std::string&, LogType t) {
+        if (t == LogType::Warning) warnings.push_back(m);
+    });
+    CrashLogger::LoadSettings(*package);
+    engine::Log::RemoveListener(id);
+    EXPECT_EQ(CrashLogger::server, c.server.empty() ? kBuiltIn : c.server);
+    if (!*c.warning) {
+        EXPECT_TRUE(warnings.empty()) << warnings[0];
+        return;
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("error records are kept on the device and not uploaded"),
+              std::string::npos)
+        << warnings[0];
+}
+
+const std::string kPath = CrashLogger::kEndpointPath;
+
+INSTANTIATE_TEST_SUITE_P(
+    Endpoint, SettingsTest,
+    ::testing::Values(
+        SettingsCase{"NoneKeepsTheBuiltIn", "{}", "", ""},
+        SettingsCase{"WholeUrl", R"({"endpointHosts": {"errors": "https://e.example/save"}})",
+                     "https://e.example/save", ""},
+        SettingsCase{"Host", R"({"errorHost": "e.example:8080"})", "http://e.example:8080" + kPath,
+                     ""},
+        SettingsCase{"UrlBeforeHost",
+                     R"({"endpointHosts": {"errors": "http://a.example/x"}, "errorHost": "b"})",
+                     "http://a.example/x", ""},
+        SettingsCase{"EmptyUrlFallsBackToTheHost",
+                     R"({"endpointHosts": {"errors": ""}, "errorHost": "b.example"})",
+                     "http://b.example" + kPath, ""},
+        SettingsCase{"UrlWithoutScheme", R"({"endpointHosts": {"errors": "e.example/save"}})",
+                     "e.example/save",
+                     R"("e.example/save" (from "endpointHosts.errors") is not an http:// or)"},
+        SettingsCase{"OtherScheme", R"({"endpointHosts": {"errors": "ftp://e.example/save"}})",
+                     "ftp://e.example/save", "\"ftp://e.example/save\""},
+        SettingsCase{"HostThatMakesNoUrl", R"({"errorHost": "e example"})",
+                     "http://e example" + kPath, R"((from "errorHost"))"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- what is kept for the next start ----
 
 struct KeptCase {
     const char* name;
     std::function<void(CrashLoggerTest&)> breakEndpoint;
+    std::size_t reached;  // uploads the endpoint saw before the next start
 };
 
 class KeptTest : public CrashLoggerTest, public ::testing::WithParamInterface<KeptCase> {
@@ -341,9 +484,9 @@ TEST_P(KeptTest, AnUndeliveredRecordIsSentOnTheNextStartOnce) {
     } else {
         ASSERT_TRUE(FramesUntil([&] { return Idle(); }));
     }
-    const std::string server = CrashLogger::server;
     Stop();
     endpoint_.Release();
+    EXPECT_EQ(endpoint_.Count(), GetParam().reached);
     const shell::CrashStore store(dir_.Path() / "crash");
     ASSERT_EQ(store.Load().size(), 2u);
 
@@ -361,22 +504,31 @@ TEST_P(KeptTest, AnUndeliveredRecordIsSentOnTheNextStartOnce) {
     Restart();
     for (int i = 0; i < 20; ++i) runtime_->Step();
     EXPECT_EQ(endpoint_.Count(), before + 2) << "sent once";
-    (void)server;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endpoint, KeptTest,
     ::testing::Values(
-        KeptCase{"Refused",
-                 [](CrashLoggerTest&) { CrashLogger::server = diagtest::RefusingUrl(); }},
+        KeptCase{"Refused", [](CrashLoggerTest&) { CrashLogger::server = diagtest::RefusingUrl(); },
+                 0},
         KeptCase{"ServerError",
-                 [](CrashLoggerTest& t) { static_cast<KeptTest&>(t).Endpoint().SetStatus(500); }},
+                 [](CrashLoggerTest& t) { static_cast<KeptTest&>(t).Endpoint().SetStatus(500); },
+                 2},
         KeptCase{"QuitBeforeTheAnswer",
                  [](CrashLoggerTest& t) {
                      auto& k = static_cast<KeptTest&>(t);
                      k.Endpoint().Hold();
                      k.QuitEarly() = true;
-                 }}),
+                 },
+                 1},
+        // Not tried at all: curl would take "127.0.0.1:port/..." for http and reach the
+        // endpoint.
+        KeptCase{"NotAnHttpUrl",
+                 [](CrashLoggerTest& t) {
+                     const std::string url = static_cast<KeptTest&>(t).Endpoint().Url();
+                     CrashLogger::server = url.substr(url.find("//") + 2);
+                 },
+                 0}),
     [](const ::testing::TestParamInfo<KeptCase>& info) { return info.param.name; });
 
 TEST_F(CrashLoggerTest, ARecordTheEndpointRejectsIsNotKept) {

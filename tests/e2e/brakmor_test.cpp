@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/zip_writer.h"
 #include "e2e/e2e_package.h"
 #include "support/test_support.h"
 
@@ -172,6 +173,18 @@ INSTANTIATE_TEST_SUITE_P(
                            return std::vector<std::string>{"--package", (d / "empty").string()};
                        },
                        "is not an installed package: nothing in assets/data/"},
+        // Settings and a folder whose name only starts like the resource folder's.
+        StartUpFailure{
+            "ZipWithoutTheResourceFolder",
+            [](const fs::path& d) {
+                auto zip = base::ZipWriter::Create(d / "game.zip");
+                if (!zip || !zip->AddBytes("config/shell.json", std::string_view("{}")) ||
+                    !zip->AddBytes("assets/database/Main.lua", std::string_view("-- not here\n")) ||
+                    !zip->Close())
+                    throw std::runtime_error("cannot write the test zip");
+                return std::vector<std::string>{"--package", (d / "game.zip").string()};
+            },
+            "game.zip is not an installed package: nothing in assets/data/"},
         StartUpFailure{"JournalThatCannotBeWritten",
                        [](const fs::path&) {
                            return std::vector<std::string>{"--package", kDemoPackage.string(),

@@ -74,7 +74,10 @@ class ScriptPackage {
     }
 
     const std::filesystem::path& Dir() const { return dir_.Path(); }
-    std::filesystem::path Root() const { return dir_ / "package"; }
+    // Two levels down, so the battle-test folder lies in the scratch directory too.
+    std::filesystem::path Root() const { return dir_ / "game" / "package"; }
+    // Where --battle-test reads scripts first ("<package>/../../CfgData", names lower-cased).
+    std::filesystem::path BattleTestFolder() const { return dir_ / "CfgData"; }
     std::filesystem::path Home() const { return dir_ / "home"; }
     // Application.persistentDataPath of the runs.
     std::filesystem::path PersistentData() const { return Home() / "files"; }

@@ -87,6 +87,45 @@ TEST(ScriptWatchE2eTest, AChangedScriptRestartsTheScriptsAndASyntaxErrorKeepsThe
     EXPECT_EQ(r.err.find("WATCH tick v1 #", v2At), std::string::npos) << r.err;
 }
 
+TEST(ScriptWatchE2eTest, TheBattleTestFolderIsWatchedUnderItsLowerCasedNames) {
+    e2e::ScriptPackage package("brakmor-watch-cfg");
+    const fs::path cfg = package.BattleTestFolder();
+    // The package's copies are shadowed by the battle-test folder's.
+    package.Script("Main.lua", "MainBattleTest = function() Debug.Log('WATCH package') end\n");
+    package.Script("Game/Part.lua", "return { name = 'part-package' }\n");
+    auto main = [](int version) {
+        return "local Part = require('Game/Part')\n"
+               "MainBattleTest = function() Debug.Log('CFG v" +
+               std::to_string(version) + " ' .. Part.name) end\n";
+    };
+    testsupport::WriteFile(cfg / "main.lua", main(1));
+    testsupport::WriteFile(cfg / "game" / "part.lua", "return { name = 'part-a' }\n");
+    testsupport::MarkTestDevice(package.Home());
+    updtest::Child brakmor(
+        {e2e::kBrakmor, "--package", package.Root().string(), "--home", package.Home().string(),
+         "--battle-test", "--watch", "--fps", "100", "--frames", "100000"},
+        package.Dir() / "out.txt", package.Dir() / "err.txt");
+    auto seen = [&](const std::string& text) {
+        return updtest::WaitUntil([&] {
+                   return brakmor.ErrSoFar().find(text) != std::string::npos || !brakmor.Running();
+               }) &&
+               brakmor.ErrSoFar().find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(seen("CFG v1 part-a")) << brakmor.ErrSoFar();
+    Save(cfg / "game" / "part.lua", "return { name = 'part-b' }\n");
+    ASSERT_TRUE(seen("CFG v1 part-b")) << brakmor.ErrSoFar();
+    Save(cfg / "main.lua", main(2));
+    ASSERT_TRUE(seen("CFG v2 part-b")) << brakmor.ErrSoFar();
+
+    brakmor.Signal(SIGTERM);
+    const auto r = brakmor.Wait(std::chrono::seconds(30));
+    EXPECT_TRUE(r.Exited(0)) << r.err;
+    EXPECT_EQ(updtest::Count(r.err, "Scripts changed ("), 2u) << r.err;
+    EXPECT_NE(r.err.find("Scripts changed (Game/Part)"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("WATCH package"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("part-package"), std::string::npos) << r.err;
+}
+
 constexpr const char* kConsoleMain =
     "Shop = { gold = 40 }\n"
     "MainBattleTest = function() Debug.Log('CONSOLE scripts started') end\n";

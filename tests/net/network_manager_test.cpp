@@ -17,6 +17,7 @@ namespace {
 
 using namespace nettest;
 using shell::EventDef;
+using testsupport::PrintTo;
 
 class NetworkManagerTest : public ::testing::Test {
   protected:
@@ -152,19 +153,35 @@ TEST_F(NetworkManagerTest, AHandlerThatSendsOnlyQueuesForTheNextFrame) {
     EXPECT_EQ(peer.Read(13), MsgFrame(4, B("reply")));
 }
 
-TEST_F(NetworkManagerTest, ABrokenConnectionAndOnDisconnectedRaiseDisconnected) {
+// How the server ends the connection: a reset, or a clean close (the end of the stream).
+struct ServerEndCase {
+    const char* name;
+    void (*end)(LoopbackPeer&);
+};
+
+class NetworkManagerEndTest : public NetworkManagerTest,
+                              public ::testing::WithParamInterface<ServerEndCase> {};
+
+TEST_P(NetworkManagerEndTest, TheServerEndingTheConnectionAndOnDisconnectedRaiseDisconnected) {
     ConnectToPeer();
     env.seen.clear();
-    peer.Reset();
+    GetParam().end(peer);
     ASSERT_TRUE(WaitFor([&] {
         env.Frames();
         return !env.network->IsConnected();
     }));
+    env.Frames(5);
     EXPECT_EQ(env.Keys(), std::vector<std::string>{"sys_tcp_disconnected"});
     env.network->onDisconnected();
     EXPECT_EQ(env.Keys(),
               (std::vector<std::string>{"sys_tcp_disconnected", "sys_tcp_disconnected"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, NetworkManagerEndTest,
+    ::testing::Values(ServerEndCase{"Reset", [](LoopbackPeer& p) { p.Reset(); }},
+                      ServerEndCase{"CleanClose", [](LoopbackPeer& p) { p.Conn().Close(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NetworkManagerTest, DestroyingTheManagerClosesTheConnection) {
     ConnectToPeer();

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "bridge/lua_state.h"
 #include "core/app_facade.h"
 #include "device/device.h"
+#include "device/social_service.h"
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/scene.h"
@@ -26,6 +28,7 @@
 #include "platform/purchase/iap_manager_wxpay.h"
 #include "platform/signin/google_sign_in_manager.h"
 #include "platform/signin/login_manager.h"
+#include "platform/signin/login_mode_selector.h"
 #include "scripting/scripting_fixture.h"
 #include "support/shell/shell_world.h"
 #include "support/test_support.h"
@@ -327,6 +330,66 @@ TEST(RewardedAds, TheImpressionReportNamesMissingCreativeAndPlacement) {
     EXPECT_EQ(named[5].second, "shop");
     EXPECT_EQ(shell::SharpAdvManager::RevenueText(0.015), "0.015");
     EXPECT_EQ(shell::SharpAdvManager::RevenueText(2), "2");
+}
+
+// --- the social analytics events ---------------------------------------------------------
+
+struct SocialEventCase {
+    const char* name;
+    const char* script;
+    const char* method;  // of the social stand-in
+    base::Json args;     // as its journal has them
+};
+
+class SocialEvents : public ::testing::TestWithParam<SocialEventCase> {};
+
+TEST_P(SocialEvents, ReachTheSocialServiceAsTheScriptsSentThem) {
+    ShellWorld env;
+    device::Device phone(*env.app, device::DeviceOptions{false});
+    bridge::LuaState& lua = env.StartVm();
+    lua.DoString(GetParam().script);
+    const auto entries = phone.GetJournal().Find(device::SocialService::kClass);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].method, GetParam().method);
+    EXPECT_EQ(entries[0].args, GetParam().args) << entries[0].args.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, SocialEvents,
+    ::testing::Values(
+        SocialEventCase{"PurchaseInDollarsWithoutParameters", "FacebookManager.LogPurchase(2.5)",
+                        "LogPurchase", base::Json::array({2.5, "USD", base::Json::object()})},
+        SocialEventCase{
+            "EventWithItsParameters",
+            "FacebookManager.TrackEvent('tutorial_done', { step = 3, stage = 'intro' })",
+            "LogAppEvent",
+            base::Json::array({"tutorial_done", nullptr,
+                               base::Json{{"stage", "intro"}, {"step", 3}}})},
+        SocialEventCase{"EventWithoutParameters", "FacebookManager.TrackEvent('opened')",
+                        "LogAppEvent",
+                        base::Json::array({"opened", nullptr, base::Json::object()})},
+        SocialEventCase{
+            "LevelAchieved",
+            "FacebookManager.TrackLevelAchievedEvent('fb_mobile_level_achieved', 12)",
+            "LogAppEvent",
+            base::Json::array({"fb_mobile_level_achieved", nullptr, base::Json{{"level", 12}}})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoginModeSelectorTest, OneKeyLoginShowsItsViewInPlaceOfTheSelector) {
+    ShellWorld env;
+    auto* oneKey = engine::SceneObject::Create("OneKeyLogin");
+    oneKey->SetActive(false);
+    auto* selector =
+        engine::SceneObject::Create("Selector")->AddComponent<shell::LoginModeSelector>();
+    selector->OneKeyLoginMode = engine::Handle<engine::SceneObject>(oneKey);
+    selector->UseOneKeyLogin();
+    EXPECT_TRUE(oneKey->ActiveSelf());
+    EXPECT_FALSE(selector->Owner().ActiveSelf());
+
+    // Without a view to show the selector still goes.
+    auto* alone = engine::SceneObject::Create("Alone")->AddComponent<shell::LoginModeSelector>();
+    alone->UseOneKeyLogin();
+    EXPECT_FALSE(alone->Owner().ActiveSelf());
 }
 
 // --- what reaches the log ---------------------------------------------------------------

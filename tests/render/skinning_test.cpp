@@ -176,6 +176,26 @@ TEST_F(SkinningTest, ASkeletonWithoutBonesWritesNoPaletteAndSaysSo) {
               "GpuAnimation 'Driver': the skeleton has no bones; no palette is written");
 }
 
+TEST_F(SkinningTest, ASkeletonAboveTheCapKeepsItsFirstBonesAndSaysSoOnce) {
+    constexpr int kBones = GpuAnimation::kMaxBones + 1;
+    GpuAnimation* a = MakeDriver(kBones);
+    Frames(3);
+    EXPECT_EQ(a->bones.size(), 128u);
+    ASSERT_EQ(Palette().size(), 3u * 128u);
+    const auto warnings = log.Of(LogType::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0],
+              "GpuAnimation 'Driver': the skeleton has 129 bones; the palette holds the first 128");
+    // The last bone kept is still posed; the one cut off moves nothing.
+    Bone(127).SetLocalScale({2, 2, 2});
+    Bone(128).SetLocalPosition({5, 5, 5});
+    Frames(1);
+    EXPECT_EQ(Palette()[3 * 127], (Vector4{2, 0, 0, 0}));
+    EXPECT_EQ(Palette()[3 * 127 + 1], (Vector4{0, 2, 0, -127}));
+    EXPECT_EQ(Palette()[3 * 126 + 1], (Vector4{0, 1, 0, 0}));
+    EXPECT_EQ(Palette().size(), 3u * 128u);
+}
+
 TEST_F(SkinningTest, AWeightNamingABoneOutsideThePaletteIsReportedOnce) {
     mesh.boneWeights = {BoneWeight{5, 0, 0, 0, 1, 0, 0, 0}};
     MakeDriver(2);

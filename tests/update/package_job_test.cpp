@@ -615,7 +615,9 @@ TEST_F(PackageJobTest, FullDiskEndsThePackageAndTheNextPassAppliesIt) {
 
 TEST_F(PackageJobTest, FullDiskDuringTheUnpackFailsThePackageAndTheNextPassAppliesIt) {
     // Once the archive is verified, every file may grow to 1000 bytes only (as when the disk
-    // fills up during the unpack): the 50000-byte entry cannot be written.
+    // fills up during the unpack): the 50000-byte entry cannot be written, after Main.lua is
+    // out in the staging folder.
+    testsupport::WriteFile(Data() / "res/version.txt", "1");
     struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
@@ -637,8 +639,9 @@ TEST_F(PackageJobTest, FullDiskDuringTheUnpackFailsThePackageAndTheNextPassAppli
     ASSERT_TRUE(limited);
     EXPECT_FALSE(first);
     EXPECT_EQ(Messages(), (std::vector<int>{int(Msg::DownloadSucc), int(Msg::UnzipFailed)}));
-    EXPECT_FALSE(fs::exists(Data() / "p1.zip"));
-    EXPECT_FALSE(fs::exists(Data() / "res/version.txt"));
+    // The old version stays, and nothing of the package nor the staging folder is left.
+    EXPECT_EQ(FilesBelow(Data()), std::vector<std::string>{"res/version.txt"});
+    EXPECT_EQ(ReadFile(Data() / "res/version.txt"), "1");
     ASSERT_TRUE(RunOne(Md5Of(package_)));
     ExpectApplied();
 }

@@ -33,10 +33,10 @@ TEST(DemoListsTest, TheReplayedTouchesScrollPullDropAndFillAsThePictureShows) {
          "--input", (fs::path(BRAKMOR_SOURCE_DIR) / "demo" / "input" / "lists.json").string(),
          "--screenshot", shot.string()});
     ASSERT_TRUE(r.Exited(0)) << r.err;
-    for (const char* want : {"heroes: 7 lines and 21 cells alive for 300 items",
-                             "inbox: pulled past its end, refresh 1: 8 mails", "slot: Gem dropped in",
-                             "gem: let go, back to its place", "gold: bar full",
-                             "still 21 alive"})
+    for (const char* want :
+         {"heroes: 7 lines and 21 cells alive for 300 items",
+          "inbox: pulled past its end, refresh 1: 8 mails", "slot: Gem dropped in",
+          "gem: let go, back to its place", "gold: bar full", "still 21 alive"})
         EXPECT_NE(r.err.find(want), std::string::npos) << want << "\n" << r.err;
     // One screen a run: the map screen stays away.
     EXPECT_EQ(r.err.find("demo: map:"), std::string::npos);

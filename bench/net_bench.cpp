@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_goals.h"
 #include "net/tcp_stream_co_dec.h"
 
 namespace {
@@ -128,4 +129,15 @@ BENCHMARK(BM_Memcpy)->Arg(64)->Arg(1024)->Arg(65536);
 BENCHMARK(BM_Decode)->Arg(64)->Arg(1024)->Arg(65536);
 BENCHMARK(BM_Encode)->Arg(64)->Arg(1024)->Arg(65536);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchgoals::GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double decode = reporter.Ns("BM_Decode/1024"), copy = reporter.Ns("BM_Memcpy/1024");
+    std::printf("\ngoals\n");
+    benchgoals::PrintGoal("decoding 1 KiB frames, against copying the same bytes",
+                          decode < 0 || copy <= 0 ? -1 : decode / copy, 2.0, "x");
+    benchmark::Shutdown();
+    return 0;
+}

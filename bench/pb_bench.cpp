@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench_goals.h"
 #include "bridge/native_modules.h"
 
 namespace {
@@ -258,4 +259,19 @@ BENCHMARK_CAPTURE(BM_CjsonDecodePlayer, jit_on, true);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchgoals::GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\ngoals (a 437-byte message, µs per operation)\n");
+    for (const char* jit : {"jit_on", "jit_off"}) {
+        const std::string mode = std::string(" (") + jit + ")";
+        const double enc = reporter.Counter(std::string("BM_PbEncodePlayer/") + jit, "ns_per_op");
+        const double dec = reporter.Counter(std::string("BM_PbDecodePlayer/") + jit, "ns_per_op");
+        benchgoals::PrintGoal(("pb encode" + mode).c_str(), enc < 0 ? enc : enc / 1000, 3.0, " us");
+        benchgoals::PrintGoal(("pb decode" + mode).c_str(), dec < 0 ? dec : dec / 1000, 3.5, " us");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -19,14 +19,15 @@ class GoalReporter : public benchmark::ConsoleReporter {
         for (const Run& r : runs) {
             if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
             const std::string name = r.run_name.str();
-            const double ns = r.GetAdjustedRealTime() *
-                              (r.time_unit == benchmark::kNanosecond    ? 1.0
-                               : r.time_unit == benchmark::kMicrosecond ? 1e3
-                               : r.time_unit == benchmark::kMillisecond ? 1e6
-                                                                        : 1e9);
+            const double ns =
+                r.GetAdjustedRealTime() * (r.time_unit == benchmark::kNanosecond    ? 1.0
+                                           : r.time_unit == benchmark::kMicrosecond ? 1e3
+                                           : r.time_unit == benchmark::kMillisecond ? 1e6
+                                                                                    : 1e9);
             auto it = ns_.find(name);
             if (it == ns_.end() || ns < it->second) ns_[name] = ns;
-            for (const auto& [key, counter] : r.counters) counters_[name + "/" + key] = counter.value;
+            for (const auto& [key, counter] : r.counters)
+                counters_[name + "/" + key] = counter.value;
         }
     }
     // A row's time per iteration in ns; negative when the row did not run.

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/host_config.h"
-#include "core/main.h"
+#include "boot/main.h"
 #include "engine/app.h"
 #include "engine/object_lifecycle.h"
 #include "engine/package.h"

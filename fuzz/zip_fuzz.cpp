@@ -17,6 +17,7 @@
 
 #include "base/files.h"
 #include "base/zip_archive.h"
+#include "base/zip_extractor.h"
 #include "engine/package.h"
 #include "fuzz_support.h"
 #include "scripting/lua_unzip_helper.h"
@@ -115,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path file = scratch / "pkg.zip";
     fuzzsupport::WriteFile(file, base::AsText(input));
     const bool ok = size % 2
-                        ? shell::LuaUnzipHelper::StartUnzipFileSync(file, release.string(), {})
+                        ? base::ExtractZipFile(file, release, base::ZipExtractOptions{}).IsOk()
                         : shell::LuaUnzipHelper::StartUnzipJobSync(input, release.string(), {});
     CheckNothingOutside(scratch);
     if (ok) {

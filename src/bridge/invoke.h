@@ -202,7 +202,11 @@ void* CheckSelfSlow(lua_State* L, BoundFunction* d, const std::type_info& type);
 // `d` may be null for bindings without state; the slow path then finds it.
 template <class T>
 inline T* CheckSelf(lua_State* L, BoundFunction* d) {
-    ObjectBox* b = ToBox(L, 1);
+    ObjectBox* b;
+    if constexpr (kTracked<T>)
+        b = ToBoxLikelyCdata(L, 1);
+    else
+        b = ToBox(L, 1);
     if (b != nullptr && b->type == &typeid(T) && b->Alive()) return static_cast<T*>(b->ptr);
     return static_cast<T*>(CheckSelfSlow(L, d, typeid(T)));
 }

@@ -42,8 +42,9 @@ struct Fixed;
 
 // A function or member pointer fixed at compile time, for the hottest bindings:
 // .Static("GetTime", bridge::Fn<&Util::GetTime>). The binding then keeps no state and the call
-// can be inlined; a run-time pointer (.Static("GetTime", &Util::GetTime)) costs one more
-// lookup per call. Captureless lambdas get the same treatment on their own.
+// can be inlined; a run-time pointer (.Static("GetTime", &Util::GetTime)) is called through
+// the pointer, which a free function finds in its pointer slot (PointerSlots) and a member in
+// its binding data. Captureless lambdas get the same treatment as Fn on their own.
 template <auto F>
 inline constexpr detail::Fixed<F> Fn{};
 
@@ -442,7 +443,8 @@ int Thunk(lua_State* L) {
 // Plain function pointers bound at run time, per pointer type: each distinct pointer takes
 // one of kCount slots for the life of the process, and each slot has its own C function that
 // calls through it. The call then reads no upvalue, just one global. Pointers beyond the
-// slots call through their binding data like other bindings do.
+// slots call through their binding data like other bindings do. The price is kCount small C
+// functions per pointer type bound this way (about 110 KB of code for the shell's types).
 template <class Fp>
 struct PointerSlots {
     static constexpr int kCount = 16;

@@ -4,8 +4,10 @@
 // arguments converted by Convert<T> with types fixed at compile time. The fast path makes no
 // allocation and no table lookup; a method checks its self by comparing class pointers.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <tuple>
 #include <type_traits>
 #include <typeinfo>
@@ -40,8 +42,9 @@ struct Fixed;
 
 // A function or member pointer fixed at compile time, for the hottest bindings:
 // .Static("GetTime", bridge::Fn<&Util::GetTime>). The binding then keeps no state and the call
-// can be inlined; a run-time pointer (.Static("GetTime", &Util::GetTime)) costs one more
-// lookup per call. Captureless lambdas get the same treatment on their own.
+// can be inlined; a run-time pointer (.Static("GetTime", &Util::GetTime)) is called through
+// the pointer, which a free function finds in its pointer slot (PointerSlots) and a member in
+// its binding data. Captureless lambdas get the same treatment as Fn on their own.
 template <auto F>
 inline constexpr detail::Fixed<F> Fn{};
 
@@ -200,7 +203,11 @@ void* CheckSelfSlow(lua_State* L, BoundFunction* d, const std::type_info& type);
 // `d` may be null for bindings without state; the slow path then finds it.
 template <class T>
 inline T* CheckSelf(lua_State* L, BoundFunction* d) {
-    ObjectBox* b = ToBox(L, 1);
+    ObjectBox* b;
+    if constexpr (kTracked<T>)
+        b = ToBoxLikelyCdata(L, 1);
+    else
+        b = ToBox(L, 1);
     if (b != nullptr && b->type == &typeid(T) && b->Alive()) return static_cast<T*>(b->ptr);
     return static_cast<T*>(CheckSelfSlow(L, d, typeid(T)));
 }
@@ -254,6 +261,15 @@ struct FreeBinding : BoundFunction {
                     auto* b = static_cast<FreeBinding*>(d);
                     return Run(L, d, b->fn, b->defs);
                 }
+            });
+    }
+    // The call of a plain function pointer kept in a pointer slot (see PointerSlots): no
+    // binding data is read at all.
+    static int InvokePointer(lua_State* L, F fn) {
+        return Protect(
+            L, [&]() __attribute__((always_inline))->int {
+                auto h = GetArgs<Args>(L, 1, Defs{}, std::make_index_sequence<N>{});
+                return Apply(L, fn, h, std::make_index_sequence<N>{});
             });
     }
     static bool Match(lua_State* L, BoundFunction*) {
@@ -424,13 +440,67 @@ int Thunk(lua_State* L) {
     return B::Invoke(L, d);
 }
 
+// Plain function pointers bound at run time, per pointer type: each distinct pointer takes
+// one of kCount slots for the life of the process, and each slot has its own C function that
+// calls through it. The call then reads no upvalue, just one global. Pointers beyond the
+// slots call through their binding data like other bindings do. The price is kCount small C
+// functions per pointer type bound this way (about 110 KB of code for the shell's types).
+template <class Fp>
+struct PointerSlots {
+    static constexpr int kCount = 16;
+    static inline std::atomic<Fp> slots[kCount] = {};
+
+    // The slot of `f`, taking a free one on first use; -1 when all are taken by others.
+    static int SlotOf(Fp f) {
+        static std::mutex m;
+        const std::lock_guard<std::mutex> lock(m);
+        for (int i = 0; i < kCount; ++i) {
+            const Fp s = slots[i].load(std::memory_order_relaxed);
+            if (s == f) return i;
+            if (s == nullptr) {
+                slots[i].store(f, std::memory_order_relaxed);
+                return i;
+            }
+        }
+        return -1;
+    }
+};
+
+template <class B, int Slot>
+int SlotThunk(lua_State* L) {
+    using Fp = decltype(B::fn);
+    return B::InvokePointer(L, PointerSlots<Fp>::slots[Slot].load(std::memory_order_relaxed));
+}
+
+template <class B, std::size_t... I>
+lua_CFunction SlotThunkOf(int slot, std::index_sequence<I...>) {
+    static constexpr lua_CFunction kThunks[] = {&SlotThunk<B, static_cast<int>(I)>...};
+    return kThunks[slot];
+}
+
+template <class B>
+constexpr bool kSlotted = false;
+template <class R, class... A, int SelfArgs>
+constexpr bool kSlotted<FreeBinding<R (*)(A...), NoDefaults, SelfArgs>> = SelfArgs == 0;
+template <class R, class... A, int SelfArgs>
+constexpr bool kSlotted<FreeBinding<R (*)(A...) noexcept, NoDefaults, SelfArgs>> = SelfArgs == 0;
+
 // Pushes a closure for binding B (built from args) named `name`; returns its data.
 template <class B, class... A>
 B* PushBinding(lua_State* L, const char* name, ClassInfo* cls, A&&... args) {
     B* b = NewBinding<B>(L, std::forward<A>(args)...);
     b->name = name;
     b->cls = cls;
-    lua_pushcclosure(L, &Thunk<B>, 1);
+    lua_CFunction thunk = &Thunk<B>;
+    if constexpr (kSlotted<B>) {
+        using Fp = decltype(B::fn);
+        if (b->fn != nullptr) {
+            const int slot = PointerSlots<Fp>::SlotOf(b->fn);
+            if (slot >= 0)
+                thunk = SlotThunkOf<B>(slot, std::make_index_sequence<PointerSlots<Fp>::kCount>{});
+        }
+    }
+    lua_pushcclosure(L, thunk, 1);
     return b;
 }
 

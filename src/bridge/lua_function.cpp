@@ -73,4 +73,29 @@ void LuaFunction::CallErased(const detail::ErasedArg* args, int nargs,
     lua_settop(T, 1);
 }
 
+double LuaFunction::CallNumber(double arg) const {
+    if (!life_ || !life_->alive || ref_ == detail::kNilRef || ref_ == detail::kNoRef) [[unlikely]]
+        return 0;
+    detail::VmLife& life = *life_;
+    double result = 0;
+    if (life.callerDepth > 0) [[unlikely]] {
+        const detail::ErasedArg in{nullptr, nullptr, arg};
+        const detail::ErasedResult out{&result, nullptr};
+        CallNested(life, ref_, &in, 1, &out, 1);
+        return result;
+    }
+    // As in CallErased, without building the argument and result slots.
+    lua_State* T = life.caller;
+    lua_rawgeti(T, LUA_REGISTRYINDEX, ref_);
+    lua_pushnumber(T, arg);
+    ++life.callerDepth;
+    const int status = lua_pcall(T, 1, 1, 1);
+    --life.callerDepth;
+    if (status != 0) [[unlikely]]
+        detail::ThrowCallError(T, status, 1);
+    result = lua_tonumber(T, 2);
+    lua_settop(T, 1);
+    return result;
+}
+
 }  // namespace bridge

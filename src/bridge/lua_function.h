@@ -40,12 +40,17 @@ class LuaFunction : public LuaRef {
     // The hot path of every callback, on the VM's caller thread; does nothing unless IsValid().
     void CallErased(const detail::ErasedArg* args, int nargs, const detail::ErasedResult* results,
                     int nresults) const;
+    // The same for the commonest shape, one number in and one out (0 unless IsValid()).
+    double CallNumber(double arg) const;
 };
 
 template <class R, class... A>
 R LuaFunction::Call(A&&... args) const {
     // CallErased checks that the function is there: if not, nothing is called and the result
     // keeps its type's empty value.
+    if constexpr (std::is_same_v<R, double> && sizeof...(A) == 1 &&
+                  (detail::kPlainNumber<detail::Bare<A>> && ...))
+        return CallNumber(static_cast<double>(args)...);
     const detail::ErasedArgs<A...> in(args...);
     if constexpr (std::is_void_v<R>) {
         CallErased(in.Data(), in.Count(), nullptr, 0);

@@ -48,6 +48,14 @@ inline ObjectBox* ToBox(lua_State* L, int idx) {
     return (b->magic == ObjectBox::kMagic && b->self == b) ? b : nullptr;
 }
 
+// The same for a value that is likely a cdata handle (the self of a tracked class's member):
+// one Lua API call fewer when it is, one more when it is a userdata.
+inline ObjectBox* ToBoxLikelyCdata(lua_State* L, int idx) {
+    if (lua_type(L, idx) != 10 /* cdata */) return ToBox(L, idx);
+    auto* b = static_cast<ObjectBox*>(const_cast<void*>(lua_topointer(L, idx)));
+    return (b != nullptr && b->magic == ObjectBox::kMagic && b->self == b) ? b : nullptr;
+}
+
 // The box's object as `target`, walking the base links; nullptr when unrelated.
 void* CastBox(const ObjectBox* box, const std::type_info& target);
 // Whether class `from` is `target` or derives from it (no pointer is touched, so it is safe

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bridge_test_types.h"
@@ -296,6 +297,43 @@ namespace {
 
 double Half(double x) {
     return x / 2;
+}
+
+// Plain function pointers of one type, more of them than the bridge keeps a C function each
+// for: every one still calls its own target and names itself in argument errors.
+template <int K>
+int PlusK(int x) {
+    return x + K;
+}
+
+template <int... K>
+void BindPluses(bridge::LuaState& lua, std::integer_sequence<int, K...>) {
+    auto cls = bridge::Class<Calc>(lua, "Plus");
+    (cls.Static(("P" + std::to_string(K)).c_str(), &PlusK<K>), ...);
+}
+
+TEST(RunTimePointers, ManyOfOneTypeEachCallTheirOwnFunction) {
+    constexpr int kCount = 40;
+    // Two VMs share the process-wide pointer slots.
+    for (int vm = 0; vm < 2; ++vm) {
+        bridge::LuaState lua;
+        BindPluses(lua, std::make_integer_sequence<int, kCount>{});
+        // The same pointer bound again under another name.
+        bridge::Class<Calc>(lua, "Plus").Static("Again", &PlusK<7>);
+        for (int k = 0; k < kCount; ++k)
+            EXPECT_EQ(lua.DoString<int>("return Plus.P" + std::to_string(k) + "(100)"), 100 + k);
+        EXPECT_EQ(lua.DoString<int>("return Plus.Again(1)"), 8);
+        for (const int k : {0, kCount - 1}) {
+            const std::string name = "P" + std::to_string(k);
+            try {
+                lua.DoString("Plus." + name + "('x')");
+                ADD_FAILURE() << name << " took a string";
+            } catch (const bridge::LuaError& e) {
+                EXPECT_THAT(e.Message(), HasSubstr("bad argument #1 to 'Plus." + name +
+                                                   "' (number expected, got string)"));
+            }
+        }
+    }
 }
 
 TEST_F(BridgeTest, CompileTimeFunctionsBindLikeRunTimeOnes) {

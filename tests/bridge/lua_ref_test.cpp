@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "bridge_test_types.h"
 
@@ -188,6 +189,44 @@ TEST(LuaRefCalls, CallbacksRunAsOnTheMainThreadAndNest) {
     )"),
               41);
     EXPECT_EQ(lua_gettop(lua.Raw()), 0);
+}
+
+// One number in and one out goes a shorter way than other shapes: it must answer as they do,
+// nest, raise script errors, and do nothing for an empty or disposed function.
+TEST(LuaRefCalls, OneNumberInAndOutAnswersAsOtherShapes) {
+    bridge::LuaState lua;
+    bridge::Class<Record>(lua, "Relay").Static("Half", [](bridge::LuaFunction f, double x) {
+        return f.Call<double>(x) / 2;
+    });
+    lua.DoString(R"(
+        function twice(x) return x * 2 end
+        function nested(x) return Relay.Half(twice, x) + 1 end
+        function none() end
+        function text(x) return tostring(x) .. "5" end
+        function fails(x) error("no " .. x) end
+    )");
+    struct Row {
+        const char* fn;
+        double arg;
+        double want;
+    };
+    for (const Row& r :
+         {Row{"twice", 1.5, 3}, Row{"nested", 3, 4}, Row{"none", 1, 0}, Row{"text", 1, 15}}) {
+        const bridge::LuaFunction f = lua.GetFunction(r.fn);
+        EXPECT_EQ(f.Call<double>(r.arg), r.want) << r.fn;
+        EXPECT_EQ(std::get<0>(f.Call<std::tuple<double>>(r.arg)), r.want) << r.fn;
+    }
+    try {
+        lua.GetFunction("fails").Call<double>(2);
+        ADD_FAILURE() << "no error";
+    } catch (const bridge::LuaError& e) {
+        EXPECT_THAT(e.Message(), ::testing::HasSubstr("no 2"));
+    }
+    EXPECT_EQ(lua_gettop(lua.Raw()), 0);
+    EXPECT_EQ(bridge::LuaFunction().Call<double>(1), 0);
+    const bridge::LuaFunction twice = lua.GetFunction("twice");
+    lua.Dispose();
+    EXPECT_EQ(twice.Call<double>(1), 0);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/host_config.h"
 #include "boot/main.h"
+#include "core/host_config.h"
 #include "engine/app.h"
 #include "engine/object_lifecycle.h"
 #include "engine/package.h"

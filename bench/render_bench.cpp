@@ -48,27 +48,9 @@ void BM_FogFullBrushPass(benchmark::State& state) {
 }
 BENCHMARK(BM_FogFullBrushPass)->Unit(benchmark::kMicrosecond);
 
-// One frame of a pass: 1024 cells.
-void BM_FogBrushStepPerFrame(benchmark::State& state) {
-    FogGrid grid;
-    const auto brush = Brush(FogGrid::kSide);
-    std::unique_ptr<BrushStamp> stamp;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!stamp || stamp->Done()) {
-            grid.Reset();
-            stamp = std::make_unique<BrushStamp>(brush, engine::Vector2{0.5f, 0.5f});
-        }
-        state.ResumeTiming();
-        for (int k = 0; k < 1024 && stamp->Next(grid); ++k) {
-        }
-    }
-}
-BENCHMARK(BM_FogBrushStepPerFrame)->Unit(benchmark::kMicrosecond);
-
-// A frame of a pass as the fog plane runs it: the brush step, then the texture that fades in
-// takes the grid.
-void BM_FogBrushStepAndTextureWrite(benchmark::State& state) {
+// Frames of a pass as the fog plane runs them: a brush step of 1024 cells, then (when asked) the
+// write of the grid into the texture that fades in.
+void FogPassFrames(benchmark::State& state, bool writeTexture) {
     FogGrid grid;
     engine::Texture2D texture("fog", FogGrid::kSide, FogGrid::kSide);
     const auto brush = Brush(FogGrid::kSide);
@@ -82,9 +64,18 @@ void BM_FogBrushStepAndTextureWrite(benchmark::State& state) {
         state.ResumeTiming();
         for (int k = 0; k < 1024 && stamp->Next(grid); ++k) {
         }
-        grid.WriteTo(texture);
-        benchmark::DoNotOptimize(texture.Pixels().data());
+        if (writeTexture) {
+            grid.WriteTo(texture);
+            benchmark::DoNotOptimize(texture.Pixels().data());
+        }
     }
+}
+void BM_FogBrushStepPerFrame(benchmark::State& state) {
+    FogPassFrames(state, false);
+}
+BENCHMARK(BM_FogBrushStepPerFrame)->Unit(benchmark::kMicrosecond);
+void BM_FogBrushStepAndTextureWrite(benchmark::State& state) {
+    FogPassFrames(state, true);
 }
 BENCHMARK(BM_FogBrushStepAndTextureWrite)->Unit(benchmark::kMicrosecond);
 

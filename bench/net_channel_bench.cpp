@@ -99,7 +99,10 @@ void BM_TcpChannelEcho(benchmark::State& state) {
 }
 BENCHMARK(BM_TcpChannelEcho)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_NetworkManagerEcho(benchmark::State& state) {
+// The network manager connected to an echo peer on a fixed-clock runtime: each round sends
+// `perRound` 64-byte messages, then steps frames until all have come back; the counter is the
+// frames a round took.
+void NetworkManagerRounds(benchmark::State& state, int perRound, const char* framesCounter) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
     EchoPeer peer;
     peer.Start();
@@ -119,18 +122,22 @@ void BM_NetworkManagerEcho(benchmark::State& state) {
     const Bytes body(60, 0x33);  // 4-byte id + 60 bytes = a 64-byte payload
     std::int64_t frames = 0;
     for (auto _ : state) {
-        const std::int64_t target = got + kBatch;
-        for (int i = 0; i < kBatch; ++i) network->SendMessageNotice(4242, body);
+        const std::int64_t target = got + perRound;
+        for (int i = 0; i < perRound; ++i) network->SendMessageNotice(4242, body);
         while (got < target) {
             runtime.Step();
             ++frames;
         }
     }
     state.SetItemsProcessed(got);
-    state.counters["frames_per_batch"] =
+    state.counters[framesCounter] =
         benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
     facade.RemoveManager(shell::ManagerName::Network);
     facade.RemoveManager(shell::ManagerName::Event);
+}
+
+void BM_NetworkManagerEcho(benchmark::State& state) {
+    NetworkManagerRounds(state, kBatch, "frames_per_batch");
 }
 BENCHMARK(BM_NetworkManagerEcho)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -170,37 +177,7 @@ void BM_RawSocketPingPong(benchmark::State& state) {
 BENCHMARK(BM_RawSocketPingPong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_NetworkManagerPingPong(benchmark::State& state) {
-    engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-    EchoPeer peer;
-    peer.Start();
-    engine::RuntimeOptions options;
-    options.clock = engine::ClockMode::Fixed;
-    options.fixedDt = 1.0 / 60.0;
-    engine::Runtime runtime(options);
-    engine::SceneObject::Create("GameManager");
-    auto& facade = shell::AppFacade::Instance();
-    auto* events = facade.AddManager<shell::EventManager>(shell::ManagerName::Event);
-    auto* network = facade.AddManager<shell::NetworkManager>(shell::ManagerName::Network);
-    std::int64_t got = 0;
-    events->RegisterEvent(4242, [&got](const shell::ScriptValue&) { ++got; });
-    runtime.Step();
-    network->Connect("127.0.0.1", peer.Port());
-    while (!network->IsConnected()) runtime.Step();
-    const Bytes body(60, 0x33);
-    std::int64_t frames = 0;
-    for (auto _ : state) {
-        const std::int64_t target = got + 1;
-        network->SendMessageNotice(4242, body);
-        while (got < target) {
-            runtime.Step();
-            ++frames;
-        }
-    }
-    state.SetItemsProcessed(got);
-    state.counters["frames_per_round_trip"] =
-        benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
-    facade.RemoveManager(shell::ManagerName::Network);
-    facade.RemoveManager(shell::ManagerName::Event);
+    NetworkManagerRounds(state, 1, "frames_per_round_trip");
 }
 BENCHMARK(BM_NetworkManagerPingPong)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

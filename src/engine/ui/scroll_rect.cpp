@@ -106,33 +106,27 @@ void ScrollRect::SetNormalizedPosition(Vector2 p) {
 }
 
 void ScrollRect::SetHorizontalNormalizedPosition(float x) {
-    Bounds2 view, b;
-    RectTransform* c = content.Get();
-    if (!c || !UpdateBounds(view, b)) return;
-    float span = b.Size().x - view.Size().x;
-    float target = view.min.x - x * span;
-    Vector2 pos = c->AnchoredPosition();
-    pos.x += target - b.min.x;
-    bool h = horizontal;
-    horizontal = true;
-    SetContentAnchoredPosition(pos);
-    horizontal = h;
-    velocity_.x = 0;
+    SetNormalizedPositionAlong(&Vector2::x, horizontal, x);
 }
 
 void ScrollRect::SetVerticalNormalizedPosition(float y) {
+    SetNormalizedPositionAlong(&Vector2::y, vertical, y);
+}
+
+void ScrollRect::SetNormalizedPositionAlong(float Vector2::*axis, bool& movable, float value) {
     Bounds2 view, b;
     RectTransform* c = content.Get();
     if (!c || !UpdateBounds(view, b)) return;
-    float span = b.Size().y - view.Size().y;
-    float target = view.min.y - y * span;
+    const float span = b.Size().*axis - view.Size().*axis;
+    const float target = view.min.*axis - value * span;
     Vector2 pos = c->AnchoredPosition();
-    pos.y += target - b.min.y;
-    bool v = vertical;
-    vertical = true;
+    pos.*axis += target - b.min.*axis;
+    // Placed even along an axis the player cannot scroll.
+    const bool was = movable;
+    movable = true;
     SetContentAnchoredPosition(pos);
-    vertical = v;
-    velocity_.y = 0;
+    movable = was;
+    velocity_.*axis = 0;
 }
 
 void ScrollRect::OnInitializePotentialDrag(PointerEventData&) {

@@ -99,6 +99,8 @@ class ScrollRect : public Behaviour,
     RectTransform* ViewRect() const;
     // Content and view rectangles in the view's space.
     bool UpdateBounds(Bounds2& view, Bounds2& contentBounds) const;
+    // Moves the content to `value` (0..1) along one axis; `movable` is that axis's switch.
+    void SetNormalizedPositionAlong(float Vector2::*axis, bool& movable, float value);
     // What brings the content (moved by delta) back within the edges, per enabled axis.
     Vector2 CalculateOffset(Vector2 delta) const;
     void SetContentAnchoredPosition(Vector2 position);

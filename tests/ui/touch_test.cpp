@@ -129,8 +129,12 @@ TEST(UITouch, RemoveNodeEventListenerDropsEveryHandlerAndARaisingOneIsLogged) {
 
 // --- UIScrollRect -----------------------------------------------------------------------------
 
-TEST(UIScrollRect, TellsTheScriptsAfterItsOwnHandling) {
-    TouchWorld t;
+// A view scrolling a 32 × 96 content vertically, without inertia, on the touch world's canvas.
+struct VerticalScroll {
+    shell::UIScrollRect* scroll;
+    RectTransform* content;
+};
+VerticalScroll MakeVerticalScroll(TouchWorld& t) {
     SceneObject* view = t.Image("View", t.canvas, {0, 0});
     SceneObject* c = SceneObject::Create("Content", engine::TransformKind::Rect);
     c->GetTransform().SetParent(&view->GetTransform(), false);
@@ -143,6 +147,14 @@ TEST(UIScrollRect, TellsTheScriptsAfterItsOwnHandling) {
     scroll->content = engine::Handle<RectTransform>(content);
     scroll->horizontal = false;
     scroll->inertia = false;
+    return {scroll, content};
+}
+
+TEST(UIScrollRect, TellsTheScriptsAfterItsOwnHandling) {
+    TouchWorld t;
+    const VerticalScroll v = MakeVerticalScroll(t);
+    shell::UIScrollRect* scroll = v.scroll;
+    RectTransform* content = v.content;
     scroll->AddListener(3, [&](SceneObject* go) {
         t.journal.push_back("begin:" + go->Name() + "@" +
                             std::to_string(static_cast<int>(content->AnchoredPosition().y)));
@@ -160,18 +172,9 @@ TEST(UIScrollRect, TellsTheScriptsAfterItsOwnHandling) {
 
 TEST(UIScrollRect, ARaisingHandlerIsLoggedAndTheOthersAndTheScrollingGoOn) {
     TouchWorld t;
-    SceneObject* view = t.Image("View", t.canvas, {0, 0});
-    SceneObject* c = SceneObject::Create("Content", engine::TransformKind::Rect);
-    c->GetTransform().SetParent(&view->GetTransform(), false);
-    auto* content = static_cast<RectTransform*>(&c->GetTransform());
-    content->SetAnchorMin({0.5f, 1});
-    content->SetAnchorMax({0.5f, 1});
-    content->SetPivot({0.5f, 1});
-    content->SetSizeDelta({32, 96});
-    auto* scroll = view->AddComponent<shell::UIScrollRect>();
-    scroll->content = engine::Handle<RectTransform>(content);
-    scroll->horizontal = false;
-    scroll->inertia = false;
+    const VerticalScroll v = MakeVerticalScroll(t);
+    shell::UIScrollRect* scroll = v.scroll;
+    RectTransform* content = v.content;
     scroll->AddListener(3, [](SceneObject*) { throw std::runtime_error("begin boom"); });
     scroll->AddListener(3, [&](SceneObject*) { t.journal.push_back("begin"); });
     scroll->AddListener(4, [](SceneObject*) { throw std::runtime_error("end boom"); });

@@ -163,9 +163,10 @@ engine::Routine FogRender::BrushPass() {
             co_await engine::NextFrame{};
         }
     }
+    // The faded-in texture takes the last cells; whatever changes the grid before the swap
+    // (SetFogData, an immediate stamp) writes both textures itself.
     WriteTexture(1 - currentFogTexIndex);
     co_await engine::NextFrame{};
-    WriteTexture(1 - currentFogTexIndex);
     currentFogTexIndex = 1 - currentFogTexIndex;
     SwitchMaterial();
 }
